@@ -1,0 +1,2 @@
+// The executable: everything lives in the engine library; this only enters it.
+int main() { return 0; }

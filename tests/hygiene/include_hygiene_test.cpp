@@ -1,0 +1,61 @@
+// Desktop libraries (SDL, X11, FFmpeg, GTK) are reached only through host/;
+// everything else in the engine must stay free of their headers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/test_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsSourceFile(const fs::path& p) {
+  const std::string ext = p.extension().string();
+  return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc" || ext == ".c";
+}
+
+std::vector<std::string> ForbiddenIncludes(const fs::path& root) {
+  static const std::regex kForbidden(
+      R"(^\s*#\s*include\s*[<"](SDL2?/|SDL[_.]|X11/|libav|libsw|gtk/|gdk/|glib))");
+  std::vector<std::string> hits;
+  for (const char* top : {"core", "world", "presentation", "platform", "app"}) {
+    const fs::path dir = root / top;
+    if (!fs::exists(dir)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      if (!entry.is_regular_file() || !IsSourceFile(entry.path())) continue;
+      std::ifstream in(entry.path());
+      std::string line;
+      int number = 0;
+      while (std::getline(in, line)) {
+        ++number;
+        if (std::regex_search(line, kForbidden)) {
+          hits.push_back(entry.path().string() + ":" + std::to_string(number) + ": " + line);
+        }
+      }
+    }
+  }
+  return hits;
+}
+
+}  // namespace
+
+TEST(IncludeHygiene, DesktopHeadersOnlyInHost) {
+  const std::vector<std::string> hits = ForbiddenIncludes(kqtest::SourceDir());
+  std::string report;
+  for (const auto& h : hits) report += h + "\n";
+  EXPECT_TRUE(hits.empty()) << "desktop headers outside host/:\n" << report;
+}
+
+TEST(IncludeHygiene, CheckerSeesAForbiddenInclude) {
+  kqtest::TempDir tmp;
+  ASSERT_TRUE(kqtest::WriteFileBytes(tmp.Join("core/app/bad.cpp"), "#include <SDL2/SDL.h>\n"));
+  ASSERT_TRUE(kqtest::WriteFileBytes(tmp.Join("host/fine.cpp"), "#include <SDL.h>\n"));
+  const auto hits = ForbiddenIncludes(tmp.path());
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_NE(hits[0].find("bad.cpp"), std::string::npos);
+}
