@@ -1,0 +1,346 @@
+#include "core/data/data_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/data/data_path.h"
+#include "tests/fixtures/data_stream_fixtures.h"
+
+namespace {
+
+using kqtest::StreamKind;
+using kqtest::StreamOver;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+class DataStreamKinds : public ::testing::TestWithParam<StreamKind> {
+ protected:
+  bool Sequential() const { return GetParam() != StreamKind::kMemory; }
+};
+
+// One table of reads, run on every back end: the value, the error after it
+// and the position after it.
+TEST_P(DataStreamKinds, TypedReads) {
+  struct Row {
+    const char* what;
+    std::string data;
+    std::function<uint64_t(DataStream&)> read;
+    // value, error and position on memory, then on the all-or-nothing back ends
+    uint64_t memoryValue;
+    int32_t memoryError;
+    uint32_t memoryPosition;
+    uint64_t sequentialValue;
+    int32_t sequentialError;
+    uint32_t sequentialPosition;
+  };
+  auto readString = [](DataStream& s) {
+    std::string out;
+    s.ReadString(out);
+    return out == "abc" ? 1u : out.size() + 100;
+  };
+  auto readLong = [](DataStream& s) {
+    std::string out;
+    s.ReadLongString(out);
+    return out == std::string("wxyz\0\0\0\0\0\0", 10) ? 1u : out.size() + 100;
+  };
+  auto readFour = [](DataStream& s) {
+    uint8_t buf[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    s.ReadBytes(buf);
+    return uint64_t{buf[0]} << 24 | uint64_t{buf[1]} << 16 | uint64_t{buf[2]} << 8 | buf[3];
+  };
+  auto int32 = [](DataStream& s) { return s.ReadInt32(); };
+  auto int16 = [](DataStream& s) { return s.ReadInt16(); };
+  auto byte = [](DataStream& s) { return s.ReadByte(); };
+  constexpr int32_t kEnd = kStreamEndOfData;
+  constexpr int32_t kEof = kPlatErrEndOfFile;
+  const Row rows[] = {
+      {"int32 big-endian", Bytes({0x12, 0x34, 0x56, 0x78}), int32, 0x12345678, 0, 4, 0x12345678, 0, 4},
+      {"int16 big-endian", Bytes({0xAB, 0xCD}), int16, 0xABCD, 0, 2, 0xABCD, 0, 2},
+      {"byte", Bytes({0xFE}), byte, 0xFE, 0, 1, 0xFE, 0, 1},
+      {"int32 with 3 bytes left", Bytes({1, 2, 3}), int32, 0, kEnd, 0, 0, kEof, 0},
+      {"int16 with 1 byte left", Bytes({1}), int16, 0, kEnd, 0, 0, kEof, 0},
+      {"byte at end", "", byte, 0, kEnd, 0, 0, kEof, 0},
+      {"string", Bytes({3, 'a', 'b', 'c', 9}), readString, 1, 0, 4, 1, 0, 4},
+      // Memory: empty, no error, the length byte consumed. Files: the error,
+      // and the string holds zeros.
+      {"short string", Bytes({5, 'a', 'b', 'c'}), readString, 100, 0, 1, 105, kEof, 0},
+      {"long string padded", Bytes({0, 10, 'w', 'x', 'y', 'z'}), readLong, 1, 0, 6, 110, kEof, 0},
+      {"bytes past the end", Bytes({7, 8}), readFour, 0x07080000, 0, 2, 0, kEof, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto stream = StreamOver(GetParam(), r.data);
+    ASSERT_TRUE(stream->IsOpen());
+    const uint64_t value = r.read(*stream);
+    EXPECT_EQ(value, Sequential() ? r.sequentialValue : r.memoryValue);
+    const int32_t wantError = Sequential() ? r.sequentialError : r.memoryError;
+    EXPECT_EQ(stream->GetError(), wantError);
+    if (wantError == 0) {
+      EXPECT_EQ(stream->GetPosition(), Sequential() ? r.sequentialPosition : r.memoryPosition);
+    }
+  }
+}
+
+TEST_P(DataStreamKinds, ErrorIsStickyUntilCloseOrWrite) {
+  auto stream = StreamOver(GetParam(), Bytes({1, 2, 3, 4, 5, 6}));
+  stream->Skip(4);
+  EXPECT_EQ(stream->ReadInt32(), 0u);
+  EXPECT_NE(stream->GetError(), 0);
+  EXPECT_FALSE(stream->IsOpen());
+  EXPECT_TRUE(stream->AtEnd());
+  EXPECT_EQ(stream->ReadByte(), 0);
+  EXPECT_EQ(stream->ReadInt16(), 0);
+  EXPECT_EQ(stream->GetPosition(), 0u);
+  stream->SetPosition(0);  // ignored while the error is set
+  std::string s = "kept";
+  stream->ReadString(s);
+  EXPECT_EQ(s, "kept");
+  stream->ReadLongString(s);
+  EXPECT_EQ(s, "");
+
+  auto other = StreamOver(GetParam(), Bytes({1, 2, 3, 4, 5, 6}));
+  other->Skip(4);
+  other->ReadInt32();
+  other->PushPosition();  // pushes 0 while the error is set
+  other->Close();
+  EXPECT_EQ(other->GetError(), 0);
+}
+
+TEST_P(DataStreamKinds, PositionsClampAndStack) {
+  auto stream = StreamOver(GetParam(), std::string(10, 'x'));
+  EXPECT_EQ(stream->GetLength(), 10u);
+  stream->SetPosition(4);
+  stream->Skip(-10);
+  EXPECT_EQ(stream->GetPosition(), 0u);
+  stream->Skip(100);
+  EXPECT_EQ(stream->GetPosition(), 10u);
+  EXPECT_TRUE(stream->AtEnd());
+  stream->SetPosition(99);
+  EXPECT_EQ(stream->GetPosition(), 10u);
+  stream->SetPosition(3);
+  stream->PushPosition();
+  stream->SetPosition(7);
+  stream->PushPosition();
+  stream->SetPosition(1);
+  stream->PopPosition();
+  EXPECT_EQ(stream->GetPosition(), 7u);
+  stream->PopPosition();
+  EXPECT_EQ(stream->GetPosition(), 3u);
+  stream->PopPosition();  // an empty stack does nothing
+  EXPECT_EQ(stream->GetPosition(), 3u);
+  EXPECT_EQ(stream->GetError(), 0);
+}
+
+TEST_P(DataStreamKinds, ReadLineDiffersBetweenBackEnds) {
+  struct Row {
+    std::string data;
+    std::vector<std::string> memoryLines;      // until kStreamEndOfData
+    std::vector<std::string> sequentialLines;  // until the end-of-file error
+  };
+  const Row rows[] = {
+      {"ab\rcd\r", {"ab\r", "cd\r"}, {"ab", "cd"}},
+      {"ab\r\ncd\r\n", {"ab\r", "\n", "cd\r", "\n"}, {"ab", "cd"}},
+      {"ab\ncd", {"ab\n"}, {"ab"}},
+      {"ab\rxy\n", {"ab\r", "xy\n"}, {"ab", "xy"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.data);
+    auto stream = StreamOver(GetParam(), r.data);
+    std::vector<std::string> lines;
+    for (int guard = 0; guard < 20; ++guard) {
+      std::string line;
+      stream->ReadLine(line);
+      if (stream->GetError() != 0) {
+        if (Sequential() && !line.empty()) lines.push_back(line);  // the unterminated rest
+        break;
+      }
+      lines.push_back(line);
+    }
+    if (Sequential()) {
+      std::vector<std::string> want = r.sequentialLines;
+      if (r.data == "ab\ncd") want.push_back("cd");
+      EXPECT_EQ(lines, want);
+    } else {
+      EXPECT_EQ(lines, r.memoryLines);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, DataStreamKinds,
+                         ::testing::ValuesIn(kqtest::AvailableStreamKinds()),
+                         [](const auto& info) { return std::string(kqtest::StreamKindName(info.param)); });
+
+TEST(DataStreamMemory, WritesGrowTheBlockInSteps) {
+  struct Row {
+    uint32_t start;
+    uint32_t count;
+    uint32_t length;
+  };
+  const Row rows[] = {{512, 1, 1536}, {512, 3000, 512 + 3072}, {0, 1024, 1024}, {0, 1025, 2048}, {0, 2048, 3072}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.start) + "+" + std::to_string(r.count));
+    MovableBlock block(r.start);
+    DataStream stream;
+    stream.AttachBlock(block, BlockOwnership::kTake);
+    if (r.start == 0) {
+      // An empty block is no block: writes need one.
+      EXPECT_EQ(stream.WriteByte(1), kStreamNoBlock);
+      continue;
+    }
+    EXPECT_TRUE(block.IsEmpty());
+    stream.SetPosition(r.start);
+    EXPECT_TRUE(stream.AtEnd());
+    const std::string bytes(r.count, 'q');
+    EXPECT_EQ(stream.WriteBytes(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())), 0);
+    EXPECT_EQ(stream.GetLength(), r.length);
+    // The grown tail past the written bytes is zero.
+    auto* p = static_cast<const uint8_t*>(stream.GetBlock()->Lock());
+    for (uint32_t i = r.start + r.count; i < r.length; ++i) ASSERT_EQ(p[i], 0) << i;
+    stream.GetBlock()->Unlock();
+  }
+}
+
+TEST(DataStreamMemory, WriteFormsAndRoundTrips) {
+  MovableBlock block(16);
+  DataStream stream;
+  stream.AttachBlock(block, BlockOwnership::kTake);
+  stream.WriteInt16(0x1234);
+  stream.WriteInt32(0xDEADBEEF);
+  stream.WriteByte(0x7F);
+  const std::string s300(300, 's');
+  stream.WriteString(s300);
+  const std::string s70000(70000, 'L');
+  const std::string s256(256, '\0');
+  std::string original = s70000;
+  stream.WriteShiftedLongString(original, ShiftDirection::kAdd);
+  EXPECT_EQ(original, s70000);  // the caller's string is not changed
+  stream.WriteShiftedString(std::string(255, 'a'), ShiftDirection::kAdd);
+  stream.WriteShiftedLongString(s256, ShiftDirection::kSubtract);
+  EXPECT_EQ(stream.GetError(), 0);
+
+  stream.SetPosition(0);
+  EXPECT_EQ(stream.ReadByte(), 0x12);  // the high byte first
+  EXPECT_EQ(stream.ReadByte(), 0x34);
+  EXPECT_EQ(stream.ReadInt32(), 0xDEADBEEFu);
+  EXPECT_EQ(stream.ReadByte(), 0x7F);
+  std::string out;
+  stream.ReadString(out);
+  EXPECT_EQ(out, std::string(255, 's'));
+  out.clear();
+  stream.ReadShiftedLongString(out, ShiftDirection::kSubtract);
+  EXPECT_EQ(out, std::string(65535, 'L'));
+  out.clear();
+  stream.ReadShiftedString(out, ShiftDirection::kSubtract);
+  EXPECT_EQ(out, std::string(255, 'a'));
+  out.clear();
+  stream.ReadShiftedLongString(out, ShiftDirection::kAdd);
+  EXPECT_EQ(out, s256);
+  EXPECT_EQ(stream.GetError(), 0);
+}
+
+TEST(DataStreamMemory, AttachBlockClosesWhatWasHeldAndBorrowsOnRequest) {
+  const int32_t count0 = gMovableBlockCount;
+  DataStream stream;
+  {
+    MovableBlock first(100);
+    stream.AttachBlock(first, BlockOwnership::kTake);
+    MovableBlock second(50);
+    stream.AttachBlock(second, BlockOwnership::kTake);  // frees the first
+    EXPECT_EQ(gMovableBlockCount, count0 + 1);
+  }
+  MovableBlock borrowed(8);
+  stream.AttachBlock(borrowed, BlockOwnership::kBorrow);
+  EXPECT_EQ(gMovableBlockCount, count0 + 1);
+  EXPECT_EQ(stream.GetOpenMode(), kStreamModeAttached);
+  stream.SetPosition(8);
+  stream.WriteInt32(0x01020304);  // grows the borrowed block in place
+  EXPECT_EQ(borrowed.GetSize(), 8u + 1024u);
+  stream.Close();
+  EXPECT_FALSE(borrowed.IsEmpty());  // a borrowed block is only forgotten
+  EXPECT_EQ(stream.ReadByte(), 0);
+  EXPECT_EQ(stream.GetError(), kStreamNoBlock);
+}
+
+TEST(DataStreamMemory, NoBlock) {
+  DataStream stream;
+  EXPECT_FALSE(stream.IsOpen());
+  EXPECT_EQ(stream.GetLastPathPart(), "");
+  uint8_t buf[3] = {9, 9, 9};
+  EXPECT_EQ(stream.ReadBytes(buf), kStreamNoBlock);
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(stream.WriteByte(1), kStreamNoBlock);
+  std::string line;
+  stream.Close();
+  stream.ReadLine(line);
+  EXPECT_EQ(stream.GetError(), kStreamNoBlock);
+}
+
+TEST(DataStreamPaths, PathsAndParts) {
+  DataStream stream("C:\\Games\\Data");
+  EXPECT_EQ(stream.GetPath(), "/C/Games/Data");
+  EXPECT_TRUE(stream.HasDriveLetter());
+  stream.PushPathPart("items/sword");
+  EXPECT_EQ(stream.GetLastPathPart(), "items/sword");
+  stream.PopPathPart();
+  EXPECT_EQ(stream.GetLastPathPart(), "/C/Games/Data");
+  stream.SetPath("Data\\Items");
+  EXPECT_EQ(stream.GetPath(), "Data/Items");
+  EXPECT_FALSE(stream.HasDriveLetter());
+
+  DataStream inFolder(DataStream::InFolder{}, "/tmp/prefs/", "x.ini");
+  EXPECT_EQ(inFolder.GetPath(), "/tmp/prefs/x.ini");
+  EXPECT_EQ(inFolder.GetLastPathPart(), "/tmp/prefs/");
+}
+
+TEST(DataStreamPaths, PathFunctions) {
+  const struct {
+    const char* in;
+    const char* normalized;
+    bool drive;
+  } normal[] = {
+      {"C:", "C/", false},     {"C:\\x", "/C/x", true}, {"Data\\Items", "Data/Items", false},
+      {"", "", false},         {"a:b:c", "/ab/c", true}, {"ab:c", "ab/c", false}, {"D:/games:x", "/D/games/x", true},
+  };
+  for (const auto& r : normal) {
+    std::string s = r.in;
+    EXPECT_EQ(NormalizePath(s), r.drive) << r.in;
+    EXPECT_EQ(s, r.normalized) << r.in;
+  }
+  const struct {
+    const char* in;
+    const char* out;
+  } slash[] = {{"Players/Spells", "Players/Spells/"}, {"name.ext", "name.ext"}, {"ends/", "ends/"}, {"", ""}};
+  for (const auto& r : slash) {
+    std::string s = r.in;
+    AddFolderSlash(s);
+    EXPECT_EQ(s, r.out) << r.in;
+  }
+  std::string empty;
+  EXPECT_FALSE(AddFolderSlash(empty));
+
+  const struct {
+    const char* path;
+    const char* folder;
+    const char* file;
+  } split[] = {
+      {"maps/town.zma", "maps/", "town.zma"}, {"config", "", "config"}, {"a\\b/c", "a\\", "b/c"},
+      {"x:y", "x:", "y"},                     {"dir/", "dir/", ""},     {"", "", ""},
+  };
+  for (const auto& r : split) {
+    std::string folder = "?", file = "?";
+    SplitFolderAndFile(folder, file, r.path);
+    EXPECT_EQ(folder, r.folder) << r.path;
+    EXPECT_EQ(file, r.file) << r.path;
+    EXPECT_EQ(GetFileNameOfPath(r.path), *r.file != 0 ? r.file : r.path) << r.path;
+  }
+}
+
+}  // namespace
