@@ -1,0 +1,179 @@
+#include "presentation/graphics/pixel_copy.h"
+
+#include <cstddef>
+#include <cstring>
+
+// The per-pixel loops below are written without branches or calls so that
+// the compiler turns them into vector code: a skipped (transparent) pixel is
+// written back with its own value, and the blend uses one formula for every
+// alpha, which gives the exact results of the copy and skip cases too (row 255
+// of the product table is the identity and row 0 is all zero).
+
+namespace {
+
+inline uint16_t Load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+inline void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+
+// floor(x / 255) for every x up to 255 * 255, without a division.
+inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// a * s / 255 + (255 - a) * d / 255, each product truncated: never above 255.
+inline uint8_t BlendChannel(uint32_t a, uint32_t s, uint32_t d) {
+  return static_cast<uint8_t>(Div255(a * s) + Div255((255 - a) * d));
+}
+
+struct Channels {
+  uint32_t blue;
+  uint32_t green;
+  uint32_t red;
+  uint32_t alpha;
+};
+
+inline Channels Unpack565(uint16_t v) {
+  return Channels{gExpand5Table[v & 31], gExpand6Table[(v >> 5) & 63], gExpand5Table[v >> 11], 255};
+}
+
+template <uint32_t S>
+inline Channels LoadChannels(const uint8_t* s) {
+  if constexpr (S == 2) {
+    return Unpack565(Load16(s));
+  } else if constexpr (S == 3) {
+    return Channels{s[0], s[1], s[2], 255};
+  } else {
+    return Channels{s[0], s[1], s[2], s[3]};
+  }
+}
+
+// Whether a source pixel holds the transparent value of its size. Between two
+// 2-byte buffers only 0xFFFF is transparent; into wider buffers every value
+// whose low 15 bits are set is.
+template <uint32_t D, uint32_t S>
+inline bool IsKeyPixel(const uint8_t* s) {
+  if constexpr (S == 2) {
+    const uint16_t v = Load16(s);
+    return D == 2 ? v == 0xFFFF : (v & 0x7FFF) == 0x7FFF;
+  } else if constexpr (S == 3) {
+    return (s[0] & s[1] & s[2]) == 255;
+  } else {
+    return s[3] == 0;
+  }
+}
+
+// One row of a plain or keyed copy, or a conversion (plain).
+template <uint32_t D, uint32_t S, PixelCopyClass C>
+inline void CopyRow(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t* sp = s + static_cast<ptrdiff_t>(i) * S;
+    uint8_t* dp = d + static_cast<ptrdiff_t>(i) * D;
+    const Channels c = LoadChannels<S>(sp);
+    const bool keep = C == PixelCopyClass::kKeyed && IsKeyPixel<D, S>(sp);
+    if constexpr (D == 2) {
+      const uint16_t packed = PackPixel565(c.red, c.green, c.blue);
+      Store16(dp, keep ? Load16(dp) : packed);
+    } else {
+      dp[0] = keep ? dp[0] : static_cast<uint8_t>(c.blue);
+      dp[1] = keep ? dp[1] : static_cast<uint8_t>(c.green);
+      dp[2] = keep ? dp[2] : static_cast<uint8_t>(c.red);
+      if constexpr (D == 4) dp[3] = keep ? dp[3] : static_cast<uint8_t>(c.alpha);
+    }
+  }
+}
+
+// One row of the alpha blend from a 4-byte source.
+template <uint32_t D>
+inline void BlendRow(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t* sp = s + static_cast<ptrdiff_t>(i) * 4;
+    uint8_t* dp = d + static_cast<ptrdiff_t>(i) * D;
+    const uint32_t a = sp[3];
+    if constexpr (D == 2) {
+      const Channels under = Unpack565(Load16(dp));
+      Store16(dp, PackPixel565(BlendChannel(a, sp[2], under.red), BlendChannel(a, sp[1], under.green),
+                               BlendChannel(a, sp[0], under.blue)));
+    } else {
+      dp[0] = BlendChannel(a, sp[0], dp[0]);
+      dp[1] = BlendChannel(a, sp[1], dp[1]);
+      dp[2] = BlendChannel(a, sp[2], dp[2]);
+      // A fully transparent pixel leaves the destination's alpha as it was.
+      if constexpr (D == 4) dp[3] = a == 0 ? dp[3] : 255;
+    }
+  }
+}
+
+template <uint32_t D, uint32_t S, PixelCopyClass C>
+void CopyRows(uint8_t* d, const uint8_t* s, size_t destRowBytes, size_t sourceRowBytes,
+              int32_t width, int32_t height) {
+  if (width < 1 || height < 1) return;
+  if constexpr (D == S && C == PixelCopyClass::kPlain) {
+    const size_t rowLength = static_cast<size_t>(width) * D;
+    if (destRowBytes == rowLength && sourceRowBytes == rowLength) {
+      std::memmove(d, s, rowLength * static_cast<size_t>(height));
+      return;
+    }
+    for (int32_t y = 0; y < height; ++y) {
+      std::memmove(d + y * destRowBytes, s + y * sourceRowBytes, rowLength);
+    }
+  } else {
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* dr = d + y * destRowBytes;
+      const uint8_t* sr = s + y * sourceRowBytes;
+      if constexpr (C == PixelCopyClass::kAlpha) {
+        BlendRow<D>(dr, sr, width);
+      } else {
+        CopyRow<D, S, C>(dr, sr, width);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+template <uint32_t D, uint32_t S, PixelCopyClass C>
+void CopyPixelRect(PixelBuffer& dest, PixelPoint at, const PixelBuffer& source, const IntRect& rect) {
+  if (dest.pixels == nullptr || source.pixels == nullptr) return;
+  uint8_t* d = dest.pixels + static_cast<ptrdiff_t>(at.x) * D +
+               static_cast<ptrdiff_t>(at.y) * static_cast<ptrdiff_t>(dest.rowBytes);
+  const uint8_t* s = source.pixels + static_cast<ptrdiff_t>(rect.x) * S +
+                     static_cast<ptrdiff_t>(rect.y) * static_cast<ptrdiff_t>(source.rowBytes);
+  CopyRows<D, S, C>(d, s, dest.rowBytes, source.rowBytes, rect.width, rect.height);
+}
+
+template <uint32_t D, uint32_t S>
+void ConvertPixelRows(uint8_t* dest, const uint8_t* source, uint32_t destRowBytes,
+                      uint32_t sourceRowBytes, int32_t width, int32_t height) {
+  if (dest == nullptr || source == nullptr) return;
+  CopyRows<D, S, PixelCopyClass::kPlain>(dest, source, destRowBytes, sourceRowBytes, width, height);
+}
+
+void CopyNoPixels(PixelBuffer&, PixelPoint, const PixelBuffer&, const IntRect&) {}
+
+void ConvertNoPixels(uint8_t*, const uint8_t*, uint32_t, uint32_t, int32_t, int32_t) {}
+
+#define KQ_PIXEL_COPY_CLASSES(D, S)                                                                \
+  template void CopyPixelRect<D, S, PixelCopyClass::kPlain>(PixelBuffer&, PixelPoint,              \
+                                                            const PixelBuffer&, const IntRect&);   \
+  template void CopyPixelRect<D, S, PixelCopyClass::kKeyed>(PixelBuffer&, PixelPoint,              \
+                                                            const PixelBuffer&, const IntRect&);   \
+  template void ConvertPixelRows<D, S>(uint8_t*, const uint8_t*, uint32_t, uint32_t, int32_t,      \
+                                       int32_t);
+KQ_PIXEL_COPY_CLASSES(2, 2)
+KQ_PIXEL_COPY_CLASSES(2, 3)
+KQ_PIXEL_COPY_CLASSES(2, 4)
+KQ_PIXEL_COPY_CLASSES(3, 2)
+KQ_PIXEL_COPY_CLASSES(3, 3)
+KQ_PIXEL_COPY_CLASSES(3, 4)
+KQ_PIXEL_COPY_CLASSES(4, 2)
+KQ_PIXEL_COPY_CLASSES(4, 3)
+KQ_PIXEL_COPY_CLASSES(4, 4)
+#undef KQ_PIXEL_COPY_CLASSES
+template void CopyPixelRect<2, 4, PixelCopyClass::kAlpha>(PixelBuffer&, PixelPoint, const PixelBuffer&,
+                                                          const IntRect&);
+template void CopyPixelRect<3, 4, PixelCopyClass::kAlpha>(PixelBuffer&, PixelPoint, const PixelBuffer&,
+                                                          const IntRect&);
+template void CopyPixelRect<4, 4, PixelCopyClass::kAlpha>(PixelBuffer&, PixelPoint, const PixelBuffer&,
+                                                          const IntRect&);
