@@ -1,0 +1,68 @@
+// Presenting through the host (dummy video driver) beside a plain memcpy of the
+// same bytes, for a whole 640 × 480 frame and for a 64 × 64 changed band.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <vector>
+
+#include "host/host.h"
+
+namespace {
+
+constexpr int32_t kW = 640, kH = 480;
+
+struct HostSession {
+  host::WindowId window = host::kNoWindow;
+  bool ok = false;
+  HostSession() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    host::WindowSpec spec{kW, kH, 1, "bench", false};
+    ok = host::Init() == host::Status::kOk && host::CreateWindow(spec, window) == host::Status::kOk;
+  }
+  ~HostSession() { host::Shutdown(); }
+};
+
+std::vector<uint8_t> Frame() {
+  std::vector<uint8_t> f(static_cast<size_t>(kW) * kH * 3);
+  for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i * 13);
+  return f;
+}
+
+void PresentRect(benchmark::State& state, host::Rect rect) {
+  HostSession session;
+  if (!session.ok) {
+    state.SkipWithError("no dummy display");
+    return;
+  }
+  const auto frame = Frame();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(host::Present(session.window, frame.data(), {&rect, 1}));
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * rect.width * rect.height * 3);
+}
+
+void CopyRect(benchmark::State& state, host::Rect rect) {
+  const auto frame = Frame();
+  std::vector<uint8_t> target(frame.size());
+  for (auto _ : state) {
+    for (int32_t y = rect.y; y < rect.y + rect.height; ++y) {
+      const size_t at = (static_cast<size_t>(y) * kW + rect.x) * 3;
+      std::memcpy(target.data() + at, frame.data() + at, static_cast<size_t>(rect.width) * 3);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * rect.width * rect.height * 3);
+}
+
+void BM_HostPresentFullFrame(benchmark::State& s) { PresentRect(s, {0, 0, kW, kH}); }
+void BM_MemcpyFullFrame(benchmark::State& s) { CopyRect(s, {0, 0, kW, kH}); }
+void BM_HostPresentBand64(benchmark::State& s) { PresentRect(s, {200, 200, 64, 64}); }
+void BM_MemcpyBand64(benchmark::State& s) { CopyRect(s, {200, 200, 64, 64}); }
+
+BENCHMARK(BM_MemcpyFullFrame);
+BENCHMARK(BM_HostPresentFullFrame);
+BENCHMARK(BM_MemcpyBand64);
+BENCHMARK(BM_HostPresentBand64);
+
+}  // namespace

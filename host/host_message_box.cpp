@@ -1,0 +1,98 @@
+#include "host/host_message_box.h"
+
+#include <SDL.h>
+
+#include <optional>
+
+#include "host/host_text.h"
+
+namespace host {
+namespace {
+
+struct Script {
+  std::optional<std::vector<MessageBoxAnswer>> answers;  // set: never open a real box
+  size_t next = 0;
+  std::vector<AskedMessageBox> asked;
+};
+
+Script& TheScript() {
+  static Script script;
+  return script;
+}
+
+MessageBoxAnswer DefaultAnswer(MessageBoxKind kind) {
+  switch (kind) {
+    case MessageBoxKind::kOk: return MessageBoxAnswer::kOk;
+    case MessageBoxKind::kYesNo: return MessageBoxAnswer::kYes;
+    case MessageBoxKind::kYesNoWarning: return MessageBoxAnswer::kNo;
+  }
+  return MessageBoxAnswer::kOk;
+}
+
+// An answer that fits the kind of box; anything else counts as its default.
+MessageBoxAnswer FitAnswer(MessageBoxKind kind, MessageBoxAnswer answer) {
+  const bool isOk = answer == MessageBoxAnswer::kOk;
+  return (kind == MessageBoxKind::kOk) == isOk ? answer : DefaultAnswer(kind);
+}
+
+MessageBoxAnswer ShowRealBox(MessageBoxKind kind, const std::string& title, const std::string& text) {
+  constexpr int kYesId = 1, kNoId = 0, kOkId = 2;
+  SDL_MessageBoxButtonData buttons[2] = {};
+  int count = 0;
+  if (kind == MessageBoxKind::kOk) {
+    buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                        kOkId, "OK"};
+  } else {
+    const bool noDefault = kind == MessageBoxKind::kYesNoWarning;
+    buttons[count++] = {noDefault ? 0u : Uint32{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT}, kYesId, "Yes"};
+    buttons[count++] = {noDefault ? Uint32{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
+                                           SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT}
+                                  : Uint32{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT},
+                        kNoId, "No"};
+  }
+  SDL_MessageBoxData data{};
+  data.flags = (kind == MessageBoxKind::kYesNoWarning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION) |
+               SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  data.title = title.c_str();
+  data.message = text.c_str();
+  data.numbuttons = count;
+  data.buttons = buttons;
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) return DefaultAnswer(kind);
+  switch (pressed) {
+    case kYesId: return MessageBoxAnswer::kYes;
+    case kNoId: return MessageBoxAnswer::kNo;
+    case kOkId: return MessageBoxAnswer::kOk;
+    default: return kind == MessageBoxKind::kOk ? MessageBoxAnswer::kOk : MessageBoxAnswer::kNo;
+  }
+}
+
+}  // namespace
+
+MessageBoxAnswer ShowMessageBox(MessageBoxKind kind, std::string_view title, std::string_view text) {
+  Script& s = TheScript();
+  if (s.answers) {
+    s.asked.push_back(AskedMessageBox{kind, std::string(title), std::string(text)});
+    if (s.next < s.answers->size()) return FitAnswer(kind, (*s.answers)[s.next++]);
+    return DefaultAnswer(kind);
+  }
+  return ShowRealBox(kind, Windows1252ToUtf8(title), Windows1252ToUtf8(text));
+}
+
+void SetScriptedMessageBoxAnswers(std::vector<MessageBoxAnswer> answers) {
+  Script& s = TheScript();
+  s.answers = std::move(answers);
+  s.next = 0;
+  s.asked.clear();
+}
+
+void ClearScriptedMessageBoxAnswers() {
+  Script& s = TheScript();
+  s.answers.reset();
+  s.next = 0;
+  s.asked.clear();
+}
+
+const std::vector<AskedMessageBox>& AskedMessageBoxes() { return TheScript().asked; }
+
+}  // namespace host

@@ -1,0 +1,97 @@
+#pragma once
+// The host's private state, shared by its implementation files only.
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "host/host.h"
+#include "host/host_event.h"
+#include "host/host_menu.h"
+#include "host/host_types.h"
+#include "host/host_view_layout.h"
+
+namespace host::detail {
+
+// A 24-bit picture the host draws itself (the strip, an open menu) with the
+// texture that shows it.
+struct OverlayPicture {
+  std::vector<uint8_t> pixels;
+  int32_t width = 0;
+  int32_t height = 0;
+  SDL_Texture* texture = nullptr;
+  int32_t textureWidth = 0;
+  int32_t textureHeight = 0;
+};
+
+struct WindowState {
+  WindowId id = kNoWindow;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* view = nullptr;
+  int32_t viewWidth = 0;
+  int32_t viewHeight = 0;
+  int32_t scale = 1;
+  bool fullscreen = false;
+  // The last presented picture: repaints and lost textures are rebuilt from it.
+  std::vector<uint8_t> picture;
+
+  MenuBar bar;
+  std::vector<Accelerator> accelerators;
+  bool stripShown = false;
+  int32_t openMenu = -1;  // the menu open in the host's menu loop, -1 none
+  int32_t hotItem = -1;   // the highlighted item of the open menu
+  bool overlaysDirty = true;
+  OverlayPicture strip;
+  OverlayPicture popup;
+};
+
+struct HostState {
+  bool initialised = false;
+  bool screenSaverAtStart = true;
+  bool screenSaverOn = true;
+  Cursor cursor = Cursor::kArrow;
+  SDL_Cursor* arrowCursor = nullptr;
+  SDL_Cursor* busyCursor = nullptr;
+  WindowId nextId = 1;
+  std::vector<std::unique_ptr<WindowState>> windows;
+  std::deque<Event> pending;  // events made by the host itself, handed out first
+  uint8_t heldButtons = 0;
+  bool quitReported = false;
+  std::function<void()> idle;
+};
+
+HostState& State();
+WindowState* FindWindow(WindowId id);
+WindowState* FindWindowBySdlId(uint32_t sdlId);
+WindowState* FirstWindow();
+
+// The layout of a window as it is now.
+ViewLayout LayoutOf(const WindowState& ws);
+int32_t StripHeightOf(const WindowState& ws);
+// Draws the whole window (bars, view, strip, open menu); presents when asked.
+void RenderWindow(WindowState& ws, bool present);
+// Re-uploads the view texture from the picture copy (after a lost device).
+void RestoreViewTexture(WindowState& ws);
+void FreeWindowTextures(WindowState& ws);
+// Resizes a windowed window to view × scale plus the strip.
+void ApplyWindowedSize(WindowState& ws);
+
+// The menu strip (host_menu_strip.cpp).
+int32_t StripHeight();
+Rect MenuTitleRect(const WindowState& ws, size_t menuIndex);
+int32_t MenuTitleAt(const WindowState& ws, int32_t windowX, int32_t windowY);
+Rect PopupRect(const WindowState& ws, size_t menuIndex);
+int32_t PopupItemAt(const WindowState& ws, size_t menuIndex, int32_t windowX, int32_t windowY);
+void DrawStrip(const WindowState& ws, OverlayPicture& out);
+void DrawPopup(const WindowState& ws, OverlayPicture& out);
+// Runs the host's own loop for an open menu; returns the chosen command or 0.
+int32_t RunMenuLoop(WindowState& ws, size_t menuIndex, bool fromKeyboard);
+
+// Whether the platform asked the program to quit (a signal).
+bool PlatformQuitRequested();
+
+}  // namespace host::detail

@@ -1,0 +1,31 @@
+#pragma once
+// Hooks for the host's own tests: desktop events pushed as if the desktop sent
+// them, and read-back of what the window shows.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "host/host_types.h"
+
+namespace host::test {
+
+enum class WindowEventKind : uint8_t {
+  kFocusGained, kFocusLost, kMinimised, kRestored, kClose, kExposed, kLeave,
+};
+
+// keycode is a desktop key code; modifiers are ModifierBits (left-hand keys).
+void PushKey(WindowId window, int32_t keycode, bool down, bool repeat, uint8_t modifiers);
+void PushText(WindowId window, std::string_view utf8);
+// Positions are window pixels; button is 1 left, 2 middle, 3 right.
+void PushMouseMotion(WindowId window, int32_t x, int32_t y);
+void PushMouseButton(WindowId window, uint8_t button, bool down, uint8_t clicks, int32_t x, int32_t y);
+void PushWindowEvent(WindowId window, WindowEventKind kind);
+void PushQuit();
+
+// The last presented picture (24-bit, view size).
+std::vector<uint8_t> LastPicture(WindowId window);
+// Draws the window as it would be shown and reads it back (24-bit, blue first,
+// window size); empty when the window cannot be read.
+std::vector<uint8_t> ReadWindowPixels(WindowId window, int32_t& width, int32_t& height);
+
+}  // namespace host::test

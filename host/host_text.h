@@ -1,0 +1,17 @@
+#pragma once
+// Conversions between the engine's single-byte Windows-1252 text and the UTF-8
+// the desktop speaks.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+std::string Windows1252ToUtf8(std::string_view text);
+// The Windows-1252 byte of a Unicode character; false when it has none.
+bool CodePointToWindows1252(uint32_t codePoint, uint8_t& out);
+// Each character of UTF-8 text that Windows-1252 can hold, in order; others
+// (and malformed bytes) are dropped.
+std::string Utf8ToWindows1252(std::string_view text);
+
+}  // namespace host
