@@ -71,6 +71,8 @@ class DataStream {
   // place); null for other back ends.
   MovableBlock* GetBlock();
   int32_t GetError() const { return error_; }
+  // Forgets a read error of a shared stream so that its next user starts clean.
+  void ClearError() { error_ = 0; }
 
   uint32_t GetPosition();
   uint32_t GetLength();

@@ -1,0 +1,207 @@
+#include "core/data/data_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/data/scenario_disk.h"
+#include "core/data/scenario_paths.h"
+
+namespace {
+
+DataArchive* gCurrentArchive = nullptr;
+std::unique_ptr<DataArchive> gScenarioArchive;
+bool gScenarioIsArchive = false;
+// Plugin archives in load order; they live until the scenario's data goes.
+std::vector<std::unique_ptr<DataArchive>> gPluginArchives;
+
+// A stream OpenDataFile handed out; a view also restores its parent's position
+// when it is given back.
+struct OpenDataFileRecord {
+  std::unique_ptr<DataStream> stream;
+  DataStream* viewParent = nullptr;
+};
+std::vector<OpenDataFileRecord> gOpenDataFiles;
+
+// Paths are built with the scenario's data folder in front; inside an archive
+// (a plugin's, for a folder-tree scenario) the same file is named without it.
+std::string_view ArchiveRelative(std::string_view path) {
+  const std::string& prefix = gScenarioDataFolder;
+  if (!gScenarioIsArchive && !prefix.empty() && path.size() >= prefix.size() &&
+      path.substr(0, prefix.size()) == prefix) {
+    return path.substr(prefix.size());
+  }
+  return path;
+}
+
+// Finds the member a path names in the archives that lookups search now:
+// the current archive (its sub-archives first when plugins are on), or with
+// no current archive, the plugin archives when plugins are on.
+const ArchiveMember* FindDataMember(std::string_view path) {
+  const std::string_view relative = ArchiveRelative(path);
+  if (gCurrentArchive != nullptr) return gCurrentArchive->FindEntry(relative);
+  if (!ArePluginsEnabled()) return nullptr;
+  for (const auto& plugin : gPluginArchives) {
+    if (const ArchiveMember* found = plugin->FindEntry(relative)) return found;
+  }
+  return nullptr;
+}
+
+// The scenario's loose files are used only when no archive is current and the
+// scenario is a folder tree.
+bool UsesScenarioDisk() { return gCurrentArchive == nullptr && !gScenarioIsArchive; }
+
+DataStream* Record(std::unique_ptr<DataStream> stream, DataStream* viewParent = nullptr) {
+  DataStream* raw = stream.get();
+  gOpenDataFiles.push_back({std::move(stream), viewParent});
+  return raw;
+}
+
+DataStream* OpenMember(const ArchiveMember& member, std::string_view path) {
+  if (member.size == 0) return nullptr;
+  DataArchive& archive = *member.archive;
+  DataStream* shared = archive.GetStream();
+  if (shared == nullptr) return nullptr;
+  if (member.size >= kLargeMemberSize) {
+    // Large members are read in place through a bounded view: it has its own
+    // position and ends at the member's end, and the shared stream gets its
+    // position back when the view is closed.
+    archive.SavePosition();
+    auto view = std::make_unique<DataStream>(DataStream::View{}, *shared, member.ByteOffset(), member.size);
+    view->SetPath(path);
+    view->SetEntrySize(member.size);
+    return Record(std::move(view), shared);
+  }
+  archive.SavePosition();
+  DataArchive::OpenEntryRecord(&member);
+  MovableBlock block(member.size);
+  if (block.IsEmpty()) {
+    archive.RestorePosition();
+    return nullptr;
+  }
+  const int32_t rc = shared->ReadBytes(
+      std::span<uint8_t>(static_cast<uint8_t*>(block.Lock()), member.size));
+  block.Unlock();
+  const bool failed = rc != 0 || shared->GetError() != 0;
+  shared->ClearError();
+  archive.RestorePosition();
+  if (failed) return nullptr;
+  auto stream = std::make_unique<DataStream>();
+  stream->SetPath(path);
+  stream->AttachBlock(block, BlockOwnership::kTake);
+  stream->SetEntrySize(member.size);
+  return Record(std::move(stream));
+}
+
+}  // namespace
+
+DataArchive* GetCurrentArchive() { return gCurrentArchive; }
+void SetCurrentArchive(DataArchive* archive) { gCurrentArchive = archive; }
+DataArchive* GetScenarioArchive() { return gScenarioArchive.get(); }
+bool ScenarioIsArchive() { return gScenarioIsArchive; }
+
+void SetScenarioData(std::string_view dataPath, bool isArchive) {
+  gScenarioIsArchive = isArchive;
+  SetScenarioFolders(dataPath, isArchive);
+  if (isArchive) SetScenarioArchive(std::make_unique<DataArchive>(dataPath));
+}
+
+void SetScenarioArchive(std::unique_ptr<DataArchive> archive) {
+  gScenarioIsArchive = archive != nullptr;
+  gScenarioArchive = std::move(archive);
+  gCurrentArchive = gScenarioArchive.get();
+  if (gScenarioArchive != nullptr) {
+    for (const auto& plugin : gPluginArchives) gScenarioArchive->AddSubArchive(plugin.get());
+  }
+}
+
+void RemoveScenarioArchive() {
+  gCurrentArchive = nullptr;
+  gOpenDataFiles.clear();
+  gScenarioArchive.reset();
+  gPluginArchives.clear();
+}
+
+DataArchive* MountPluginArchive(std::unique_ptr<DataArchive> archive) {
+  if (archive == nullptr) return nullptr;
+  DataArchive* raw = archive.get();
+  gPluginArchives.push_back(std::move(archive));
+  if (gScenarioArchive != nullptr) gScenarioArchive->AddSubArchive(raw);
+  return raw;
+}
+
+DataArchive* MountPluginArchive(std::string_view path) {
+  return MountPluginArchive(std::make_unique<DataArchive>(path));
+}
+
+int32_t GetPluginArchiveCount() { return static_cast<int32_t>(gPluginArchives.size()); }
+
+DataArchive* GetPluginArchive(int32_t index) {
+  if (index < 0 || index >= GetPluginArchiveCount()) return nullptr;
+  return gPluginArchives[static_cast<size_t>(index)].get();
+}
+
+bool DataFileExists(std::string_view path) {
+  if (path.empty()) return false;
+  if (FindDataMember(path) != nullptr) return true;
+  return UsesScenarioDisk() && DiskFileExists(path);
+}
+
+DataStream* OpenDataFile(std::string_view path) {
+  if (path.empty()) return nullptr;
+  if (const ArchiveMember* member = FindDataMember(path)) return OpenMember(*member, path);
+  if (!UsesScenarioDisk() || !DiskFileExists(path)) return nullptr;
+  auto stream = std::make_unique<DataStream>(path);
+  if (stream->Open(kStreamModeRead | kStreamModeReadWhole) != 0) return nullptr;
+  return Record(std::move(stream));
+}
+
+void CloseDataFile(DataStream* stream) {
+  if (stream == nullptr) return;
+  const auto it = std::find_if(gOpenDataFiles.begin(), gOpenDataFiles.end(),
+                               [&](const OpenDataFileRecord& r) { return r.stream.get() == stream; });
+  if (it == gOpenDataFiles.end()) return;
+  DataStream* parent = it->viewParent;
+  gOpenDataFiles.erase(it);
+  if (parent != nullptr) {
+    parent->ClearError();
+    parent->PopPosition();
+  }
+}
+
+int32_t CountOpenDataFiles() { return static_cast<int32_t>(gOpenDataFiles.size()); }
+
+void ForEachDataFile(std::string_view folderPath, const DataFileReader& reader,
+                     const DataFileItemCallback& perItem) {
+  if (folderPath.empty()) return;
+  if (gCurrentArchive == nullptr) {
+    if (!gScenarioIsArchive) ForEachFileInFolder(folderPath, reader, perItem);
+    return;
+  }
+  const ArchiveFolder* folder = gCurrentArchive->FindFolder(ArchiveRelative(folderPath));
+  if (folder == nullptr) return;
+  for (const auto& [name, member] : folder->members) {
+    DataArchive& archive = *member.archive;
+    DataStream* shared = archive.GetStream();
+    if (shared == nullptr) continue;
+    archive.SavePosition();
+    DataArchive::OpenEntryRecord(&member);
+    MovableBlock block(member.size);
+    bool ok = true;
+    if (member.size > 0) {
+      ok = !block.IsEmpty() &&
+           shared->ReadBytes(std::span<uint8_t>(static_cast<uint8_t*>(block.Lock()), member.size)) == 0 &&
+           shared->GetError() == 0;
+      block.Unlock();
+    }
+    shared->ClearError();
+    archive.RestorePosition();
+    if (ok) {
+      DataStream stream;
+      stream.SetPath(folder->name + name);
+      if (!block.IsEmpty()) stream.AttachBlock(block, BlockOwnership::kTake);
+      if (reader) reader(stream);
+    }
+    if (perItem && perItem() != 0) return;
+  }
+}
