@@ -19,10 +19,13 @@ bool PlatQuitRequested() { return gQuitRequested.load(std::memory_order_relaxed)
 
 void PlatClearQuitRequest() { gQuitRequested.store(false, std::memory_order_relaxed); }
 
-void PlatInstallQuitSignals() {
+bool PlatInstallQuitSignals() {
   struct sigaction action = {};
   action.sa_handler = PlatQuitSignalHandler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigaction(signal, &action, nullptr) != 0) return false;
+  }
+  return true;
 }

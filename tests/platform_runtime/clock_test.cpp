@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/runtime/plat_clock.h"
+#include "platform/runtime/plat_runtime.h"
+
+namespace {
+
+int64_t gCounter = 0;
+uint32_t gTick = 0;
+int64_t FakeCounter() { return gCounter; }
+uint32_t FakeTick() { return gTick; }
+
+// Puts the system's clocks back whatever the test did.
+struct FakeClocks {
+  explicit FakeClocks(int64_t frequency) {
+    const PlatClockSources sources = {FakeCounter, frequency, FakeTick};
+    PlatSetClockSources(&sources);
+  }
+  ~FakeClocks() { PlatSetClockSources(nullptr); }
+};
+
+TEST(PlatClock, DriftBeyondHalfASecondIsCorrected) {
+  struct Step {
+    int64_t counterDelta;
+    int64_t tickDelta;
+    int64_t wantMs;
+    int32_t wantCorrection;
+  };
+  struct Case {
+    const char* name;
+    int64_t frequency;
+    int64_t counter;
+    uint32_t tick;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"ms counter, no division", 1000, 5000, 100,
+       {{0, 0, 5000, 0}, {1000, 1600, 6600, 600}, {1000, 1500, 7600, 600}, {1000, 1000, 8600, 600}}},
+      {"tick slower than the counter", 1000, 0, 0, {{0, 0, 0, 0}, {2000, 1300, 1300, -700}, {1000, 500, 2300, -700}}},
+      {"us counter", 1000000, 2000000, 7, {{0, 0, 2000, 0}, {1000000, 1000, 3000, 0}, {10, 700, 3700, 700}}},
+      {"odd frequency", 3, 10, 0, {{0, 0, 3333, 0}, {3, 1000, 4333, 0}}},
+      {"tick count wraps", 1000, 100, 0xFFFFFF00u, {{0, 0, 100, 0}, {512, 512, 612, 0}, {0, 0x1000, 4708, 4096}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gCounter = c.counter;
+    gTick = c.tick;
+    FakeClocks fake(c.frequency);
+    for (const Step& s : c.steps) {
+      gCounter += s.counterDelta;
+      gTick += static_cast<uint32_t>(s.tickDelta);
+      EXPECT_EQ(PlatMilliseconds(), s.wantMs);
+      EXPECT_EQ(PlatClockCorrection(), s.wantCorrection);
+      // A second read at the same instant agrees, in microseconds too.
+      const int64_t us = PlatMicroseconds();
+      EXPECT_EQ(us / 1000, s.wantMs);
+    }
+  }
+}
+
+TEST(PlatClock, WithoutCounterTheTickCountIsUsed) {
+  gTick = 4321;
+  FakeClocks fake(0);
+  EXPECT_EQ(PlatMilliseconds(), 4321);
+  EXPECT_EQ(PlatMicroseconds(), 4321000);
+  gTick = 0xFFFFFFFFu;
+  EXPECT_EQ(PlatMilliseconds(), 4294967295);
+}
+
+TEST(PlatClock, SystemClocksMoveForwardAndAgree) {
+  PlatSetClockSources(nullptr);
+  const int64_t us0 = PlatMicroseconds();
+  const int64_t ms0 = PlatMilliseconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const int64_t us1 = PlatMicroseconds();
+  const int64_t ms1 = PlatMilliseconds();
+  EXPECT_GE(us1 - us0, 15000);
+  EXPECT_GE(ms1 - ms0, 15);
+  EXPECT_LT(std::llabs(us1 / 1000 - ms1), 5);
+}
+
+// A timer whose callback counts its firings and may re-arm itself.
+struct Counting {
+  PlatTimer timer{};
+  std::atomic<int> fired{0};
+  std::atomic<int32_t> rearm{0};
+  std::atomic<int32_t> pendingSeen{-5};
+  std::atomic<bool> disposeSelf{false};
+};
+
+void CountingProc(PlatTimer* timer, void* argument) {
+  auto* c = static_cast<Counting*>(argument);
+  c->fired.fetch_add(1);
+  if (c->disposeSelf.load()) {
+    PlatDisposeTimer(timer);
+    return;
+  }
+  if (c->rearm.load() != 0) {
+    PlatSetTimerInterval(timer, c->rearm.load());
+    c->pendingSeen.store(PlatSetTimerInterval(timer, c->rearm.load()));
+  }
+}
+
+bool WaitFor(const std::atomic<int>& value, int atLeast) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (value.load() < atLeast) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TEST(PlatTimer, OneShotFiresOnceThenStaysUnarmed) {
+  Counting c;
+  ASSERT_EQ(PlatNewTimer(&c.timer, &c, CountingProc), kPlatErrNone);
+  EXPECT_EQ(PlatSetTimerInterval(&c.timer, kPlatKeepInterval), 0);  // made unarmed
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(PlatSetTimerInterval(&c.timer, 100), 0);
+  ASSERT_TRUE(WaitFor(c.fired, 1));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_EQ(c.fired.load(), 1);
+  EXPECT_EQ(PlatSetTimerInterval(&c.timer, kPlatKeepInterval), 0);
+  EXPECT_EQ(PlatDisposeTimer(&c.timer), 0);
+}
+
+TEST(PlatTimer, KeepIntervalReportsTimeLeftAndZeroDisarms) {
+  Counting c;
+  ASSERT_EQ(PlatNewTimer(&c.timer, &c, CountingProc), kPlatErrNone);
+  PlatSetTimerInterval(&c.timer, 60000);
+  // Until the thread takes the request up, the request is what is left.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const int32_t left = PlatSetTimerInterval(&c.timer, kPlatKeepInterval);
+  EXPECT_GT(left, 50000);
+  EXPECT_LE(left, 60000);
+  EXPECT_LE(PlatSetTimerInterval(&c.timer, kPlatKeepInterval), left);
+  EXPECT_GT(PlatSetTimerInterval(&c.timer, 0), 50000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(PlatSetTimerInterval(&c.timer, kPlatKeepInterval), 0);
+  EXPECT_EQ(c.fired.load(), 0);
+  PlatDisposeTimer(&c.timer);
+}
+
+TEST(PlatTimer, CallbackThatRearmsMakesItPeriodic) {
+  Counting c;
+  c.rearm = 10;
+  ASSERT_EQ(PlatNewTimer(&c.timer, &c, CountingProc), kPlatErrNone);
+  PlatSetTimerInterval(&c.timer, 10);
+  ASSERT_TRUE(WaitFor(c.fired, 5));
+  // From the callback, the result is the request made there a moment before.
+  EXPECT_EQ(c.pendingSeen.load(), 10);
+  const int32_t left = PlatDisposeTimer(&c.timer);
+  EXPECT_GE(left, 0);
+  EXPECT_LE(left, 10);
+  EXPECT_EQ(c.timer.state, nullptr);
+  const int after = c.fired.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(c.fired.load(), after);
+}
+
+TEST(PlatTimer, DisposeJoinsOrRefusesCleanly) {
+  const int before = PlatTimerCount();
+  // Never made: 0 and a zeroed record.
+  PlatTimer never;
+  std::memset(&never, 0x5A, sizeof never);
+  EXPECT_EQ(PlatDisposeTimer(&never), 0);
+  EXPECT_EQ(never.state, nullptr);
+  EXPECT_EQ(never.callback, nullptr);
+
+  // Armed far ahead: the time left comes back and the thread is joined.
+  Counting armed;
+  ASSERT_EQ(PlatNewTimer(&armed.timer, &armed, CountingProc), kPlatErrNone);
+  EXPECT_EQ(PlatTimerCount(), before + 1);
+  PlatSetTimerInterval(&armed.timer, 30000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const int32_t left = PlatDisposeTimer(&armed.timer);
+  EXPECT_GT(left, 20000);
+  EXPECT_LE(left, 30000);
+  EXPECT_EQ(PlatTimerCount(), before);
+
+  // Disposed from its own callback: the thread leaves by itself.
+  Counting self;
+  self.disposeSelf = true;
+  ASSERT_EQ(PlatNewTimer(&self.timer, &self, CountingProc), kPlatErrNone);
+  PlatSetTimerInterval(&self.timer, 5);
+  ASSERT_TRUE(WaitFor(self.fired, 1));
+  for (int i = 0; i < 500 && PlatTimerCount() != before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(PlatTimerCount(), before);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(self.fired.load(), 1);
+}
+
+TEST(PlatTimer, ClockReadsRearmTheClockCheckTimer) {
+  PlatShutdownRuntime();
+  ASSERT_EQ(PlatInitRuntime(), kPlatErrNone);
+  ASSERT_NE(gPlatClockCheckTimer.state, nullptr);
+  PlatMilliseconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const int32_t left = PlatSetTimerInterval(&gPlatClockCheckTimer, kPlatKeepInterval);
+  EXPECT_GT(left, 2000);
+  EXPECT_LE(left, kPlatClockCheckInterval);
+  // Many reads while the timer runs: each restarts its wait.
+  for (int i = 0; i < 5000; ++i) PlatMicroseconds();
+  EXPECT_GT(PlatSetTimerInterval(&gPlatClockCheckTimer, kPlatKeepInterval), 2000);
+  PlatShutdownRuntime();
+  EXPECT_EQ(gPlatClockCheckTimer.state, nullptr);
+}
+
+}  // namespace
