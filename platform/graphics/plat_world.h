@@ -7,12 +7,12 @@
 
 #include "platform/graphics/plat_color_table.h"
 #include "platform/graphics/plat_device_context.h"
+#include "platform/graphics/plat_picture_load.h"
 #include "platform/graphics/plat_port.h"
 #include "platform/graphics/plat_rect.h"
 #include "platform/runtime/plat_error.h"
 
 struct PlatDIBBuffer;
-struct PlatPixelMapInfo;
 
 // World flags.
 inline constexpr uint32_t kPlatWorldIsWindow = 1;      // bounds follow a window's client area
