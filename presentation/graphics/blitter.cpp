@@ -113,6 +113,12 @@ extern constexpr std::array<PixelRingRoutine, kPixelSizeTableSize> gRingRoutines
     MakeSizeTable<PixelRingRoutine>(&RingNoPixels, &RingPixels<2>, &RingPixels<3>, &RingPixels<4>);
 extern constexpr std::array<PixelReadRoutine, kPixelSizeTableSize> gReadPixelRoutines =
     MakeSizeTable<PixelReadRoutine>(&ReadNoPixel, &ReadPixel<2>, &ReadPixel<3>, &ReadPixel<4>);
+extern constexpr std::array<PixelApplyMaskRoutine, kPixelSizeTableSize> gApplyMaskRoutines =
+    MakeSizeTable<PixelApplyMaskRoutine>(&ApplyMaskNoPixels, &ApplyMaskPixels<2>,
+                                         &ApplyMaskPixels<3>, &ApplyMaskPixels<4>);
+extern constexpr std::array<PixelMaskFromRoutine, kPixelSizeTableSize> gMaskFromPixelsRoutines =
+    MakeSizeTable<PixelMaskFromRoutine>(&MaskFromNoPixels, &MaskFromPixelRows<2>,
+                                        &MaskFromPixelRows<3>, &MaskFromPixelRows<4>);
 
 void BuildBlitTables() {}
 

@@ -141,6 +141,8 @@ extern const std::array<PixelPlotRoutine, kPixelSizeTableSize> gPlotRoutines;
 extern const std::array<PixelDimRoutine, kPixelSizeTableSize> gDimRoutines;
 extern const std::array<PixelRingRoutine, kPixelSizeTableSize> gRingRoutines;
 extern const std::array<PixelReadRoutine, kPixelSizeTableSize> gReadPixelRoutines;
+extern const std::array<PixelApplyMaskRoutine, kPixelSizeTableSize> gApplyMaskRoutines;
+extern const std::array<PixelMaskFromRoutine, kPixelSizeTableSize> gMaskFromPixelsRoutines;
 
 // Start-up and shutdown points of the blitter. The tables are compile-time
 // data, so there is nothing left to compute or free; the calls stay so that

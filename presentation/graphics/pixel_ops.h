@@ -4,6 +4,7 @@
 // and a buffer without pixels or of an unsupported pixel size is left alone.
 #include <cstdint>
 
+#include "presentation/graphics/bit_mask.h"
 #include "presentation/graphics/blitter.h"
 #include "presentation/graphics/int_rect.h"
 #include "presentation/graphics/pixel_buffer.h"
@@ -30,3 +31,21 @@ void ReadPixelValue(PixelColor& dest, const PixelBuffer& buffer, int32_t x, int3
 // Moves the contents of the rectangle by (dx, dy) inside the buffer, keeping
 // everything inside the rectangle; the uncovered strip keeps its old pixels.
 void CopyWithinPixelBuffer(PixelBuffer& buffer, const IntRect& rect, int32_t dx, int32_t dy);
+
+// Hides the pixels that the mask does not cover, over an area of the
+// rectangle's size whose top-left is the point (the rectangle's own x and y
+// are not used). The buffer first gets the colour-key bit; then a pixel whose
+// bit is clear becomes the transparent value, and one whose bit is set but
+// that already holds the transparent value gets a near value that stays
+// visible. Only the part inside both the buffer and the mask (as placed by
+// its left and top) is touched; the mask must be locked.
+void ApplyBitMask(PixelBuffer& buffer, PixelPoint point, const BitMask& mask, const IntRect& rect);
+// Sets the mask's bits from the pixels of the rectangle: 1 where the pixel
+// differs from the colour, 0 where it equals it. The bits written start at the
+// point (in the buffer's coordinates, the mask placed by its left and top).
+void MaskFromPixels(BitMask& mask, PixelPoint point, const PixelBuffer& buffer, const IntRect& rect,
+                    const PixelColor& colour);
+// Sets in the destination mask the bits of the source rectangle scaled to the
+// destination rectangle's size; bits are only ever set. Both masks locked.
+void ScaleBitMask(BitMask& dest, const IntRect& destRect, const BitMask& source,
+                  const IntRect& sourceRect);

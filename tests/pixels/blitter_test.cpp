@@ -89,6 +89,8 @@ TEST(BlitTables, ConvertKeysAndSizeTables) {
     EXPECT_EQ(gRingRoutines[size], gRingRoutines[0]);
     EXPECT_EQ(gPlotRoutines[size], gPlotRoutines[0]);
     EXPECT_EQ(gReadPixelRoutines[size], gReadPixelRoutines[0]);
+    EXPECT_EQ(gApplyMaskRoutines[size], gApplyMaskRoutines[0]);
+    EXPECT_EQ(gMaskFromPixelsRoutines[size], gMaskFromPixelsRoutines[0]);
   }
   EXPECT_NE(gFillRoutines[2], gFillRoutines[3]);
   EXPECT_NE(gFillRoutines[3], gFillRoutines[4]);
