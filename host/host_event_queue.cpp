@@ -282,9 +282,13 @@ bool WaitEvent(Event& out, int32_t timeoutMs) {
     CheckPlatformQuit();
     if (TakePending(out)) return true;
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
-      Translate(ev);
-      if (TakePending(out)) return true;
+    // Two poll cycles: the desktop ends each cycle early, and events handed back
+    // by a menu loop wait in the next one.
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      while (SDL_PollEvent(&ev)) {
+        Translate(ev);
+        if (TakePending(out)) return true;
+      }
     }
     const Uint64 now = SDL_GetTicks64();
     if (now >= deadline) return false;

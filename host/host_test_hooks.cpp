@@ -109,4 +109,28 @@ std::vector<uint8_t> ReadWindowPixels(WindowId window, int32_t& width, int32_t& 
   return out;
 }
 
+bool MenuTitleCentre(WindowId window, size_t menu, int32_t& x, int32_t& y) {
+  const detail::WindowState* ws = detail::FindWindow(window);
+  if (!ws || menu >= ws->bar.menus.size()) return false;
+  const Rect r = detail::MenuTitleRect(*ws, menu);
+  x = r.x + r.width / 2;
+  y = r.y + r.height / 2;
+  return true;
+}
+
+bool MenuItemCentre(WindowId window, size_t menu, size_t item, int32_t& x, int32_t& y) {
+  const detail::WindowState* ws = detail::FindWindow(window);
+  if (!ws || menu >= ws->bar.menus.size() || item >= ws->bar.menus[menu].items.size()) return false;
+  const Rect r = detail::PopupRect(*ws, menu);
+  for (int32_t yy = r.y; yy < r.y + r.height; ++yy) {
+    if (detail::PopupItemAt(*ws, menu, r.x + r.width / 2, yy) != static_cast<int32_t>(item)) continue;
+    int32_t end = yy;
+    while (detail::PopupItemAt(*ws, menu, r.x + r.width / 2, end + 1) == static_cast<int32_t>(item)) ++end;
+    x = r.x + r.width / 2;
+    y = (yy + end) / 2;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace host::test

@@ -1,6 +1,7 @@
 #pragma once
 // Hooks for the host's own tests: desktop events pushed as if the desktop sent
 // them, and read-back of what the window shows.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,10 @@ std::vector<uint8_t> LastPicture(WindowId window);
 // Draws the window as it would be shown and reads it back (24-bit, blue first,
 // window size); empty when the window cannot be read.
 std::vector<uint8_t> ReadWindowPixels(WindowId window, int32_t& width, int32_t& height);
+
+// The centre of a menu's title in the strip, and of an item of it when open
+// (window pixels); false when there is no such menu or item.
+bool MenuTitleCentre(WindowId window, size_t menu, int32_t& x, int32_t& y);
+bool MenuItemCentre(WindowId window, size_t menu, size_t item, int32_t& x, int32_t& y);
 
 }  // namespace host::test
