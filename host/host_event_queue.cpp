@@ -10,13 +10,12 @@
 #include "host/host_key_table.h"
 #include "host/host_state.h"
 #include "host/host_text.h"
+#include "platform/runtime/plat_runtime.h"
 
 namespace host {
 namespace detail {
 
-// TODO(runtime): ask the platform's quit flag (PlatQuitRequested) once the
-// runtime offers it; until then only the desktop's own quit event counts.
-bool PlatformQuitRequested() { return false; }
+bool PlatformQuitRequested() { return PlatQuitRequested(); }
 
 }  // namespace detail
 
@@ -264,7 +263,11 @@ bool TakePending(Event& out) {
 
 void CheckPlatformQuit() {
   auto& s = State();
-  if (s.quitReported || !detail::PlatformQuitRequested()) return;
+  if (!detail::PlatformQuitRequested()) {
+    s.quitReported = false;  // cleared: a later request is reported again
+    return;
+  }
+  if (s.quitReported) return;
   // Reported once: the game is already on its way out.
   s.quitReported = true;
   s.pending.push_back(MakeEvent(EventKind::kCloseRequest, detail::FirstWindow()));

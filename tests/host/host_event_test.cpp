@@ -1,6 +1,10 @@
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "platform/runtime/plat_runtime.h"
+
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -129,6 +133,22 @@ TEST_F(HostWindowTest, KeyboardStateHasNoKeyHeldWithoutInput) {
   std::fill(std::begin(states), std::end(states), uint8_t{1});
   host::ReadKeyboardState(states);
   for (const uint8_t s : states) EXPECT_EQ(s, 0);
+}
+
+TEST_F(HostWindowTest, PlatformQuitRequestIsReportedOnceAsACloseRequest) {
+  ASSERT_TRUE(PlatInstallQuitSignals());
+  std::raise(SIGTERM);
+  auto events = Drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, host::EventKind::kCloseRequest);
+  EXPECT_TRUE(Drain().empty());
+  PlatClearQuitRequest();
+  EXPECT_TRUE(Drain().empty());
+  std::raise(SIGTERM);
+  events = Drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, host::EventKind::kCloseRequest);
+  PlatClearQuitRequest();
 }
 
 }  // namespace
