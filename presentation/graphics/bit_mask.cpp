@@ -3,6 +3,9 @@
 #include <cstring>
 #include <utility>
 
+#include "presentation/graphics/pixel_buffer.h"
+#include "presentation/graphics/pixel_ops.h"
+
 MaskBitCursor gMaskBitCursor;
 
 void BitMask::Init(int32_t width, int32_t height) {
@@ -56,6 +59,29 @@ BitMask::BitMask(int32_t width, int32_t height, MovableBlock& block, BlockUse us
 BitMask::BitMask(int32_t width, int32_t height, MaskFill fill) {
   Init(width, height);
   AllocateBits(fill == MaskFill::kSet ? 0xFF : 0x00);
+}
+
+BitMask::BitMask(int32_t width, int32_t height, BitMask& source) {
+  Init(width, height);
+  if (!AllocateBits(0)) return;
+  source.Lock();
+  if (source.GetBits() != nullptr && source.GetWidth() > 0 && source.GetHeight() > 0) {
+    Lock();
+    ScaleBitMask(*this, bounds_, source, *source.GetBounds());
+    Unlock();
+  }
+  source.Unlock();
+}
+
+BitMask::BitMask(const PixelBuffer& picture, const PixelColor& colour) {
+  Init(picture.width, picture.height);
+  if (!AllocateBits(0)) return;
+  if (picture.GetPixels() != nullptr) {
+    Lock();
+    MaskFromPixels(*this, PixelPoint{bounds_.x, bounds_.y}, picture, bounds_, colour);
+    Unlock();
+  }
+  ComputeSetBounds();
 }
 
 void BitMask::Lock() {

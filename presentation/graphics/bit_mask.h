@@ -7,6 +7,9 @@
 #include "core/data/movable_block.h"
 #include "presentation/graphics/int_rect.h"
 
+class PixelBuffer;
+struct PixelColor;
+
 // Whether a new mask starts with every bit set or every bit clear.
 enum class MaskFill : uint8_t { kClear, kSet };
 // Whether a mask made from a block takes the block's memory or copies it.
@@ -22,6 +25,11 @@ class BitMask {
   // block shorter than the mask gives a cleared mask of the right size.
   BitMask(int32_t width, int32_t height, MovableBlock& block, BlockUse use);
   BitMask(int32_t width, int32_t height, MaskFill fill);
+  // A mask of the given size holding the whole source mask scaled to it.
+  BitMask(int32_t width, int32_t height, BitMask& source);
+  // A mask of the picture's size, bit 1 where the pixel differs from the
+  // colour; the set bounds are computed.
+  BitMask(const PixelBuffer& picture, const PixelColor& colour);
   ~BitMask() = default;
   BitMask(const BitMask&) = delete;
   BitMask& operator=(const BitMask&) = delete;

@@ -138,3 +138,28 @@ TEST(MaskBitCursor, StepsAcrossBytesAndRows) {
 }
 
 }  // namespace
+
+#include "presentation/graphics/pixel_buffer.h"
+#include "presentation/graphics/pixel_ops.h"
+
+namespace {
+
+TEST(BitMask, MadeFromAPictureOrAnotherMask) {
+  PixelBuffer picture;
+  ASSERT_EQ(picture.Allocate(6, 4, kPixelFormatOpaque24), 0);
+  FillPixelRect(picture, {0, 0, 6, 4}, PixelColor{0, 0, 0, 255});
+  FillPixelRect(picture, {2, 1, 3, 2}, PixelColor{9, 9, 9, 255});
+  BitMask fromPicture(picture, PixelColor{0, 0, 0, 0});
+  EXPECT_EQ(*fromPicture.GetSetBounds(), (IntRect{2, 1, 3, 2}));
+  EXPECT_TRUE(fromPicture.IsSet(4, 2));
+  EXPECT_FALSE(fromPicture.IsSet(1, 1));
+
+  // 2 x 2 to 5 x 5: the second column and row get the extra pixel.
+  BitMask small(2, 2, MaskFill::kClear);
+  SetBit(small, 1, 1);
+  BitMask scaled(5, 5, small);
+  scaled.ComputeSetBounds();
+  EXPECT_EQ(*scaled.GetSetBounds(), (IntRect{2, 2, 3, 3}));
+}
+
+}  // namespace

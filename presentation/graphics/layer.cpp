@@ -1,0 +1,285 @@
+#include "presentation/graphics/layer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "presentation/graphics/blitter.h"
+#include "presentation/graphics/mask_region.h"
+
+Region* gSceneDirtyRegion = nullptr;
+IntRect* gSceneScreenRect = nullptr;
+IntRect* gSceneViewRect = nullptr;
+
+namespace {
+
+// Handles are unique over all layers, so a handle of one layer never names a
+// sprite of another.
+SpriteHandle gNextSpriteHandle = 1;
+
+int32_t Saturate(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+bool HasAlpha(const PixelBuffer* picture) {
+  return picture != nullptr && (picture->format & kPixelFormatAlpha) != 0;
+}
+
+IntPoint ScrollPosition() {
+  return gSceneScreenRect != nullptr ? IntPoint{gSceneScreenRect->x, gSceneScreenRect->y}
+                                     : IntPoint{};
+}
+
+IntPoint ViewOrigin() {
+  return gSceneViewRect != nullptr ? IntPoint{gSceneViewRect->x, gSceneViewRect->y} : IntPoint{};
+}
+
+}  // namespace
+
+Layer::Layer(const IntRect& layerRect, LayerMode layerMode) : rect(layerRect), mode(layerMode) {}
+
+Layer::~Layer() {
+  Clear();
+}
+
+IntPoint Layer::GetOrigin() const {
+  const IntPoint base = mode == kLayerScreen ? ScrollPosition() : ViewOrigin();
+  return IntPoint{Saturate(static_cast<int64_t>(rect.x) + base.x),
+                  Saturate(static_cast<int64_t>(rect.y) + base.y)};
+}
+
+IntRect Layer::SceneRectOf(const PixelBuffer& picture, int32_t x, int32_t y) const {
+  const IntPoint origin = GetOrigin();
+  return IntRect{Saturate(static_cast<int64_t>(origin.x) + x),
+                 Saturate(static_cast<int64_t>(origin.y) + y), picture.width, picture.height};
+}
+
+void Layer::InvalidateIfOnScreen(const IntRect& sceneRect) {
+  if (gSceneDirtyRegion == nullptr || gSceneScreenRect == nullptr) return;
+  if (sceneRect.Overlaps(*gSceneScreenRect)) gSceneDirtyRegion->AddRect(sceneRect);
+}
+
+void Layer::SetSourcePicture(const PixelBuffer* picture) {
+  if (picture == nullptr || picture == sourcePicture) return;
+  sourcePicture = picture;
+  dirty = 1;
+}
+
+SpriteHandle Layer::InsertFront(const PixelBuffer* picture, int32_t x, int32_t y,
+                                int32_t primaryKey, int32_t secondaryKey) {
+  const SpriteHandle handle = gNextSpriteHandle++;
+  sprites.push_front(LayerSprite{picture, x, y, primaryKey, secondaryKey, handle});
+  index_.emplace(handle, sprites.begin());
+  return handle;
+}
+
+void Layer::EraseSprite(SpriteHandle handle) {
+  const auto found = index_.find(handle);
+  if (found == index_.end()) return;
+  sprites.erase(found->second);
+  index_.erase(found);
+}
+
+const LayerSprite* Layer::FindSprite(SpriteHandle handle) const {
+  const auto found = index_.find(handle);
+  return found == index_.end() ? nullptr : &*found->second;
+}
+
+void Layer::AddSprite(SpriteHandle* out, int32_t x, int32_t y) { AddSpriteCommon(out, x, y, nullptr); }
+
+void Layer::AddSpriteWithBounds(SpriteHandle* out, int32_t x, int32_t y, const IntRect& bounds) {
+  AddSpriteCommon(out, x, y, &bounds);
+}
+
+void Layer::AddSpriteCommon(SpriteHandle* out, int32_t x, int32_t y, const IntRect* bounds) {
+  if (out != nullptr) *out = kNoSprite;
+  const PixelBuffer* picture = sourcePicture;
+  if (picture == nullptr) return;
+  dirty = 1;
+  int32_t primaryKey;
+  int32_t secondaryKey;
+  if (mode == kLayerWorldSorted) {
+    primaryKey = Saturate(static_cast<int64_t>(y) + picture->height);
+    secondaryKey = Saturate(static_cast<int64_t>(x) + picture->width);
+  } else {
+    primaryKey = secondaryKey = static_cast<int32_t>(std::min<size_t>(sprites.size(), INT32_MAX));
+  }
+  if (motionOpen && !motions.empty()) {
+    motions.back().entries.push_back(
+        AnimatedSprite{picture, x, y, primaryKey, secondaryKey, nullptr, kNoSprite, false});
+    return;
+  }
+  if (fadeOpen && !fades.empty()) {
+    AddToFade(*picture, x, y, primaryKey, secondaryKey, bounds);
+    return;
+  }
+  const SpriteHandle handle = InsertFront(picture, x, y, primaryKey, secondaryKey);
+  if (out != nullptr) *out = handle;
+  if (bounds != nullptr) {
+    // The caller's rectangle is in scene coordinates and counts wherever it lies.
+    if (gSceneDirtyRegion != nullptr) gSceneDirtyRegion->AddRect(*bounds);
+    if (HasAlpha(picture) && mode != kLayerScreen) translucentRegion.AddRect(*bounds);
+    return;
+  }
+  const IntRect sceneRect = SceneRectOf(*picture, x, y);
+  if (gSceneScreenRect == nullptr || !sceneRect.Overlaps(*gSceneScreenRect)) return;
+  if (gSceneDirtyRegion != nullptr) gSceneDirtyRegion->AddRect(sceneRect);
+  if (HasAlpha(picture) && mode != kLayerScreen) translucentRegion.AddRect(sceneRect);
+}
+
+void Layer::RemoveSprite(SpriteHandle handle) {
+  const auto found = index_.find(handle);
+  if (found == index_.end()) return;
+  dirty = 1;
+  const LayerSprite& sprite = *found->second;
+  if (sprite.picture != nullptr) {
+    InvalidateIfOnScreen(SceneRectOf(*sprite.picture, sprite.x, sprite.y));
+    if (HasAlpha(sprite.picture)) translucentStale = 1;
+  }
+  sprites.erase(found->second);
+  index_.erase(found);
+}
+
+void Layer::Clear() {
+  dirty = 1;
+  InvalidateAll();
+  sourcePicture = nullptr;
+  sprites.clear();
+  index_.clear();
+  translucentRegion.MakeEmpty();
+  transparentRegion.MakeEmpty();
+  opaqueRegion.MakeEmpty();
+}
+
+void Layer::InvalidateAll() {
+  if (gSceneDirtyRegion == nullptr) return;
+  if (!opaqueRegion.IsEmpty()) {
+    Region moved;
+    moved.CopyFrom(opaqueRegion);
+    moved.Offset(mode == kLayerScreen ? ScrollPosition() : ViewOrigin());
+    gSceneDirtyRegion->Union(moved);
+    return;
+  }
+  for (const LayerSprite& sprite : sprites) {
+    if (sprite.picture != nullptr) InvalidateIfOnScreen(SceneRectOf(*sprite.picture, sprite.x, sprite.y));
+  }
+}
+
+void Layer::InvalidateRect(const IntRect& layerRect) {
+  if (gSceneDirtyRegion == nullptr) return;
+  const IntPoint origin = GetOrigin();
+  IntRect moved = layerRect;
+  moved.x = Saturate(static_cast<int64_t>(moved.x) + origin.x);
+  moved.y = Saturate(static_cast<int64_t>(moved.y) + origin.y);
+  gSceneDirtyRegion->AddRect(moved);
+}
+
+bool Layer::NeedsRedraw() const { return dirty != 0 || !motions.empty() || !fades.empty(); }
+
+void Layer::SortSprites() {
+  // std::list::sort is stable: equal keys keep their list order.
+  sprites.sort([](const LayerSprite& a, const LayerSprite& b) {
+    if (a.primaryKey != b.primaryKey) return a.primaryKey < b.primaryKey;
+    return a.secondaryKey < b.secondaryKey;
+  });
+}
+
+void Layer::Draw(PixelBuffer& backBuffer) {
+  if (!visible || gSceneDirtyRegion == nullptr || gSceneScreenRect == nullptr || gSceneViewRect == nullptr) {
+    return;
+  }
+  IntRect clip = rect;
+  if (mode == kLayerScreen) {
+    clip.x = Saturate(static_cast<int64_t>(clip.x) + gSceneScreenRect->x);
+    clip.y = Saturate(static_cast<int64_t>(clip.y) + gSceneScreenRect->y);
+    clip.ClipTo(*gSceneScreenRect);
+  } else {
+    IntRect view = *gSceneViewRect;
+    view.x = Saturate(static_cast<int64_t>(view.x) + gSceneScreenRect->x);
+    view.y = Saturate(static_cast<int64_t>(view.y) + gSceneScreenRect->y);
+    clip.x = Saturate(static_cast<int64_t>(clip.x) + gSceneViewRect->x);
+    clip.y = Saturate(static_cast<int64_t>(clip.y) + gSceneViewRect->y);
+    clip.ClipTo(view);
+  }
+  if (clip.IsEmpty() || !gSceneDirtyRegion->IntersectsRect(clip)) return;
+  DrawSprites(backBuffer, clip);
+  dirty = 0;
+}
+
+void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip) {
+  if (gSceneDirtyRegion == nullptr || gSceneScreenRect == nullptr) return;
+  const IntRect& screen = *gSceneScreenRect;
+  for (const LayerSprite& sprite : sprites) {
+    const PixelBuffer* picture = sprite.picture;
+    // A picture without pixels (never allocated, or unlocked) is not drawn.
+    if (picture == nullptr || picture->GetPixels() == nullptr) continue;
+    const IntRect sceneRect = SceneRectOf(*picture, sprite.x, sprite.y);
+    IntRect r = sceneRect;
+    r.ClipTo(clip);
+    if (r.IsEmpty()) continue;
+    gSceneDirtyRegion->ClipRect(&r);
+    if (r.IsEmpty()) continue;
+    // Sprites and layers drawn later repaint the whole box over this one.
+    gSceneDirtyRegion->AddRect(r);
+    // The box never leaves the back buffer, whatever the view rectangle says.
+    IntRect blit = r;
+    blit.ClipTo(screen);
+    if (blit.IsEmpty() || blit.x < sceneRect.x || blit.y < sceneRect.y) continue;
+    const PixelPoint at{blit.x - screen.x, blit.y - screen.y};
+    const IntRect from{blit.x - sceneRect.x, blit.y - sceneRect.y, blit.width, blit.height};
+    if (at.x < 0 || at.y < 0 || static_cast<int64_t>(at.x) + from.width > backBuffer.width ||
+        static_cast<int64_t>(at.y) + from.height > backBuffer.height) {
+      continue;
+    }
+    gPixelBlitTable[PixelBlitKey(backBuffer.format, picture->format)](backBuffer, at, *picture, from);
+  }
+}
+
+void Layer::ComputeCoverRegions() {
+  transparentRegion.MakeEmpty();
+  opaqueRegion.MakeEmpty();
+  Region clear;
+  Region solid;
+  for (const LayerSprite& sprite : sprites) {
+    if (sprite.picture == nullptr) continue;
+    RegionFromPixelBuffer(clear, solid, *sprite.picture);
+    if (!clear.IsEmpty()) {
+      clear.Offset({sprite.x, sprite.y});
+      transparentRegion.Union(clear);
+    }
+    if (!solid.IsEmpty()) {
+      solid.Offset({sprite.x, sprite.y});
+      opaqueRegion.Union(solid);
+    }
+  }
+}
+
+void Layer::ExcludeOpaqueCover(Region& dirtyRegion, bool force) {
+  if (transparentRegion.IsEmpty()) return;
+  if (dirty && !force) return;
+  const IntPoint shift = mode == kLayerScreen ? ScrollPosition() : IntPoint{};
+  Region transparent;
+  Region opaque;
+  transparent.CopyFrom(transparentRegion);
+  opaque.CopyFrom(opaqueRegion);
+  transparent.Offset(shift);
+  opaque.Offset(shift);
+  // dirty = (dirty - O) ∪ (dirty ∩ T)
+  Region kept;
+  kept.CopyFrom(dirtyRegion);
+  transparent.IntersectInto(kept);
+  opaque.SubtractFrom(dirtyRegion);
+  dirtyRegion.Union(kept);
+}
+
+void Layer::AddTranslucentRegion() {
+  if (mode == kLayerScreen || gSceneDirtyRegion == nullptr) return;
+  if (translucentStale) {
+    translucentRegion.MakeEmpty();
+    for (const LayerSprite& sprite : sprites) {
+      if (HasAlpha(sprite.picture)) translucentRegion.AddRect(SceneRectOf(*sprite.picture, sprite.x, sprite.y));
+    }
+    translucentStale = 0;
+  }
+  gSceneDirtyRegion->Union(translucentRegion);
+}

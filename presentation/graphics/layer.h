@@ -1,0 +1,152 @@
+#pragma once
+// A layer of the scene: sprites (pictures placed at positions) in drawing
+// order, with the motions and fades that animate some of them. Layers reach
+// their scene only through the scene's dirty region and rectangles
+// (gSceneDirtyRegion, gSceneScreenRect, gSceneViewRect).
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "presentation/graphics/int_rect.h"
+#include "presentation/graphics/pixel_buffer.h"
+#include "presentation/graphics/region.h"
+
+enum LayerMode : uint8_t {
+  kLayerWorld = 0,        // moves with the scroll; newest sprite drawn first
+  kLayerScreen = 1,       // fixed on the screen; newest sprite on top
+  kLayerWorldSorted = 2,  // moves with the scroll; painter's order by bottom, then right edge
+};
+
+// Names a sprite in a layer. Ids are never reused, so a handle to a removed
+// sprite (or one of another layer) simply finds nothing. kNoSprite stands for
+// the list's end: the sprite is not in the list.
+using SpriteHandle = uint64_t;
+inline constexpr SpriteHandle kNoSprite = 0;
+
+struct LayerSprite {
+  const PixelBuffer* picture = nullptr;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t primaryKey = 0;
+  int32_t secondaryKey = 0;
+  SpriteHandle handle = kNoSprite;
+};
+
+// An entry of a motion or a fade.
+struct AnimatedSprite {
+  const PixelBuffer* picture = nullptr;  // for a fade: the fade's own copy
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t primaryKey = 0;
+  int32_t secondaryKey = 0;
+  const PixelBuffer* source = nullptr;  // for a fade: what the copy is made from
+  SpriteHandle position = kNoSprite;
+  // Set when someone else removed the entry's sprite; it is not shown again.
+  bool dropped = false;
+};
+
+struct LayerMotion {
+  std::vector<AnimatedSprite> entries;
+  float offsetX = 0.0f;
+  float offsetY = 0.0f;
+  uint32_t frame = 0;
+  uint32_t frames = 0;
+  float stepX = 0.0f;
+  float stepY = 0.0f;
+};
+
+struct LayerFade {
+  std::vector<AnimatedSprite> entries;
+  std::vector<std::unique_ptr<PixelBuffer>> copies;  // owned, one per entry
+  uint32_t frame = 0;
+  uint32_t frames = 0;
+  float level = 255.0f;
+  float step = 0.0f;
+};
+
+class Layer {
+ public:
+  Layer(const IntRect& rect, LayerMode mode);
+  ~Layer();
+  Layer(const Layer&) = delete;
+  Layer& operator=(const Layer&) = delete;
+
+  void SetSourcePicture(const PixelBuffer* picture);
+  const PixelBuffer* GetSourcePicture() const { return sourcePicture; }
+  // Places the source picture at (x, y); out receives the sprite's handle, or
+  // kNoSprite when it went into an open motion or fade or there is no picture.
+  void AddSprite(SpriteHandle* out, int32_t x, int32_t y);
+  // The same, dirtying the given scene rectangle instead of the sprite's.
+  void AddSpriteWithBounds(SpriteHandle* out, int32_t x, int32_t y, const IntRect& bounds);
+  // Removes the sprite; a handle that names no sprite of this layer does nothing.
+  void RemoveSprite(SpriteHandle handle);
+  void Clear();
+  void InvalidateAll();
+  void InvalidateRect(const IntRect& rect);
+  bool NeedsRedraw() const;
+  void SortSprites();
+
+  // Drawing (the scene's render).
+  void Draw(PixelBuffer& backBuffer);
+  void DrawSprites(PixelBuffer& backBuffer, const IntRect& clip);
+  void ComputeCoverRegions();
+  void ExcludeOpaqueCover(Region& dirty, bool force);
+  void AddTranslucentRegion();
+
+  // Animations.
+  void StartMove(int32_t dx, int32_t dy, float speed);
+  void StopMove();
+  void StartFade(uint32_t frames);
+  void StopFade();
+  void Animate();
+  void StepMotions();
+  void StepFades();
+
+  // Reading the layer.
+  const std::list<LayerSprite>& GetSprites() const { return sprites; }
+  const LayerSprite* FindSprite(SpriteHandle handle) const;
+  const std::list<LayerMotion>& GetMotions() const { return motions; }
+  const std::list<LayerFade>& GetFades() const { return fades; }
+  // The layer's origin in scene coordinates.
+  IntPoint GetOrigin() const;
+  // The scene rectangle of a picture placed at (x, y) of this layer.
+  IntRect SceneRectOf(const PixelBuffer& picture, int32_t x, int32_t y) const;
+
+  // The scene's name for the layer (LayerRef::position).
+  uint64_t id = 0;
+  IntRect rect;
+  LayerMode mode;
+  uint8_t dirty = 1;
+  uint8_t visible = 1;
+  uint8_t motionOpen = 0;
+  uint8_t fadeOpen = 0;
+  Region transparentRegion;
+  Region opaqueRegion;
+  Region translucentRegion;
+  uint8_t translucentStale = 0;
+
+ private:
+  SpriteHandle InsertFront(const PixelBuffer* picture, int32_t x, int32_t y, int32_t primaryKey,
+                           int32_t secondaryKey);
+  void EraseSprite(SpriteHandle handle);
+  void AddSpriteCommon(SpriteHandle* out, int32_t x, int32_t y, const IntRect* bounds);
+  void AddToFade(const PixelBuffer& picture, int32_t x, int32_t y, int32_t primaryKey,
+                 int32_t secondaryKey, const IntRect* bounds);
+  // Adds the scene rectangle to the dirty region when it is on the screen.
+  void InvalidateIfOnScreen(const IntRect& sceneRect);
+  // Whether an entry's sprite is still in the list (and notes when it is not).
+  bool EntryInList(AnimatedSprite& entry) const;
+
+  std::list<LayerSprite> sprites;
+  std::unordered_map<SpriteHandle, std::list<LayerSprite>::iterator> index_;
+  std::list<LayerMotion> motions;
+  std::list<LayerFade> fades;
+  const PixelBuffer* sourcePicture = nullptr;
+};
+
+// The scene's bookkeeping that every layer works through; set by Scene::Create.
+extern Region* gSceneDirtyRegion;
+extern IntRect* gSceneScreenRect;
+extern IntRect* gSceneViewRect;

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "presentation/graphics/scene.h"
+#include "scene_pictures.h"
+
+namespace {
+
+using scene_test::PatternPicture;
+using scene_test::PixelAt;
+using scene_test::PixelsOf;
+using scene_test::SolidPicture;
+
+constexpr PixelColor kRed{0, 0, 255, 255};
+constexpr PixelColor kGreen{0, 255, 0, 255};
+constexpr PixelColor kBlue{255, 0, 0, 255};
+constexpr PixelColor kBlack{0, 0, 0, 255};
+
+IntRect BoundsOf(const Region& r) {
+  IntRect b;
+  r.GetBounds(&b);
+  return b;
+}
+
+SpriteHandle Place(Layer& layer, const PixelBuffer& picture, int32_t x, int32_t y) {
+  layer.SetSourcePicture(&picture);
+  SpriteHandle h = kNoSprite;
+  layer.AddSprite(&h, x, y);
+  return h;
+}
+
+// Random edits of a scene with every kind of layer; after each render the
+// back buffer must equal a full redraw of the same layers. Opaque strips
+// around the view and a world picture larger than the view reach every pixel,
+// so a full redraw leaves nothing over from before.
+TEST(SceneRender, IncrementalRendersMatchAFullRedraw) {
+  constexpr int32_t kW = 48, kH = 32;
+  const IntRect view{4, 4, 40, 24};
+  constexpr int32_t kMaxScroll = 40;
+  Scene scene;
+  ASSERT_EQ(scene.Create(kW, kH, 24, 0), 0);
+  scene.SetViewRect(view);
+
+  std::vector<std::unique_ptr<PixelBuffer>> pictures;
+  const uint32_t formats[] = {kPixelFormatOpaque24, kPixelFormatKeyed24, kPixelFormatAlpha32};
+  for (uint32_t i = 0; i < 9; ++i) {
+    pictures.push_back(PatternPicture(static_cast<int32_t>(2 + (i * 5) % 11),
+                                      static_cast<int32_t>(1 + (i * 7) % 9), formats[i % 3], i + 1));
+  }
+  // The world is tiled: one picture under everything would repaint the whole
+  // box of the dirty region and hide faults.
+  std::vector<std::unique_ptr<PixelBuffer>> tiles;
+  for (uint32_t i = 0; i < 4; ++i) tiles.push_back(PatternPicture(8, 8, kPixelFormatOpaque24, 50 + i));
+  auto horizontalStrip = SolidPicture(kW, 4, kPixelFormatOpaque24, kBlue);
+  auto verticalStrip = SolidPicture(4, kH, kPixelFormatOpaque24, kGreen);
+
+  Layer& frame = *scene.GetLayer(scene.AddLayer(kLayerScreen));
+  Place(frame, *horizontalStrip, 0, 0);
+  Place(frame, *horizontalStrip, 0, view.y + view.height);
+  Place(frame, *verticalStrip, 0, 0);
+  Place(frame, *verticalStrip, view.x + view.width, 0);
+  Layer& world = *scene.GetLayer(scene.AddLayer(kLayerWorld));
+  for (int32_t ty = 0; ty < view.height + kMaxScroll; ty += 8) {
+    for (int32_t tx = 0; tx < view.width + kMaxScroll; tx += 8) {
+      Place(world, *tiles[static_cast<size_t>((tx / 8 + ty / 8 * 3) % 4)], tx, ty);
+    }
+  }
+  std::vector<Layer*> layers = {&world, scene.GetLayer(scene.AddLayer(kLayerWorld)),
+                                scene.GetLayer(scene.AddLayer(kLayerWorldSorted)),
+                                scene.GetLayer(scene.AddLayer(kLayerScreen)),
+                                scene.GetLayer(scene.AddLayerWithRect({6, 3, 30, 20}, kLayerScreen))};
+  struct Placed {
+    Layer* layer;
+    SpriteHandle handle;
+  };
+  std::vector<Placed> placed;
+
+  std::mt19937 rng(2024);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Region shown;
+  scene.Render(&shown);
+  for (int step = 0; step < 1500; ++step) {
+    const int op = pick(0, 9);
+    if (op <= 2) {
+      Layer* layer = layers[static_cast<size_t>(pick(1, 4))];
+      const PixelBuffer& picture = *pictures[static_cast<size_t>(pick(0, 8))];
+      const bool screen = layer->mode == kLayerScreen;
+      placed.push_back({layer, Place(*layer, picture, screen ? pick(-6, kW) : pick(-6, view.width + kMaxScroll),
+                                     screen ? pick(-6, kH) : pick(-6, view.height + kMaxScroll))});
+    } else if (op <= 4 && !placed.empty()) {
+      const size_t i = static_cast<size_t>(pick(0, static_cast<int>(placed.size()) - 1));
+      const LayerSprite* sprite = placed[i].layer->FindSprite(placed[i].handle);
+      ASSERT_NE(sprite, nullptr);
+      const PixelBuffer* picture = sprite->picture;
+      placed[i].layer->RemoveSprite(placed[i].handle);
+      if (op == 4) {
+        // A move: the same picture somewhere near.
+        placed[i].handle = Place(*placed[i].layer, *picture, sprite == nullptr ? 0 : pick(-6, 60), pick(-6, 50));
+      } else {
+        placed.erase(placed.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    } else if (op == 5) {
+      const bool far = pick(0, 3) == 0;
+      const int32_t x = far ? pick(-10, kMaxScroll) : scene.scrollX + pick(-3, 3);
+      const int32_t y = far ? pick(-10, kMaxScroll) : scene.scrollY + pick(-3, 3);
+      scene.SetScrollPosition(std::min(x, kMaxScroll), std::min(y, kMaxScroll));
+    } else if (op == 6) {
+      Layer* layer = layers[static_cast<size_t>(pick(3, 4))];
+      layer->visible = layer->visible ? 0 : 1;
+      scene.InvalidateAllLayers();
+    } else {
+      scene.Render(&shown);
+      const std::vector<uint8_t> incremental = PixelsOf(*scene.GetBackBuffer());
+      scene.ClearBackBuffer();
+      scene.Render(&shown);
+      ASSERT_EQ(incremental, PixelsOf(*scene.GetBackBuffer())) << "step " << step;
+    }
+  }
+}
+
+TEST(SceneRender, FullRedrawAfterClearingTheBackBuffer) {
+  Scene scene;
+  ASSERT_EQ(scene.Create(32, 24, 24, 0), 0);
+  auto red = SolidPicture(4, 4, kPixelFormatOpaque24, kRed);
+  Layer& layer = *scene.GetLayer(scene.AddLayer(kLayerScreen));
+  Place(layer, *red, 2, 2);
+  Region shown;
+  scene.Render(&shown);
+  EXPECT_EQ(BoundsOf(shown), (IntRect{2, 2, 4, 4}));
+  // Nothing changed: nothing to show.
+  scene.Render(&shown);
+  EXPECT_TRUE(shown.IsEmpty());
+  scene.ClearBackBuffer();
+  EXPECT_EQ(PixelAt(*scene.GetBackBuffer(), 3, 3), kBlack);
+  scene.Render(&shown);
+  EXPECT_EQ(BoundsOf(shown), (IntRect{0, 0, 32, 24}));
+  EXPECT_EQ(PixelAt(*scene.GetBackBuffer(), 3, 3), kRed);
+}
+
+struct ScrollCase {
+  IntPoint start;
+  std::vector<IntPoint> scrolls;  // successive positions before one render
+  IntPoint end;
+  IntRect redrawn;  // in back-buffer coordinates
+};
+
+TEST(SceneRender, ScrollRedrawsOnlyTheUncoveredStrip) {
+  const ScrollCase cases[] = {
+      {{0, 0}, {{8, 0}, {16, 0}}, {16, 0}, {24, 0, 16, 24}},
+      {{40, 0}, {{32, 0}}, {32, 0}, {0, 0, 8, 24}},
+      {{0, 0}, {{100, 0}}, {100, 0}, {0, 0, 40, 24}},
+      {{0, 0}, {{0, 5}}, {0, 5}, {0, 19, 40, 5}},
+      {{0, 10}, {{0, 4}}, {0, 4}, {0, 0, 40, 6}},
+      {{0, 0}, {{-5, 10}}, {0, 10}, {0, 14, 40, 10}},
+  };
+  for (const ScrollCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.end.x << "," << c.end.y);
+    Scene scene;
+    ASSERT_EQ(scene.Create(40, 24, 24, 0), 0);
+    auto world = PatternPicture(200, 100, kPixelFormatOpaque24, 7);
+    Layer& layer = *scene.GetLayer(scene.AddLayer(kLayerWorld));
+    Place(layer, *world, 0, 0);
+    scene.SetScrollPosition(c.start.x, c.start.y);
+    Region shown;
+    scene.Render(&shown);
+    // Paint everything with a value the picture never has: afterwards the
+    // pixels that still hold it were moved, the others redrawn.
+    PixelBuffer& back = *scene.GetBackBuffer();
+    std::fill(back.GetPixels(), back.GetPixels() + back.rowBytes * 24, uint8_t{1});
+    for (const IntPoint& p : c.scrolls) scene.SetScrollPosition(p.x, p.y);
+    EXPECT_EQ(scene.scrollX, c.end.x);
+    EXPECT_EQ(scene.scrollY, c.end.y);
+    scene.Render(&shown);
+    EXPECT_EQ(BoundsOf(shown), (IntRect{0, 0, 40, 24}));
+    Region redrawn;
+    for (int32_t y = 0; y < 24; ++y) {
+      for (int32_t x = 0; x < 40; ++x) {
+        if (!(PixelAt(back, x, y) == PixelColor{1, 1, 1, 255})) redrawn.AddRect({x, y, 1, 1});
+      }
+    }
+    Region want;
+    want.SetToRect(c.redrawn);
+    EXPECT_TRUE(redrawn.Equals(want)) << BoundsOf(redrawn).x << "," << BoundsOf(redrawn).y << " "
+                                      << BoundsOf(redrawn).width << "x" << BoundsOf(redrawn).height;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class SmallScene : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(scene.Create(32, 24, 24, 0), 0); }
+  Layer& Add(LayerMode mode) { return *scene.GetLayer(scene.AddLayer(mode)); }
+  PixelColor At(int32_t x, int32_t y) const { return PixelAt(*scene.GetBackBuffer(), x, y); }
+  Scene scene;
+  Region shown;
+};
+
+TEST_F(SmallScene, UnchangedOpaqueCoverKeepsWhatItHides) {
+  // An interface picture: opaque except for a 4 x 4 hole at (10, 10).
+  auto cover = SolidPicture(32, 24, kPixelFormatKeyed24, kBlue);
+  FillPixelRect(*cover, {10, 10, 4, 4}, PixelColor{255, 255, 255, 255});
+  auto red = SolidPicture(32, 24, kPixelFormatOpaque24, kRed);
+  auto green = SolidPicture(32, 24, kPixelFormatOpaque24, kGreen);
+  Layer& world = Add(kLayerWorld);
+  Place(world, *red, 0, 0);
+  Layer& ui = Add(kLayerScreen);
+  Place(ui, *cover, 0, 0);
+  ui.ComputeCoverRegions();
+  scene.Render(&shown);
+  EXPECT_EQ(At(11, 11), kRed);
+  EXPECT_EQ(At(0, 0), kBlue);
+  // The world changes under the unchanged interface: only the hole is redrawn.
+  world.Clear();
+  Place(world, *green, 0, 0);
+  scene.Render(&shown);
+  EXPECT_EQ(At(11, 11), kGreen);
+  EXPECT_EQ(At(0, 0), kBlue);
+  EXPECT_EQ(BoundsOf(shown), (IntRect{10, 10, 4, 4}));
+}
+
+TEST_F(SmallScene, TranslucentWorldSpritesAreRedrawnEveryRender) {
+  auto ground = SolidPicture(32, 24, kPixelFormatOpaque24, kRed);
+  auto glass = PatternPicture(6, 6, kPixelFormatAlpha32, 3);
+  Layer& world = Add(kLayerWorld);
+  Place(world, *ground, 0, 0);
+  const SpriteHandle glassSprite = Place(world, *glass, 4, 5);
+  Layer& screen = Add(kLayerScreen);
+  Place(screen, *glass, 20, 5);
+  scene.Render(&shown);
+  scene.Render(&shown);
+  // Only the world layer's alpha sprite comes back by itself.
+  EXPECT_EQ(BoundsOf(shown), (IntRect{4, 5, 6, 6}));
+  world.RemoveSprite(glassSprite);
+  scene.Render(&shown);
+  scene.Render(&shown);
+  EXPECT_TRUE(shown.IsEmpty());
+}
+
+TEST_F(SmallScene, RenderDoesNothingWhenSuspendedDisabledOrUnlocked) {
+  auto red = SolidPicture(4, 4, kPixelFormatOpaque24, kRed);
+  Place(Add(kLayerScreen), *red, 0, 0);
+  Region out;
+  out.SetToRect({1, 1, 1, 1});
+  scene.suspendCount = 1;
+  scene.Render(&out);
+  EXPECT_EQ(At(0, 0), kBlack);
+  scene.suspendCount = 0;
+  scene.GetBackBuffer()->Unlock();
+  scene.Render(&out);
+  scene.GetBackBuffer()->Lock();
+  scene.enabled = 0;
+  scene.Render(&out);
+  EXPECT_EQ(At(0, 0), kBlack);
+  EXPECT_EQ(BoundsOf(out), (IntRect{1, 1, 1, 1}));
+  scene.enabled = 1;
+  scene.Render(&out);
+  EXPECT_EQ(At(0, 0), kRed);
+}
+
+TEST_F(SmallScene, InvisibleDirtyScreenLayerIsInvalidatedButNotDrawn) {
+  auto red = SolidPicture(4, 4, kPixelFormatOpaque24, kRed);
+  Layer& hidden = Add(kLayerScreen);
+  Place(hidden, *red, 3, 3);
+  hidden.visible = 0;
+  for (int i = 0; i < 3; ++i) {
+    scene.Render(&shown);
+    EXPECT_EQ(BoundsOf(shown), (IntRect{3, 3, 4, 4}));
+    EXPECT_EQ(At(4, 4), kBlack);
+    EXPECT_EQ(hidden.dirty, 1);
+  }
+}
+
+TEST_F(SmallScene, PicturesWithoutPixelsAreSkipped) {
+  auto red = SolidPicture(4, 4, kPixelFormatOpaque24, kRed);
+  auto unlocked = SolidPicture(4, 4, kPixelFormatOpaque24, kGreen);
+  unlocked->Unlock();
+  PixelBuffer never;  // no pixels at all
+  never.width = 4;
+  never.height = 4;
+  never.format = kPixelFormatOpaque24;
+  Layer& layer = Add(kLayerScreen);
+  Place(layer, *red, 0, 0);
+  Place(layer, *unlocked, 0, 0);
+  Place(layer, never, 0, 0);
+  scene.Render(&shown);
+  EXPECT_EQ(At(1, 1), kRed);
+}
+
+TEST_F(SmallScene, BackdropFreezesTheViewAndNests) {
+  auto red = SolidPicture(4, 4, kPixelFormatOpaque24, kRed);
+  auto green = SolidPicture(4, 4, kPixelFormatOpaque24, kGreen);
+  Layer& world = Add(kLayerWorld);
+  Place(world, *red, 0, 0);
+  scene.Render(&shown);
+  scene.suspendCount = 5;
+  scene.PushBackdrop();
+  EXPECT_EQ(scene.suspendCount, 0);
+  scene.suspendCount = 2;
+  scene.PushBackdrop();
+  EXPECT_EQ(scene.GetLayers().size(), 2u);  // one backdrop for both pushes
+  Layer& dialog = Add(kLayerScreen);
+  Place(dialog, *green, 10, 10);
+  Place(world, *green, 20, 0);  // below the backdrop: not shown yet
+  scene.suspendCount = 0;
+  scene.Render(&shown);
+  EXPECT_EQ(At(1, 1), kRed);
+  EXPECT_EQ(At(11, 11), kGreen);
+  EXPECT_EQ(At(21, 1), kBlack);
+  scene.PopBackdrop();
+  EXPECT_EQ(scene.suspendCount, 2);
+  EXPECT_EQ(scene.backdropDepth, 1);
+  scene.Render(&shown);
+  EXPECT_EQ(At(21, 1), kBlack);
+  scene.PopBackdrop();
+  EXPECT_EQ(scene.suspendCount, 5);
+  EXPECT_EQ(scene.GetLayers().size(), 2u);  // the backdrop is gone, the dialog stays
+  scene.suspendCount = 0;
+  scene.Render(&shown);
+  EXPECT_EQ(BoundsOf(shown), (IntRect{0, 0, 32, 24}));
+  EXPECT_EQ(At(21, 1), kGreen);
+}
+
+TEST_F(SmallScene, BackdropWithoutSpareBufferKeepsItsCounts) {
+  auto red = SolidPicture(4, 4, kPixelFormatOpaque24, kRed);
+  Place(Add(kLayerWorld), *red, 0, 0);
+  // A back buffer of a shape no spare buffer can be made in.
+  scene.GetBackBuffer()->format = 0x41;
+  scene.suspendCount = 3;
+  scene.PushBackdrop();
+  EXPECT_EQ(scene.backdropDepth, 1);
+  EXPECT_FALSE(scene.backdropLayer.added);
+  EXPECT_EQ(scene.GetLayers().size(), 1u);
+  scene.PopBackdrop();
+  EXPECT_EQ(scene.backdropDepth, 0);
+  EXPECT_EQ(scene.suspendCount, 3);
+  scene.GetBackBuffer()->format = kPixelFormatOpaque24;
+}
+
+}  // namespace
