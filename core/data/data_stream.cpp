@@ -36,7 +36,10 @@ DataStream::DataStream(View, DataStream& parent, uint64_t offset, uint32_t lengt
   mode_ = kStreamModeRead;
 }
 
-DataStream::~DataStream() { Close(); }
+DataStream::~DataStream() {
+  Close();
+  ReleaseDirectory();
+}
 
 DataStream::Backend DataStream::CurrentBackend() const {
   if (fileOpen_) return Backend::kFile;
@@ -158,6 +161,8 @@ bool DataStream::Close() {
   error_ = 0;
   return failed;
 }
+
+int32_t DataStream::Flush() { return fileOpen_ ? FileFlush() : 0; }
 
 bool DataStream::IsOpen() const {
   return error_ == 0 && (fileOpen_ || data_ != nullptr || viewParent_ != nullptr);

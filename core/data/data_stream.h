@@ -63,6 +63,8 @@ class DataStream {
   // Makes the stream read and write the block. Whatever the stream held is
   // closed first. With kTake the caller's block is left empty.
   int32_t AttachBlock(MovableBlock& block, BlockOwnership ownership);
+  // Writes a file's data through to the disk; nothing to do for memory.
+  int32_t Flush();
   // True when closing the platform file failed. Clears the error.
   bool Close();
   bool IsOpen() const;
@@ -149,6 +151,8 @@ class DataStream {
   int32_t FileSetSize(uint32_t size);
   int32_t FileGetPosition(uint32_t& position);
   int32_t FileSetPosition(uint32_t position);
+  int32_t FileFlush();
+  void ReleaseDirectory();
 
   PlatStream* file_ = nullptr;
   PlatDirRef directory_ = 0;

@@ -21,4 +21,6 @@ int32_t DataStream::FileGetPosition(uint32_t& position) {
   return kPlatErrUnhandled;
 }
 int32_t DataStream::FileSetPosition(uint32_t) { return kPlatErrUnhandled; }
+int32_t DataStream::FileFlush() { return kPlatErrUnhandled; }
+void DataStream::ReleaseDirectory() {}
 bool DataStream::PathExists() const { return false; }
