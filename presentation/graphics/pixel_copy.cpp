@@ -64,52 +64,126 @@ inline bool IsKeyPixel(const uint8_t* s) {
   }
 }
 
-// One row of a plain or keyed copy, or a conversion (plain).
+// Every byte of `keep` is 0xFF or 0: picks the old byte where it is set.
+inline uint8_t Select(uint8_t keep, uint8_t old, uint8_t fresh) {
+  return static_cast<uint8_t>((old & keep) | (fresh & ~keep));
+}
+
+// One row of a plain or keyed copy, or a conversion (plain). Rows between the
+// 3- and 4-byte sizes index bytes directly so that the loop vectorises.
 template <uint32_t D, uint32_t S, PixelCopyClass C>
-inline void CopyRow(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    const uint8_t* sp = s + static_cast<ptrdiff_t>(i) * S;
-    uint8_t* dp = d + static_cast<ptrdiff_t>(i) * D;
-    const Channels c = LoadChannels<S>(sp);
-    const bool keep = C == PixelCopyClass::kKeyed && IsKeyPixel<D, S>(sp);
-    if constexpr (D == 2) {
-      const uint16_t packed = PackPixel565(c.red, c.green, c.blue);
-      Store16(dp, keep ? Load16(dp) : packed);
-    } else {
-      dp[0] = keep ? dp[0] : static_cast<uint8_t>(c.blue);
-      dp[1] = keep ? dp[1] : static_cast<uint8_t>(c.green);
-      dp[2] = keep ? dp[2] : static_cast<uint8_t>(c.red);
-      if constexpr (D == 4) dp[3] = keep ? dp[3] : static_cast<uint8_t>(c.alpha);
+[[gnu::always_inline]] inline void CopyRow(uint8_t* __restrict d, const uint8_t* __restrict s,
+                                           int32_t n) {
+  if constexpr (D >= 3 && S >= 3) {
+    // Signed strides: unsigned index arithmetic could wrap, which stops the vectoriser.
+    constexpr int32_t SB = static_cast<int32_t>(S);
+    constexpr int32_t DB = static_cast<int32_t>(D);
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t s0 = s[SB * i], s1 = s[SB * i + 1], s2 = s[SB * i + 2];
+      const uint8_t alpha = S == 4 ? s[SB * i + 3] : 255;
+      bool transparent = false;
+      if constexpr (C == PixelCopyClass::kKeyed) {
+        transparent = S == 3 ? (s0 & s1 & s2) == 255 : alpha == 0;
+      }
+      const uint8_t keep = static_cast<uint8_t>(-static_cast<int>(transparent));
+      d[DB * i] = Select(keep, d[DB * i], s0);
+      d[DB * i + 1] = Select(keep, d[DB * i + 1], s1);
+      d[DB * i + 2] = Select(keep, d[DB * i + 2], s2);
+      if constexpr (D == 4) d[DB * i + 3] = Select(keep, d[DB * i + 3], alpha);
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t* sp = s + static_cast<ptrdiff_t>(i) * S;
+      uint8_t* dp = d + static_cast<ptrdiff_t>(i) * D;
+      const Channels c = LoadChannels<S>(sp);
+      const bool keep = C == PixelCopyClass::kKeyed && IsKeyPixel<D, S>(sp);
+      if constexpr (D == 2) {
+        const uint16_t packed = PackPixel565(c.red, c.green, c.blue);
+        Store16(dp, keep ? Load16(dp) : packed);
+      } else {
+        dp[0] = keep ? dp[0] : static_cast<uint8_t>(c.blue);
+        dp[1] = keep ? dp[1] : static_cast<uint8_t>(c.green);
+        dp[2] = keep ? dp[2] : static_cast<uint8_t>(c.red);
+        if constexpr (D == 4) dp[3] = keep ? dp[3] : static_cast<uint8_t>(c.alpha);
+      }
     }
   }
 }
 
 // One row of the alpha blend from a 4-byte source.
 template <uint32_t D>
-inline void BlendRow(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    const uint8_t* sp = s + static_cast<ptrdiff_t>(i) * 4;
-    uint8_t* dp = d + static_cast<ptrdiff_t>(i) * D;
-    const uint32_t a = sp[3];
-    if constexpr (D == 2) {
+[[gnu::always_inline]] inline void BlendRow(uint8_t* __restrict d, const uint8_t* __restrict s,
+                                            int32_t n) {
+  if constexpr (D == 2) {
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t* sp = s + static_cast<ptrdiff_t>(i) * 4;
+      uint8_t* dp = d + static_cast<ptrdiff_t>(i) * 2;
+      const uint32_t a = sp[3];
       const Channels under = Unpack565(Load16(dp));
       Store16(dp, PackPixel565(BlendChannel(a, sp[2], under.red), BlendChannel(a, sp[1], under.green),
                                BlendChannel(a, sp[0], under.blue)));
-    } else {
-      dp[0] = BlendChannel(a, sp[0], dp[0]);
-      dp[1] = BlendChannel(a, sp[1], dp[1]);
-      dp[2] = BlendChannel(a, sp[2], dp[2]);
+    }
+  } else {
+    constexpr int32_t DB = static_cast<int32_t>(D);
+    for (int32_t i = 0; i < n; ++i) {
+      const uint32_t a = s[4 * i + 3];
+      d[DB * i] = BlendChannel(a, s[4 * i], d[DB * i]);
+      d[DB * i + 1] = BlendChannel(a, s[4 * i + 1], d[DB * i + 1]);
+      d[DB * i + 2] = BlendChannel(a, s[4 * i + 2], d[DB * i + 2]);
       // A fully transparent pixel leaves the destination's alpha as it was.
-      if constexpr (D == 4) dp[3] = a == 0 ? dp[3] : 255;
+      if constexpr (D == 4) {
+        const uint8_t keep = static_cast<uint8_t>(-static_cast<int>(a == 0));
+        d[DB * i + 3] = Select(keep, d[DB * i + 3], 255);
+      }
     }
   }
 }
 
 template <uint32_t D, uint32_t S, PixelCopyClass C>
+[[gnu::always_inline]] inline void RowLoop(uint8_t* d, const uint8_t* s, size_t destRowBytes,
+                                           size_t sourceRowBytes, int32_t width, int32_t height) {
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* dr = d + y * destRowBytes;
+    const uint8_t* sr = s + y * sourceRowBytes;
+    if constexpr (C == PixelCopyClass::kAlpha) {
+      BlendRow<D>(dr, sr, width);
+    } else {
+      CopyRow<D, S, C>(dr, sr, width);
+    }
+  }
+}
+
+// The row loops between 3- and 4-byte pixels (the composition of pictures
+// into the back buffer, fades, conversions of loaded pictures) are built for
+// the processor's wider vector units as well, chosen once at load time.
+#if defined(__x86_64__) && !defined(__clang_analyzer__)
+#define KQ_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KQ_VECTOR_CLONES
+#endif
+#define KQ_ROW_LOOP(NAME, D, S, C)                                                           \
+  KQ_VECTOR_CLONES void NAME(uint8_t* d, const uint8_t* s, size_t destRowBytes,              \
+                             size_t sourceRowBytes, int32_t width, int32_t height) {         \
+    RowLoop<D, S, PixelCopyClass::C>(d, s, destRowBytes, sourceRowBytes, width, height);     \
+  }
+KQ_ROW_LOOP(RowsPlain34, 3, 4, kPlain)
+KQ_ROW_LOOP(RowsPlain43, 4, 3, kPlain)
+KQ_ROW_LOOP(RowsKeyed33, 3, 3, kKeyed)
+KQ_ROW_LOOP(RowsKeyed34, 3, 4, kKeyed)
+KQ_ROW_LOOP(RowsKeyed43, 4, 3, kKeyed)
+KQ_ROW_LOOP(RowsKeyed44, 4, 4, kKeyed)
+KQ_ROW_LOOP(RowsAlpha34, 3, 4, kAlpha)
+KQ_ROW_LOOP(RowsAlpha44, 4, 4, kAlpha)
+#undef KQ_ROW_LOOP
+
+template <uint32_t D, uint32_t S, PixelCopyClass C>
 void CopyRows(uint8_t* d, const uint8_t* s, size_t destRowBytes, size_t sourceRowBytes,
               int32_t width, int32_t height) {
   if (width < 1 || height < 1) return;
-  if constexpr (D == S && C == PixelCopyClass::kPlain) {
+  constexpr bool kPlain = C == PixelCopyClass::kPlain;
+  constexpr bool kKeyed = C == PixelCopyClass::kKeyed;
+  constexpr bool kAlpha = C == PixelCopyClass::kAlpha;
+  if constexpr (D == S && kPlain) {
     const size_t rowLength = static_cast<size_t>(width) * D;
     if (destRowBytes == rowLength && sourceRowBytes == rowLength) {
       std::memmove(d, s, rowLength * static_cast<size_t>(height));
@@ -118,16 +192,24 @@ void CopyRows(uint8_t* d, const uint8_t* s, size_t destRowBytes, size_t sourceRo
     for (int32_t y = 0; y < height; ++y) {
       std::memmove(d + y * destRowBytes, s + y * sourceRowBytes, rowLength);
     }
+  } else if constexpr (D == 3 && S == 4 && kPlain) {
+    RowsPlain34(d, s, destRowBytes, sourceRowBytes, width, height);
+  } else if constexpr (D == 4 && S == 3 && kPlain) {
+    RowsPlain43(d, s, destRowBytes, sourceRowBytes, width, height);
+  } else if constexpr (D == 3 && S == 3 && kKeyed) {
+    RowsKeyed33(d, s, destRowBytes, sourceRowBytes, width, height);
+  } else if constexpr (D == 3 && S == 4 && kKeyed) {
+    RowsKeyed34(d, s, destRowBytes, sourceRowBytes, width, height);
+  } else if constexpr (D == 4 && S == 3 && kKeyed) {
+    RowsKeyed43(d, s, destRowBytes, sourceRowBytes, width, height);
+  } else if constexpr (D == 4 && S == 4 && kKeyed) {
+    RowsKeyed44(d, s, destRowBytes, sourceRowBytes, width, height);
+  } else if constexpr (D == 3 && kAlpha) {
+    RowsAlpha34(d, s, destRowBytes, sourceRowBytes, width, height);
+  } else if constexpr (D == 4 && kAlpha) {
+    RowsAlpha44(d, s, destRowBytes, sourceRowBytes, width, height);
   } else {
-    for (int32_t y = 0; y < height; ++y) {
-      uint8_t* dr = d + y * destRowBytes;
-      const uint8_t* sr = s + y * sourceRowBytes;
-      if constexpr (C == PixelCopyClass::kAlpha) {
-        BlendRow<D>(dr, sr, width);
-      } else {
-        CopyRow<D, S, C>(dr, sr, width);
-      }
-    }
+    RowLoop<D, S, C>(d, s, destRowBytes, sourceRowBytes, width, height);
   }
 }
 
