@@ -1,0 +1,181 @@
+// The desktop's file chooser: zenity, else kdialog, run with posix_spawn.
+#include "host/host_file_chooser.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/host_message_box.h"
+#include "platform/files/plat_file_names.h"
+
+extern char** environ;
+
+namespace host {
+namespace {
+
+constexpr size_t kMaxAnswer = 64 * 1024;
+
+// The full path of a program found on PATH, or empty.
+std::string FindProgram(const char* name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return {};
+  std::string dirs = path;
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (!dir.empty()) {
+      std::string candidate = dir + "/" + name;
+      struct stat st;
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+// Runs a program with its standard output captured; the idle callback runs
+// about every 10 ms until it ends. The exit status, or -1 when it could not run.
+int RunCapture(const std::string& program, const std::vector<std::string>& args, const PlatChooserRequest* request,
+               std::string* output) {
+  output->clear();
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return -1;
+  }
+  char buffer[4096];
+  for (;;) {
+    struct pollfd p = {fds[0], POLLIN, 0};
+    int ready = ::poll(&p, 1, 10);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) {
+      request->idle(request->idleUser);
+      continue;
+    }
+    ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (output->size() < kMaxAnswer) output->append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  for (;;) {
+    pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return -1;
+    request->idle(request->idleUser);
+    ::usleep(10000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string FirstLine(const std::string& text) {
+  size_t end = text.find('\n');
+  return end == std::string::npos ? text : text.substr(0, end);
+}
+
+std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+PlatError Answer(const std::string& chosen, char* path, size_t size) {
+  if (chosen.empty() || chosen[0] != '/') return kPlatErrCancelled;
+  if (chosen.size() + 1 > size) return kPlatErrIO;
+  std::memcpy(path, chosen.c_str(), chosen.size() + 1);
+  return kPlatErrNone;
+}
+
+PlatError RunZenity(const std::string& program, const PlatChooserRequest* r, char* path, size_t size) {
+  std::vector<std::string> args = {"--file-selection", "--title=" + PlatWindows1252ToUtf8(r->title)};
+  std::string start = r->startFolder;
+  if (r->mode == PlatChooserMode::kOpenFolder) args.push_back("--directory");
+  if (r->mode == PlatChooserMode::kSave) {
+    args.push_back("--save");
+    args.push_back("--confirm-overwrite");
+    args.push_back("--filename=" + Join(start, PlatWindows1252ToUtf8(r->defaultName)));
+  } else {
+    args.push_back("--filename=" + start + "/");
+  }
+  std::string out;
+  if (RunCapture(program, args, r, &out) != 0) return kPlatErrCancelled;
+  return Answer(FirstLine(out), path, size);
+}
+
+PlatError RunKdialog(const std::string& program, const PlatChooserRequest* r, char* path, size_t size) {
+  std::string title = PlatWindows1252ToUtf8(r->title);
+  std::string start = r->startFolder;
+  for (;;) {
+    std::vector<std::string> args = {"--title", title};
+    if (r->mode == PlatChooserMode::kOpenFile) {
+      args.insert(args.end(), {"--getopenfilename", start + "/"});
+    } else if (r->mode == PlatChooserMode::kOpenFolder) {
+      args.insert(args.end(), {"--getexistingdirectory", start});
+    } else {
+      args.insert(args.end(), {"--getsavefilename", Join(start, PlatWindows1252ToUtf8(r->defaultName))});
+    }
+    std::string out;
+    if (RunCapture(program, args, r, &out) != 0) return kPlatErrCancelled;
+    std::string chosen = FirstLine(out);
+    struct stat st;
+    if (r->mode != PlatChooserMode::kSave || chosen.empty() || ::stat(chosen.c_str(), &st) != 0) {
+      return Answer(chosen, path, size);
+    }
+    // kdialog does not ask before replacing a file: ask here, and choose again on No.
+    std::string name = chosen.substr(chosen.find_last_of('/') + 1);
+    std::string question = "\"" + name + "\" already exists.\nDo you want to replace it?";
+    std::vector<std::string> ask = {"--title", title, "--yesno", question};
+    std::string ignored;
+    int answer = RunCapture(program, ask, r, &ignored);
+    if (answer == 0) return Answer(chosen, path, size);
+    if (answer < 0) return kPlatErrCancelled;
+    start = chosen.substr(0, chosen.find_last_of('/'));
+    if (start.empty()) start = "/";
+  }
+}
+
+bool gToldToInstall = false;
+
+}  // namespace
+
+PlatError RunFileChooser(const PlatChooserRequest* request, char* path, size_t size) {
+  if (path && size > 0) path[0] = '\0';
+  if (!request || !path || size == 0) return kPlatErrFailed;
+  std::string zenity = FindProgram("zenity");
+  if (!zenity.empty()) return RunZenity(zenity, request, path, size);
+  std::string kdialog = FindProgram("kdialog");
+  if (!kdialog.empty()) return RunKdialog(kdialog, request, path, size);
+  if (!gToldToInstall) {
+    gToldToInstall = true;
+    ShowMessageBox(MessageBoxKind::kOk, "Files",
+                   "Choosing a file needs the program zenity (or kdialog). Please install zenity.");
+  }
+  return kPlatErrCancelled;
+}
+
+void InstallFileChooser() { PlatSetFileChooser(RunFileChooser); }
+
+}  // namespace host

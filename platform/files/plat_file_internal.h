@@ -1,0 +1,185 @@
+#pragma once
+// The file layer's own records, shared by its parts (specifications, native
+// files, CHNK archives, streams) and by its tests.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files/plat_files.h"
+
+// The six operations of one stream kind.
+struct PlatStreamOps {
+  PlatError (*read)(PlatStream* stream, uint32_t count, void* buffer);
+  PlatError (*write)(PlatStream* stream, uint32_t count, const void* buffer);
+  PlatError (*getSize)(PlatStream* stream, uint32_t* out);
+  PlatError (*setSize)(PlatStream* stream, uint32_t size);
+  PlatError (*getPosition)(PlatStream* stream, uint32_t* out);
+  PlatError (*setPosition)(PlatStream* stream, uint32_t position);
+};
+
+extern PlatStreamOps gPlatNativeStreamOps;
+extern PlatStreamOps gPlatEntryStreamOps;
+
+struct PlatStream {
+  PlatStream* next;  // gPlatOpenStreams, newest first
+  uint32_t size;
+  uint32_t position;
+  int32_t refCount;
+  uint8_t writable;
+  PlatStreamOps ops;
+  int fd;            // native file descriptor, -1 when none
+  std::string path;  // the resolved disk path of a native file
+  PlatStream* parent;    // an entry's archive stream
+  uint32_t entryIndex;   // an entry's slot in its parent's table
+  uint32_t depth;        // 0 for a native file, parent's depth + 1 for an entry
+  PlatHandle header;     // the archive's header and table, big-endian as on disk
+  PlatHandle table;
+};
+
+extern PlatStream* gPlatOpenStreams;
+
+// A file specification: a disk path (a folder, or a file that is a CHNK
+// archive), then the chain of entry names inside archives.
+struct PlatFileSpec {
+  PlatFileSpec* link;          // gPlatLiveSpecs, newest first
+  PlatStream* archiveStream;   // kept open while a live spec names an archive file
+  PlatDirRef id;               // the reference of a live spec, else 0
+  std::string path;            // absolute POSIX path; "/" is the root
+  std::vector<std::string> components;  // stored (decoded) entry names
+};
+
+extern PlatFileSpec* gPlatLiveSpecs;
+extern PlatFileSpec* gPlatRootSpec;
+
+// The system calls of the native layer, replaceable by tests to inject failures.
+struct PlatFileSysCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*close)(int fd);
+  ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
+  ssize_t (*pwrite)(int fd, const void* buffer, size_t count, off_t offset);
+  int (*ftruncate)(int fd, off_t size);
+  int (*fsync)(int fd);
+  int (*mkdir)(const char* path, mode_t mode);
+  int (*rmdir)(const char* path);
+  int (*unlink)(const char* path);
+  int (*rename)(const char* from, const char* to);
+};
+extern PlatFileSysCalls gPlatFileSys;
+// Puts the real system calls back.
+void PlatResetFileSysCalls();
+
+// errno to PlatError; path lets ENOENT tell a missing file from a missing folder.
+PlatError PlatErrorFromErrno(int error, const char* path);
+
+// --- file specifications ---
+PlatFileSpec* PlatNewEmptySpec();
+PlatFileSpec* PlatCopySpec(const PlatFileSpec* spec);
+// The spec of a directory reference (0, a special folder, a volume, a live id).
+PlatError PlatSpecOfDirRef(PlatDirRef dir, PlatFileSpec** out);
+// The spec of (dir, path) with path resolved.
+PlatError PlatMakeSpec(PlatDirRef dir, const char* path, PlatFileSpec** out);
+// The live spec of a reference, or null.
+PlatFileSpec* PlatLiveSpec(PlatDirRef ref);
+bool PlatIsFileSpec(PlatDirRef ref);
+PlatError PlatRegisterFileSpec(PlatFileSpec* spec);
+void PlatDisposeFileSpec(PlatFileSpec* spec);
+void PlatDisposeAllFileSpecs();
+PlatError PlatAppendPath(PlatFileSpec* spec, const char* text);
+PlatError PlatFindComponentOnDisk(PlatFileSpec* spec, const std::string& name);
+PlatError PlatParentOfRoot(PlatFileSpec* spec, std::string* name);
+PlatError PlatSpecToPath(const PlatFileSpec* spec, char* buffer, size_t size);
+PlatError PlatRemoveLastComponent(PlatFileSpec* spec, std::string* text);
+// Escapes: stored name <-> path text (see plat_file_spec.cpp).
+PlatError PlatNameToComponent(const char* text, size_t length, std::string* name);
+std::string PlatComponentToName(const std::string& name);
+// Drops cached folder listings of a folder (after a change in it).
+void PlatForgetListing(const std::string& folder);
+
+// --- native files ---
+// A lexically normalised absolute path ("." and ".." folded, no doubled or
+// trailing '/'); kPlatErrIO when longer than kPlatMaxPath.
+PlatError PlatNormalizePath(const std::string& in, std::string* out);
+// Creates a folder and its missing parents.
+PlatError PlatMakeFolderTree(const std::string& path);
+PlatError PlatSpecialFolderPath(PlatDirRef ref, std::string* path);
+PlatError PlatVolumeSpec(PlatFileSpec* spec, int32_t n);
+// The disk name in folder matching name (exact, Windows-1252, then ignoring
+// ASCII case); the form to create when nothing matches. found says which.
+PlatError PlatMatchNameOnDisk(const std::string& folder, const std::string& name,
+                              std::string* diskName, bool* found);
+// The sorted names of a folder (without "." and "..").
+PlatError PlatListFolder(const std::string& folder, bool fresh, const std::vector<std::string>** out);
+PlatError PlatNativeFileInfo(const std::string& path, PlatFileInfo* info, PlatArchiveView view);
+PlatError PlatNativeIndexedInfo(const std::string& folder, uint32_t index, PlatFileInfo* info,
+                                PlatArchiveView view);
+PlatError PlatNativeDates(const std::string& path, uint32_t* created, uint32_t* modified);
+PlatError PlatCreateNative(const std::string& folder, const PlatFileInfo* info, std::string* made);
+PlatError PlatDeleteNative(const std::string& path);
+PlatStream* PlatFindOpenNativeStream(const std::string& path);
+// Opens or shares the native stream of a file; kReadWrite upgrades a shared
+// read-only stream.
+PlatError PlatOpenNativeFile(const std::string& path, PlatAccess access, PlatStream** out);
+// Reopens a read-only native stream for writing.
+PlatError PlatUpgradeNativeStream(PlatStream* stream);
+PlatError PlatCloseNativeStream(PlatStream* stream);
+PlatError PlatFlushNativeStream(PlatStream* stream);
+
+// --- streams ---
+PlatError PlatOpenArchiveOfSpec(const PlatFileSpec* spec, PlatAccess access, PlatStream** out);
+PlatError PlatSpecFileInfo(const PlatFileSpec* spec, PlatFileInfo* info, PlatArchiveView view);
+PlatError PlatSpecIndexedInfo(const PlatFileSpec* spec, uint32_t index, PlatFileInfo* info,
+                              PlatArchiveView view);
+PlatStream* PlatNewStream();
+void PlatLinkStream(PlatStream* stream);
+// Frees a stream already taken out of the list of open streams.
+void PlatFreeStream(PlatStream* stream);
+
+// --- CHNK archives ---
+inline constexpr uint32_t kPlatArchiveHeaderSize = 20;
+inline constexpr uint32_t kPlatArchiveEntrySize = 80;
+inline constexpr uint32_t kPlatArchiveNameField = 64;
+inline constexpr uint32_t kPlatArchiveMaxDepth = 32;
+inline constexpr uint32_t kPlatEntryReadable = 1u << 0;
+inline constexpr uint32_t kPlatEntryWritable = 1u << 1;
+inline constexpr uint32_t kPlatEntryArchive = 1u << 2;
+inline constexpr uint32_t kPlatEntryHidden = 1u << 3;
+
+// One slot of an entry table, decoded.
+struct PlatArchiveSlot {
+  std::string name;  // empty for a free slot
+  uint32_t flags;
+  uint32_t offset;
+  uint32_t size;
+  PlatFourCharCode type;
+};
+
+bool PlatIsArchiveFile(const std::string& path, uint32_t* count);
+PlatError PlatLoadArchiveTables(PlatStream* stream);
+void PlatFreeArchiveTables(PlatStream* stream);
+PlatError PlatCreateArchive(PlatStream* stream, uint32_t count);
+uint32_t PlatArchiveSlotCount(const PlatStream* archive);
+PlatArchiveSlot PlatArchiveSlotAt(const PlatStream* archive, uint32_t index);
+bool PlatFindArchiveEntry(const PlatStream* archive, const std::string& name, uint32_t* index,
+                          PlatArchiveSlot* slot);
+PlatError PlatArchiveIndexedInfo(PlatStream* archive, uint32_t index, PlatFileInfo* info,
+                                 const std::string& outerPath, PlatArchiveView view);
+PlatError PlatArchiveEntryInfo(PlatStream* archive, const std::string& name, PlatFileInfo* info,
+                               const std::string& outerPath, PlatArchiveView view);
+PlatError PlatCountArchiveEntries(PlatStream* archive, uint32_t* count);
+// Opens the chain of archives that spec's components name. With stopBeforeLast
+// the archive holding the last component is given and *last is its stored name.
+PlatError PlatOpenSpecStream(const PlatFileSpec* spec, PlatAccess access, bool stopBeforeLast,
+                             PlatStream** out, std::string* last);
+PlatError PlatOpenEntryStream(PlatStream* archive, const std::string& name, PlatAccess access,
+                              bool isArchive, PlatStream** out);
+PlatStream* PlatFindOpenEntryStream(const PlatStream* archive, uint32_t index);
+PlatError PlatCreateArchiveEntry(PlatStream* archive, const PlatFileInfo* info);
+PlatError PlatDeleteArchiveEntry(PlatStream* archive, const std::string& name);
+PlatError PlatMoveArchiveData(PlatStream* archive, uint32_t offset, uint32_t length,
+                              uint32_t newLength, uint32_t* newOffset);
+// Makes a stream writable (reopening its file, or checking its slot and
+// upgrading its parents); kPlatErrDenied when that is not allowed.
+PlatError PlatUpgradeStream(PlatStream* stream);

@@ -1,0 +1,19 @@
+#pragma once
+// Name helpers of the file layer: the sort order of listings, ASCII case
+// folding, Windows-1252 names against UTF-8 disk names, and file types.
+#include <string>
+
+#include "platform/files/plat_files.h"
+
+// Listing order: names compared ignoring ASCII case, then byte by byte.
+bool PlatNameLess(const std::string& a, const std::string& b);
+std::string PlatFoldAscii(const std::string& name);
+bool PlatIsValidUtf8(const std::string& name);
+// Every byte 128-255 becomes the UTF-8 form of its Windows-1252 character.
+std::string PlatWindows1252ToUtf8(const std::string& name);
+// A UTF-8 disk name whose characters all exist in Windows-1252 comes back in
+// that single-byte form; any other name comes back as it is.
+std::string PlatDiskNameToData(const std::string& name);
+// The type and creator codes of a file by its name (0 when unknown).
+void PlatFileTypeOfName(const char* name, PlatFourCharCode type, PlatFourCharCode* outType,
+                        PlatFourCharCode* outCreator);

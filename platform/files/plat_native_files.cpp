@@ -1,0 +1,528 @@
+// Files and folders on disk over POSIX: the error map, special folders, the
+// case-insensitive name look-up, sorted folder listings, item records, and the
+// native streams with their six operations.
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "platform/files/plat_file_internal.h"
+#include "platform/files/plat_file_names.h"
+
+namespace {
+
+int SysOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+const PlatFileSysCalls kRealSysCalls = {
+    SysOpen, ::close, ::pread, ::pwrite, ::ftruncate, ::fsync, ::mkdir, ::rmdir, ::unlink, ::rename,
+};
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  if (path == "/") return "/";
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// A folder's sorted listing, valid while the folder is unchanged.
+struct Listing {
+  dev_t dev;
+  ino_t ino;
+  struct timespec mtime;
+  std::vector<std::string> names;
+};
+
+std::map<std::string, Listing>& Listings() {
+  static std::map<std::string, Listing> listings;
+  return listings;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+uint32_t ClampSeconds(int64_t seconds) {
+  if (seconds < 0) return 0;
+  if (seconds > 0xFFFFFFFFll) return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(seconds);
+}
+
+PlatError MakeFolders(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? kPlatErrNone : kPlatErrNoPath;
+  std::string parent = ParentOf(path);
+  if (parent != path) {
+    PlatError err = MakeFolders(parent);
+    if (err != kPlatErrNone) return err;
+  }
+  if (gPlatFileSys.mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+    return PlatErrorFromErrno(errno, path.c_str());
+  }
+  return kPlatErrNone;
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return home;
+  struct passwd* pw = ::getpwuid(::getuid());
+  if (pw && pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
+  return "/";
+}
+
+// An XDG folder: the variable when it is set to an absolute path, else the default.
+std::string XdgFolder(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  if (value && value[0] == '/') return value;
+  return HomeFolder() + "/" + fallback;
+}
+
+}  // namespace
+
+PlatFileSysCalls gPlatFileSys = kRealSysCalls;
+
+void PlatResetFileSysCalls() { gPlatFileSys = kRealSysCalls; }
+
+PlatError PlatErrorFromErrno(int error, const char* path) {
+  switch (error) {
+    case 0:
+      return kPlatErrNone;
+    case ENOENT: {
+      if (!path) return kPlatErrNoFile;
+      struct stat st;
+      std::string parent = ParentOf(path);
+      return (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? kPlatErrNoFile
+                                                                         : kPlatErrNoPath;
+    }
+    case ENOTDIR:
+      return kPlatErrNoPath;
+    case ENOTEMPTY:
+    case EBUSY:
+      return kPlatErrBusy;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kPlatErrDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return kPlatErrDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return kPlatErrTooManyOpen;
+    case EEXIST:
+      return kPlatErrExists;
+    case ENOMEM:
+      return kPlatErrNoMemory;
+    default:
+      return kPlatErrIO;
+  }
+}
+
+PlatError PlatNormalizePath(const std::string& in, std::string* out) {
+  out->clear();
+  if (in.empty() || in[0] != '/') return kPlatErrNoPath;
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < in.size()) {
+    size_t j = in.find('/', i);
+    if (j == std::string::npos) j = in.size();
+    std::string part = in.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string result;
+  for (const std::string& part : parts) result += "/" + part;
+  if (result.empty()) result = "/";
+  if (result.size() > kPlatMaxPath) return kPlatErrIO;
+  *out = result;
+  return kPlatErrNone;
+}
+
+PlatError PlatSpecialFolderPath(PlatDirRef ref, std::string* path) {
+  path->clear();
+  std::string folder;
+  bool create = false;
+  switch (ref) {
+    case kPlatDirHome:
+      folder = HomeFolder();
+      break;
+    case kPlatDirCache:
+      folder = XdgFolder("XDG_CACHE_HOME", ".cache");
+      create = true;
+      break;
+    case kPlatDirAppData:
+    case kPlatDirAppDataAlt:
+      folder = XdgFolder("XDG_DATA_HOME", ".local/share");
+      create = true;
+      break;
+    case kPlatDirExecutable: {
+      char buffer[kPlatMaxPath + 2];
+      ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+      if (n <= 0) return PlatErrorFromErrno(errno, nullptr);
+      if (static_cast<size_t>(n) > kPlatMaxPath) return kPlatErrIO;
+      folder = ParentOf(std::string(buffer, static_cast<size_t>(n)));
+      break;
+    }
+    default:
+      return kPlatErrBadRef;
+  }
+  std::string normal;
+  PlatError err = PlatNormalizePath(folder, &normal);
+  if (err != kPlatErrNone) return err == kPlatErrNoPath ? kPlatErrIO : err;
+  if (create) {
+    err = MakeFolders(normal);
+    if (err != kPlatErrNone) return err;
+  }
+  *path = normal;
+  return kPlatErrNone;
+}
+
+PlatError PlatVolumeSpec(PlatFileSpec* spec, int32_t n) {
+  if (n != 1) return kPlatErrNoFile;
+  spec->path = "/";
+  spec->components.clear();
+  return kPlatErrNone;
+}
+
+PlatError PlatMakeFolderTree(const std::string& path) { return MakeFolders(path); }
+
+void PlatForgetListing(const std::string& folder) { Listings().erase(folder); }
+
+PlatError PlatListFolder(const std::string& folder, bool fresh,
+                         const std::vector<std::string>** out) {
+  *out = nullptr;
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return PlatErrorFromErrno(errno, folder.c_str());
+  if (!S_ISDIR(st.st_mode)) return kPlatErrNoPath;
+  auto& listings = Listings();
+  auto it = listings.find(folder);
+  if (!fresh && it != listings.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+      SameTime(it->second.mtime, st.st_mtim)) {
+    *out = &it->second.names;
+    return kPlatErrNone;
+  }
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return PlatErrorFromErrno(errno, folder.c_str());
+  Listing listing{st.st_dev, st.st_ino, st.st_mtim, {}};
+  while (struct dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    listing.names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  std::sort(listing.names.begin(), listing.names.end(), PlatNameLess);
+  auto& slot = listings[folder];
+  slot = std::move(listing);
+  *out = &slot.names;
+  return kPlatErrNone;
+}
+
+PlatError PlatMatchNameOnDisk(const std::string& folder, const std::string& name,
+                              std::string* diskName, bool* found) {
+  diskName->clear();
+  *found = false;
+  if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
+    return kPlatErrBadName;
+  }
+  std::string wide = PlatWindows1252ToUtf8(name);
+  struct stat st;
+  for (const std::string* candidate : {&name, static_cast<const std::string*>(&wide)}) {
+    if (::lstat(JoinPath(folder, *candidate).c_str(), &st) == 0) {
+      *diskName = *candidate;
+      *found = true;
+      return kPlatErrNone;
+    }
+  }
+  const std::vector<std::string>* names = nullptr;
+  PlatError err = PlatListFolder(folder, false, &names);
+  if (err != kPlatErrNone) return err;
+  std::string folded = PlatFoldAscii(name);
+  std::string foldedWide = PlatFoldAscii(wide);
+  // The listing is sorted, so the first match is the one a sorted scan finds first.
+  for (const std::string& entry : *names) {
+    std::string e = PlatFoldAscii(entry);
+    if (e == folded || e == foldedWide) {
+      *diskName = entry;
+      *found = true;
+      return kPlatErrNone;
+    }
+  }
+  // Nothing matches: new items are made with UTF-8 names.
+  *diskName = PlatIsValidUtf8(name) ? name : wide;
+  return kPlatErrNone;
+}
+
+PlatError PlatNativeDates(const std::string& path, uint32_t* created, uint32_t* modified) {
+  *created = 0;
+  *modified = 0;
+  struct statx sx;
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME, &sx) == 0) {
+    *modified = ClampSeconds(sx.stx_mtime.tv_sec);
+    *created = (sx.stx_mask & STATX_BTIME) ? ClampSeconds(sx.stx_btime.tv_sec) : *modified;
+    return kPlatErrNone;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return PlatErrorFromErrno(errno, path.c_str());
+  *modified = ClampSeconds(st.st_mtime);
+  *created = *modified;
+  return kPlatErrNone;
+}
+
+PlatError PlatNativeFileInfo(const std::string& path, PlatFileInfo* info, PlatArchiveView view) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return PlatErrorFromErrno(errno, path.c_str());
+  if (!info) return kPlatErrNone;
+  std::memset(info, 0, sizeof *info);
+  std::string name = PlatDiskNameToData(BaseName(path));
+  std::strncpy(info->name, name.c_str(), kPlatMaxName);
+  info->readable = 1;
+  info->writable = ::access(path.c_str(), W_OK) == 0 ? 1 : 0;
+  info->folder = S_ISDIR(st.st_mode) ? 1 : 0;
+  info->hidden = name[0] == '.' ? 1 : 0;
+  PlatNativeDates(path, &info->created, &info->modified);
+  if (info->folder) {
+    const std::vector<std::string>* names = nullptr;
+    if (PlatListFolder(path, false, &names) == kPlatErrNone) {
+      info->size = static_cast<uint32_t>(std::min<size_t>(names->size(), 0xFFFFFFFFu));
+    }
+    return kPlatErrNone;
+  }
+  uint32_t count = 0;
+  if (view == PlatArchiveView::kAsFolder && PlatIsArchiveFile(path, &count)) {
+    info->archive = 1;
+    info->folder = 1;
+    info->size = count;
+    return kPlatErrNone;
+  }
+  info->size = st.st_size >= 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  PlatFileTypeOfName(info->name, 0, &info->type, &info->creator);
+  return kPlatErrNone;
+}
+
+PlatError PlatNativeIndexedInfo(const std::string& folder, uint32_t index, PlatFileInfo* info,
+                                PlatArchiveView view) {
+  // A walk starts at index 0, which lists afresh; later indices reuse the listing.
+  const std::vector<std::string>* names = nullptr;
+  PlatError err = PlatListFolder(folder, index == 0, &names);
+  if (err != kPlatErrNone) return err;
+  if (index >= names->size()) return kPlatErrNoFile;
+  return PlatNativeFileInfo(JoinPath(folder, (*names)[index]), info, view);
+}
+
+PlatError PlatCreateNative(const std::string& folder, const PlatFileInfo* info, std::string* made) {
+  made->clear();
+  std::string stored;
+  PlatError err = PlatNameToComponent(info->name, kPlatMaxName, &stored);
+  if (err != kPlatErrNone) return err;
+  std::string diskName;
+  bool found = false;
+  err = PlatMatchNameOnDisk(folder, stored, &diskName, &found);
+  if (err != kPlatErrNone) return err;
+  if (found) return kPlatErrExists;
+  std::string path = JoinPath(folder, diskName);
+  if (path.size() > kPlatMaxPath) return kPlatErrIO;
+  if (info->folder) {
+    if (gPlatFileSys.mkdir(path.c_str(), 0755) != 0) return PlatErrorFromErrno(errno, path.c_str());
+  } else {
+    mode_t mode = info->writable || !info->readable ? 0644 : 0444;
+    int fd = gPlatFileSys.open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
+    if (fd < 0) return PlatErrorFromErrno(errno, path.c_str());
+    int failure = 0;
+    if (info->size != 0 && gPlatFileSys.ftruncate(fd, static_cast<off_t>(info->size)) != 0) failure = errno;
+    if (gPlatFileSys.close(fd) != 0 && failure == 0) failure = errno;
+    if (failure != 0) {
+      // A file that could not be made whole is not left behind.
+      gPlatFileSys.unlink(path.c_str());
+      PlatForgetListing(folder);
+      return PlatErrorFromErrno(failure, path.c_str());
+    }
+  }
+  PlatForgetListing(folder);
+  *made = path;
+  return kPlatErrNone;
+}
+
+PlatError PlatDeleteNative(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return PlatErrorFromErrno(errno, path.c_str());
+  int rc = S_ISDIR(st.st_mode) ? gPlatFileSys.rmdir(path.c_str()) : gPlatFileSys.unlink(path.c_str());
+  if (rc != 0) return PlatErrorFromErrno(errno, path.c_str());
+  PlatForgetListing(ParentOf(path));
+  return kPlatErrNone;
+}
+
+// --- native streams ---
+
+PlatStream* PlatFindOpenNativeStream(const std::string& path) {
+  for (PlatStream* s = gPlatOpenStreams; s; s = s->next) {
+    if (s->fd >= 0 && !s->parent && s->path == path) return s;
+  }
+  return nullptr;
+}
+
+namespace {
+
+PlatError OpenDescriptor(const std::string& path, PlatAccess access, int* fd, uint32_t* size) {
+  *fd = -1;
+  *size = 0;
+  int flags = (access == PlatAccess::kReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  int d = gPlatFileSys.open(path.c_str(), flags, 0);
+  if (d < 0) {
+    int e = errno;
+    return e == EISDIR ? kPlatErrDenied : PlatErrorFromErrno(e, path.c_str());
+  }
+  struct stat st;
+  if (::fstat(d, &st) != 0) {
+    int e = errno;
+    gPlatFileSys.close(d);
+    return PlatErrorFromErrno(e, path.c_str());
+  }
+  if (!S_ISREG(st.st_mode)) {
+    gPlatFileSys.close(d);
+    return kPlatErrDenied;
+  }
+  *fd = d;
+  *size = st.st_size >= 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  return kPlatErrNone;
+}
+
+PlatError NativeRead(PlatStream* s, uint32_t count, void* buffer) {
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  uint64_t done = 0;
+  while (done < count) {
+    ssize_t n = gPlatFileSys.pread(s->fd, out + done, count - done, static_cast<off_t>(s->position + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return PlatErrorFromErrno(errno, nullptr);
+    }
+    // The file shrank under the stream: nothing is consumed.
+    if (n == 0) return kPlatErrEndOfFile;
+    done += static_cast<uint64_t>(n);
+  }
+  s->position += count;
+  return kPlatErrNone;
+}
+
+PlatError NativeWrite(PlatStream* s, uint32_t count, const void* buffer) {
+  uint64_t end = static_cast<uint64_t>(s->position) + count;
+  if (end > 0xFFFFFFFFull) return kPlatErrIO;
+  uint32_t oldSize = s->size;
+  if (end > s->size && gPlatFileSys.ftruncate(s->fd, static_cast<off_t>(end)) != 0) {
+    return PlatErrorFromErrno(errno, nullptr);
+  }
+  const uint8_t* in = static_cast<const uint8_t*>(buffer);
+  uint64_t done = 0;
+  while (done < count) {
+    ssize_t n = gPlatFileSys.pwrite(s->fd, in + done, count - done, static_cast<off_t>(s->position + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      PlatError err = n < 0 ? PlatErrorFromErrno(errno, nullptr) : kPlatErrIO;
+      // A failed write leaves the file as long as it was.
+      if (end > oldSize) gPlatFileSys.ftruncate(s->fd, static_cast<off_t>(oldSize));
+      return err;
+    }
+    done += static_cast<uint64_t>(n);
+  }
+  s->position = static_cast<uint32_t>(end);
+  if (s->position > s->size) s->size = s->position;
+  return kPlatErrNone;
+}
+
+PlatError NativeGetSize(PlatStream* s, uint32_t* out) {
+  *out = s->size;
+  return kPlatErrNone;
+}
+
+PlatError NativeSetSize(PlatStream* s, uint32_t size) {
+  if (gPlatFileSys.ftruncate(s->fd, static_cast<off_t>(size)) != 0) return PlatErrorFromErrno(errno, nullptr);
+  s->size = size;
+  if (s->position > size) s->position = size;
+  return kPlatErrNone;
+}
+
+PlatError NativeGetPosition(PlatStream* s, uint32_t* out) {
+  *out = s->position;
+  return kPlatErrNone;
+}
+
+PlatError NativeSetPosition(PlatStream* s, uint32_t position) {
+  s->position = position;
+  return kPlatErrNone;
+}
+
+}  // namespace
+
+PlatStreamOps gPlatNativeStreamOps = {NativeRead,    NativeWrite,       NativeGetSize,
+                                      NativeSetSize, NativeGetPosition, NativeSetPosition};
+
+PlatError PlatOpenNativeFile(const std::string& path, PlatAccess access, PlatStream** out) {
+  *out = nullptr;
+  if (PlatStream* shared = PlatFindOpenNativeStream(path)) {
+    if (access == PlatAccess::kReadWrite && !shared->writable) {
+      PlatError err = PlatUpgradeNativeStream(shared);
+      if (err != kPlatErrNone) return err;
+    }
+    ++shared->refCount;
+    *out = shared;
+    return kPlatErrNone;
+  }
+  int fd = -1;
+  uint32_t size = 0;
+  PlatError err = OpenDescriptor(path, access, &fd, &size);
+  if (err != kPlatErrNone) return err;
+  PlatStream* s = PlatNewStream();
+  s->fd = fd;
+  s->size = size;
+  s->writable = access == PlatAccess::kReadWrite ? 1 : 0;
+  s->ops = gPlatNativeStreamOps;
+  s->path = path;
+  PlatLinkStream(s);
+  *out = s;
+  return kPlatErrNone;
+}
+
+PlatError PlatUpgradeNativeStream(PlatStream* stream) {
+  if (stream->writable) return kPlatErrNone;
+  int fd = -1;
+  uint32_t size = 0;
+  PlatError err = OpenDescriptor(stream->path, PlatAccess::kReadWrite, &fd, &size);
+  if (err != kPlatErrNone) return err;
+  gPlatFileSys.close(stream->fd);
+  stream->fd = fd;
+  stream->writable = 1;
+  return kPlatErrNone;
+}
+
+PlatError PlatCloseNativeStream(PlatStream* stream) {
+  if (stream->fd < 0) return kPlatErrNone;
+  int rc = gPlatFileSys.close(stream->fd);
+  // The descriptor is gone whatever close reports; an error still tells the
+  // holder that written data may be lost.
+  stream->fd = -1;
+  return rc == 0 ? kPlatErrNone : PlatErrorFromErrno(errno, nullptr);
+}
+
+PlatError PlatFlushNativeStream(PlatStream* stream) {
+  if (stream->fd < 0) return kPlatErrBadRef;
+  if (gPlatFileSys.fsync(stream->fd) != 0) return PlatErrorFromErrno(errno, nullptr);
+  return kPlatErrNone;
+}

@@ -1,0 +1,314 @@
+// Native files over POSIX: shared streams, reads and writes at the edges,
+// creation and deletion, the errno map and failures injected into the system calls.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tests/platform_files/files_test_support.h"
+
+namespace filestest {
+namespace {
+
+TEST(ErrnoMap, EachErrnoHasItsCode) {
+  kqtest::TempDir tmp;
+  const std::string missing = tmp.path() + "/missing";
+  struct Case {
+    int error;
+    const char* path;
+    PlatError expected;
+  } cases[] = {
+      {0, nullptr, kPlatErrNone},
+      {ENOENT, missing.c_str(), kPlatErrNoFile},
+      {ENOENT, "/no-such-folder-kq/missing", kPlatErrNoPath},
+      {ENOTDIR, nullptr, kPlatErrNoPath},
+      {ENOTEMPTY, nullptr, kPlatErrBusy},
+      {EBUSY, nullptr, kPlatErrBusy},
+      {EACCES, nullptr, kPlatErrDenied},
+      {EPERM, nullptr, kPlatErrDenied},
+      {EROFS, nullptr, kPlatErrDenied},
+      {ENOSPC, nullptr, kPlatErrDiskFull},
+      {EDQUOT, nullptr, kPlatErrDiskFull},
+      {EMFILE, nullptr, kPlatErrTooManyOpen},
+      {ENFILE, nullptr, kPlatErrTooManyOpen},
+      {EEXIST, nullptr, kPlatErrExists},
+      {ENOMEM, nullptr, kPlatErrNoMemory},
+      {EIO, nullptr, kPlatErrIO},
+      {ENAMETOOLONG, nullptr, kPlatErrIO},
+  };
+  for (const Case& c : cases) {
+    std::string path = c.path ? c.path : "";
+    EXPECT_EQ(PlatErrorFromErrno(c.error, c.path ? path.c_str() : nullptr), c.expected) << c.error;
+  }
+}
+
+using NativeFilesTest = FilesTest;
+
+TEST_F(NativeFilesTest, OpeningTwiceSharesOneStreamAndItsPosition) {
+  Write("a.txt", "0123456789");
+  PlatStream* first = nullptr;
+  PlatStream* second = nullptr;
+  ASSERT_EQ(PlatOpenFile(dir_, "a.txt", PlatAccess::kRead, &first), kPlatErrNone);
+  ASSERT_EQ(PlatOpenFile(dir_, "a.txt", PlatAccess::kRead, &second), kPlatErrNone);
+  EXPECT_EQ(first, second);
+  char buf[4] = {};
+  ASSERT_EQ(PlatReadFile(first, 4, buf), kPlatErrNone);
+  uint32_t pos = 0;
+  PlatGetFilePosition(second, &pos);
+  EXPECT_EQ(pos, 4u);
+  EXPECT_EQ(PlatCloseFile(first), kPlatErrNone);
+  EXPECT_NE(gPlatOpenStreams, nullptr);
+  EXPECT_EQ(PlatCloseFile(second), kPlatErrNone);
+  EXPECT_EQ(gPlatOpenStreams, nullptr);
+  EXPECT_EQ(PlatCloseFile(second), kPlatErrBadRef);
+}
+
+TEST_F(NativeFilesTest, ReadsAndPositionsStopAtTheEnd) {
+  Write("a.txt", "0123456789");
+  PlatStream* s = nullptr;
+  ASSERT_EQ(PlatOpenFile(dir_, "a.txt", PlatAccess::kRead, &s), kPlatErrNone);
+  char buf[16] = {};
+  ASSERT_EQ(PlatSetFilePosition(s, 6), kPlatErrNone);
+  EXPECT_EQ(PlatReadFile(s, 5, buf), kPlatErrEndOfFile);
+  uint32_t pos = 0;
+  PlatGetFilePosition(s, &pos);
+  EXPECT_EQ(pos, 6u);
+  EXPECT_EQ(PlatSetFilePosition(s, 10), kPlatErrNone);
+  EXPECT_EQ(PlatSetFilePosition(s, 11), kPlatErrEndOfFile);
+  PlatGetFilePosition(s, &pos);
+  EXPECT_EQ(pos, 10u);
+  PlatCloseFile(s);
+}
+
+TEST_F(NativeFilesTest, WritingGrowsAndCuttingMovesThePosition) {
+  Write("a.bin", std::string(100, 'x'));
+  PlatStream* s = nullptr;
+  ASSERT_EQ(PlatOpenFile(dir_, "a.bin", PlatAccess::kReadWrite, &s), kPlatErrNone);
+  ASSERT_EQ(PlatSetFilePosition(s, 100), kPlatErrNone);
+  ASSERT_EQ(PlatWriteFile(s, 10, "0123456789"), kPlatErrNone);
+  uint32_t size = 0, pos = 0;
+  PlatGetFileSize(s, &size);
+  PlatGetFilePosition(s, &pos);
+  EXPECT_EQ(size, 110u);
+  EXPECT_EQ(pos, 110u);
+  ASSERT_EQ(PlatSetFilePosition(s, 50), kPlatErrNone);
+  ASSERT_EQ(PlatSetFileSize(s, 20), kPlatErrNone);
+  PlatGetFilePosition(s, &pos);
+  EXPECT_EQ(pos, 20u);
+  EXPECT_EQ(PlatFlushFile(s), kPlatErrNone);
+  PlatCloseFile(s);
+  EXPECT_EQ(Read("a.bin"), std::string(20, 'x'));
+}
+
+TEST_F(NativeFilesTest, ReadOpensAreReadOnlyUntilAWriterUpgradesTheStream) {
+  Write("a.txt", "abc");
+  // A file whose writable open is refused (a read-only file or mount) can still be read.
+  static std::string target;
+  target = Path("a.txt");
+  gPlatFileSys.open = [](const char* path, int flags, mode_t mode) -> int {
+    if (target == path && (flags & O_ACCMODE) != O_RDONLY) {
+      errno = EROFS;
+      return -1;
+    }
+    return ::open(path, flags, mode);
+  };
+  PlatStream* reader = nullptr;
+  ASSERT_EQ(PlatOpenFile(dir_, "a.txt", PlatAccess::kRead, &reader), kPlatErrNone);
+  EXPECT_EQ(ReadAll(reader), "abc");
+  EXPECT_EQ(PlatWriteFile(reader, 1, "z"), kPlatErrDenied);
+  PlatStream* writer = nullptr;
+  EXPECT_EQ(PlatOpenFile(dir_, "a.txt", PlatAccess::kReadWrite, &writer), kPlatErrDenied);
+  EXPECT_EQ(writer, nullptr);
+  PlatResetFileSysCalls();
+  ASSERT_EQ(PlatOpenFile(dir_, "a.txt", PlatAccess::kReadWrite, &writer), kPlatErrNone);
+  EXPECT_EQ(writer, reader);
+  ASSERT_EQ(PlatWriteFile(writer, 1, "z"), kPlatErrNone);
+  PlatCloseFile(writer);
+  PlatCloseFile(reader);
+  EXPECT_EQ(Read("a.txt"), "zbc");
+}
+
+TEST_F(NativeFilesTest, CreateDeleteAndCount) {
+  PlatFileInfo big = InfoNamed("big.dat", 1000);
+  ASSERT_EQ(PlatCreateFile(dir_, &big), kPlatErrNone);
+  EXPECT_EQ(Read("big.dat").size(), 1000u);
+  PlatFileInfo again = InfoNamed("big.dat", 1000);
+  EXPECT_EQ(PlatCreateFile(dir_, &again), kPlatErrExists);
+  PlatFileInfo folder = InfoNamed("sub");
+  folder.folder = 1;
+  ASSERT_EQ(PlatCreateFile(dir_, &folder), kPlatErrNone);
+  for (const char* name : {"sub/a", "sub/b", "sub/c"}) Write(name, "x");
+  PlatFileInfo info;
+  ASSERT_EQ(PlatGetFileInfo(dir_, "sub", &info, PlatArchiveView::kAsFolder), kPlatErrNone);
+  EXPECT_EQ(info.folder, 1);
+  EXPECT_EQ(info.size, 3u);
+  EXPECT_EQ(PlatDeleteFile(dir_, "sub"), kPlatErrBusy);
+  EXPECT_EQ(PlatDeleteFile(dir_, "sub/a"), kPlatErrNone);
+  EXPECT_EQ(PlatGetFileInfo(dir_, "sub/a", nullptr, PlatArchiveView::kAsFile), kPlatErrNoFile);
+  EXPECT_EQ(PlatGetFileInfo(dir_, "nothing/a", nullptr, PlatArchiveView::kAsFile), kPlatErrNoPath);
+  ASSERT_EQ(PlatGetFileInfo(dir_, "big.dat", &info, PlatArchiveView::kAsFolder), kPlatErrNone);
+  EXPECT_STREQ(info.name, "big.dat");
+  EXPECT_EQ(info.size, 1000u);
+  EXPECT_EQ(info.folder, 0);
+  EXPECT_EQ(info.writable, 1);
+  EXPECT_GT(info.modified, 1600000000u);
+  EXPECT_GE(info.modified, info.created);
+}
+
+TEST_F(NativeFilesTest, IndexedItemsComeSortedIgnoringCase) {
+  for (const char* name : {"beta", "Alpha", "gamma", ".hidden", "alpha2"}) Write(name, "x");
+  std::vector<std::string> names;
+  PlatFileInfo info;
+  for (uint32_t i = 0; PlatGetIndexedFileInfo(dir_, i, &info, PlatArchiveView::kAsFolder) == kPlatErrNone; ++i) {
+    names.push_back(info.name);
+    EXPECT_EQ(info.hidden, info.name[0] == '.' ? 1 : 0) << info.name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "Alpha", "alpha2", "beta", "gamma"}));
+  EXPECT_EQ(PlatGetIndexedFileInfo(dir_, 5, &info, PlatArchiveView::kAsFolder), kPlatErrNoFile);
+  // A new item shows in the next listing.
+  Write("delta", "x");
+  ASSERT_EQ(PlatGetIndexedFileInfo(dir_, 0, &info, PlatArchiveView::kAsFolder), kPlatErrNone);
+  ASSERT_EQ(PlatGetIndexedFileInfo(dir_, 4, &info, PlatArchiveView::kAsFolder), kPlatErrNone);
+  EXPECT_STREQ(info.name, "delta");
+}
+
+TEST_F(NativeFilesTest, ReadFileToHandleHonoursItsMaximum) {
+  Write("a.txt", "hello");
+  PlatHandle h = nullptr;
+  EXPECT_EQ(PlatReadFileToHandle(dir_, "a.txt", 4, PlatHandleKind::kNormal, &h), kPlatErrNoMemory);
+  EXPECT_EQ(h, nullptr);
+  ASSERT_EQ(PlatReadFileToHandle(dir_, "a.txt", 5, PlatHandleKind::kAlternate, &h), kPlatErrNone);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(PlatHandleData(h)), PlatHandleSize(h)), "hello");
+  PlatFreeHandle(h);
+  EXPECT_EQ(PlatReadFileToHandle(dir_, "none.txt", 5, PlatHandleKind::kNormal, &h), kPlatErrNoFile);
+}
+
+TEST_F(NativeFilesTest, RenameReplacesTheOldFile) {
+  Write("save.tmp", "new");
+  Write("save.dat", "old");
+  EXPECT_EQ(PlatRenameFile(dir_, "save.tmp", "save.dat"), kPlatErrNone);
+  EXPECT_EQ(Read("save.dat"), "new");
+  EXPECT_EQ(PlatGetFileInfo(dir_, "save.tmp", nullptr, PlatArchiveView::kAsFile), kPlatErrNoFile);
+  EXPECT_EQ(PlatRenameFile(dir_, "save.tmp", "save.dat"), kPlatErrNoFile);
+  PlatStream* s = nullptr;
+  ASSERT_EQ(PlatOpenFile(dir_, "save.dat", PlatAccess::kRead, &s), kPlatErrNone);
+  EXPECT_EQ(PlatDeleteFile(dir_, "save.dat"), kPlatErrBusy);
+  PlatCloseFile(s);
+}
+
+// Failures injected into the system calls (root ignores mode bits, so
+// permission and disk errors can only be tested this way).
+int gFailErrno = 0;
+
+TEST_F(NativeFilesTest, FailedWritesLeaveFileAndPositionAsTheyWere) {
+  Write("a.bin", "0123456789");
+  PlatStream* s = nullptr;
+  ASSERT_EQ(PlatOpenFile(dir_, "a.bin", PlatAccess::kReadWrite, &s), kPlatErrNone);
+  ASSERT_EQ(PlatSetFilePosition(s, 8), kPlatErrNone);
+  struct Case {
+    int error;
+    PlatError expected;
+  } cases[] = {{ENOSPC, kPlatErrDiskFull}, {EACCES, kPlatErrDenied}, {EIO, kPlatErrIO}};
+  for (const Case& c : cases) {
+    gFailErrno = c.error;
+    gPlatFileSys.pwrite = [](int, const void*, size_t, off_t) -> ssize_t {
+      errno = gFailErrno;
+      return -1;
+    };
+    EXPECT_EQ(PlatWriteFile(s, 6, "abcdef"), c.expected);
+    uint32_t size = 0, pos = 0;
+    PlatGetFileSize(s, &size);
+    PlatGetFilePosition(s, &pos);
+    EXPECT_EQ(size, 10u);
+    EXPECT_EQ(pos, 8u);
+    EXPECT_EQ(Read("a.bin"), "0123456789");
+  }
+  // Short writes are carried on until everything is written.
+  gPlatFileSys.pwrite = [](int fd, const void* b, size_t n, off_t o) -> ssize_t {
+    return ::pwrite(fd, b, n > 1 ? n / 2 : n, o);
+  };
+  EXPECT_EQ(PlatWriteFile(s, 6, "abcdef"), kPlatErrNone);
+  PlatResetFileSysCalls();
+  PlatCloseFile(s);
+  EXPECT_EQ(Read("a.bin"), "01234567abcdef");
+}
+
+TEST_F(NativeFilesTest, ShortReadWithoutErrorIsEndOfFile) {
+  Write("a.bin", "0123456789");
+  PlatStream* s = nullptr;
+  ASSERT_EQ(PlatOpenFile(dir_, "a.bin", PlatAccess::kRead, &s), kPlatErrNone);
+  PlatSetFilePosition(s, 2);
+  // The file shrinks under the open stream.
+  gPlatFileSys.pread = [](int, void*, size_t, off_t) -> ssize_t { return 0; };
+  char buf[4];
+  EXPECT_EQ(PlatReadFile(s, 4, buf), kPlatErrEndOfFile);
+  uint32_t pos = 0;
+  PlatGetFilePosition(s, &pos);
+  EXPECT_EQ(pos, 2u);
+  PlatResetFileSysCalls();
+  PlatCloseFile(s);
+}
+
+TEST_F(NativeFilesTest, FailedCreationLeavesNoFileBehind) {
+  gPlatFileSys.ftruncate = [](int, off_t) -> int {
+    errno = ENOSPC;
+    return -1;
+  };
+  PlatFileInfo info = InfoNamed("big.dat", 5000);
+  EXPECT_EQ(PlatCreateFile(dir_, &info), kPlatErrDiskFull);
+  PlatResetFileSysCalls();
+  EXPECT_EQ(PlatGetFileInfo(dir_, "big.dat", nullptr, PlatArchiveView::kAsFile), kPlatErrNoFile);
+  gPlatFileSys.mkdir = [](const char*, mode_t) -> int {
+    errno = EACCES;
+    return -1;
+  };
+  info.folder = 1;
+  EXPECT_EQ(PlatCreateFile(dir_, &info), kPlatErrDenied);
+}
+
+TEST_F(NativeFilesTest, DirectoryReferences) {
+  PlatDirRef ref = 1;
+  EXPECT_EQ(PlatOpenDirRef(kPlatDirCache, "", &ref), kPlatErrNone);
+  EXPECT_EQ(ref, kPlatDirCache);
+  EXPECT_EQ(PlatCloseDirRef(ref), kPlatErrNone);
+  EXPECT_EQ(PlatCloseDirRef(54321), kPlatErrBadRef);
+  EXPECT_EQ(PlatOpenDirRef(dir_, "missing/deeper", &ref), kPlatErrNoPath);
+  EXPECT_EQ(ref, 0);
+  Write("sub/x.txt", "x");
+  ASSERT_EQ(PlatOpenDirRef(dir_, "sub", &ref), kPlatErrNone);
+  EXPECT_GT(ref, kPlatLastVolume);
+  PlatStream* s = nullptr;
+  ASSERT_EQ(PlatOpenFile(ref, "x.txt", PlatAccess::kRead, &s), kPlatErrNone);
+  PlatCloseFile(s);
+  EXPECT_EQ(PlatCloseDirRef(ref), kPlatErrNone);
+  EXPECT_EQ(PlatOpenFile(ref, "x.txt", PlatAccess::kRead, &s), kPlatErrBadRef);
+  // Special folders and the single volume.
+  char path[kPlatMaxPath + 1];
+  ASSERT_EQ(PlatGetFullPath(kPlatFirstVolume, nullptr, path, sizeof path), kPlatErrNone);
+  EXPECT_STREQ(path, "/");
+  EXPECT_EQ(PlatOpenDirRef(2, "", &ref), kPlatErrNoFile);
+  for (PlatDirRef special : {kPlatDirHome, kPlatDirCache, kPlatDirAppData, kPlatDirAppDataAlt, kPlatDirExecutable}) {
+    ASSERT_EQ(PlatGetFullPath(special, nullptr, path, sizeof path), kPlatErrNone) << special;
+    struct stat st;
+    EXPECT_EQ(::stat(path, &st), 0) << path;
+  }
+}
+
+TEST_F(NativeFilesTest, FullPaths) {
+  char path[kPlatMaxPath + 1];
+  char exe[kPlatMaxPath + 1];
+  ASSERT_EQ(PlatGetFullPath(kPlatDirExecutable, nullptr, exe, sizeof exe), kPlatErrNone);
+  ASSERT_EQ(PlatGetFullPath(kPlatDirProgram, "", path, sizeof path), kPlatErrNone);
+  EXPECT_EQ(std::string(path), std::string(exe) + "/");
+  ASSERT_EQ(PlatGetFullPath(dir_, "not/there.txt", path, sizeof path), kPlatErrNone);
+  EXPECT_EQ(std::string(path), tmp_.path() + "/not/there.txt");
+  // A result that does not fit is an error, never a shortened path.
+  char small[8] = "junk";
+  EXPECT_EQ(PlatGetFullPath(dir_, "x", small, sizeof small), kPlatErrIO);
+  EXPECT_STREQ(small, "");
+}
+
+}  // namespace
+}  // namespace filestest
