@@ -1,0 +1,121 @@
+// The JPEG reader over fixtures written by libjpeg, and one file written
+// byte by byte.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/pictures/plat_picture_readers.h"
+#include "tests/pictures/reader_support.h"
+
+namespace kqtest {
+namespace {
+
+// Quadrants of red, green, blue and grey.
+JpegSpec Colours(int side = 16) {
+  JpegSpec s;
+  s.width = side, s.height = side, s.components = 3;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      bool left = x < side / 2, top = y < side / 2;
+      uint32_t rgb = top ? (left ? 0xFF0000 : 0x00FF00) : (left ? 0x0000FF : 0x808080);
+      s.samples.insert(s.samples.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+    }
+  return s;
+}
+
+// Channels of a 32-bit pixel within a tolerance (libjpeg builds round their
+// transforms differently).
+void ExpectNear(uint32_t pixel, uint32_t expected, const char* where) {
+  for (int shift : {0, 8, 16}) {
+    int a = int(pixel >> shift & 0xFF), b = int(expected >> shift & 0xFF);
+    EXPECT_LE(std::abs(a - b), 8) << where << " shift " << shift;
+  }
+  EXPECT_EQ(pixel >> 24, 0xFFu) << where;
+}
+
+TEST(JpegReader, ByteByByteFileOfOneGreyBlock) {
+  // 8 x 8 grey, every quantiser 1, one-code Huffman tables: DC category 0 and
+  // end of block, so every sample is the level shift 128.
+  const uint8_t file[] = {
+      0xFF, 0xD8,                                                    // start of image
+      0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0,  // JFIF
+      0xFF, 0xDB, 0, 67, 0,                                          // quantisation table 0
+      1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+      1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+      0xFF, 0xC0, 0, 11, 8, 0, 8, 0, 8, 1, 1, 0x11, 0,              // baseline frame, 1 component
+      0xFF, 0xC4, 0, 20, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // DC table
+      0xFF, 0xC4, 0, 20, 0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // AC table
+      0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 63, 0,                        // scan
+      0x3F,                                                          // codes 0 0, then padding
+      0xFF, 0xD9};                                                   // end of image
+  std::string bytes(reinterpret_cast<const char*>(file), sizeof file);
+  ASSERT_TRUE(PlatIsJpeg(file, sizeof file));
+  ReadResult r = ReadPicture(PlatReadJpeg, bytes);
+  ASSERT_EQ(r.error, kPlatErrNone);
+  EXPECT_EQ(r.width(), 8);
+  EXPECT_EQ(r.height(), 8);
+  EXPECT_EQ(r.bytesPerPixel, 4u);
+  EXPECT_EQ(r.Pixel(0, 0), 0xFF808080u);
+  EXPECT_EQ(r.Pixel(7, 7), 0xFF808080u);
+  EXPECT_EQ(r.info.fileType, kPlatPictureTypeJpeg);
+  EXPECT_DOUBLE_EQ(r.info.gamma, 1.0);
+  EXPECT_FALSE(r.hasMask);
+  EXPECT_EQ(r.mode.mode, 0u);
+}
+
+TEST(JpegReader, ColourAndGreyPicturesGive32BitWorlds) {
+  ReadResult r = ReadPicture(PlatReadJpeg, WriteJpeg(Colours()));
+  ASSERT_EQ(r.error, kPlatErrNone);
+  EXPECT_EQ(r.width(), 16);
+  ExpectNear(r.Pixel(2, 2), 0xFF0000, "red");
+  ExpectNear(r.Pixel(13, 2), 0x00FF00, "green");
+  ExpectNear(r.Pixel(2, 13), 0x0000FF, "blue");
+  ExpectNear(r.Pixel(13, 13), 0x808080, "grey");
+
+  JpegSpec grey;
+  grey.width = 5, grey.height = 3, grey.components = 1;
+  for (int i = 0; i < 15; ++i) grey.samples.push_back(uint8_t(i < 5 ? 40 : 200));
+  r = ReadPicture(PlatReadJpeg, WriteJpeg(grey));
+  ASSERT_EQ(r.error, kPlatErrNone);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      uint32_t p = r.Pixel(x, y);
+      EXPECT_EQ(p & 0xFF, p >> 8 & 0xFF);
+      EXPECT_EQ(p & 0xFF, p >> 16 & 0xFF);
+      EXPECT_EQ(p >> 24, 0xFFu);
+    }
+}
+
+TEST(JpegReader, AFileCutInItsScanDecodesToFullSize) {
+  std::string file = WriteJpeg(Colours(64));
+  ReadResult r = ReadPicture(PlatReadJpeg, file.substr(0, file.size() - 20));
+  ASSERT_EQ(r.error, kPlatErrNone);
+  EXPECT_EQ(r.width(), 64);
+  EXPECT_EQ(r.height(), 64);
+  ExpectNear(r.Pixel(2, 2), 0xFF0000, "red before the cut");
+}
+
+TEST(JpegReader, DamagedAndUnsupportedFilesAreRefused) {
+  std::string good = WriteJpeg(Colours());
+  JpegSpec cmyk;
+  cmyk.width = 2, cmyk.height = 2, cmyk.components = 4, cmyk.samples.assign(16, 50);
+  std::string cut = good.substr(0, good.find("\xFF\xC0"));  // ends before the frame
+  struct Case { const char* name; std::string data; };
+  const Case cases[] = {
+      {"sixteen bytes of a JFIF start", good.substr(0, 16)},
+      {"cut before the frame", cut},
+      {"CMYK", WriteJpeg(cmyk)},
+      {"not a JPEG", std::string(64, 'x')},
+  };
+  for (const Case& k : cases) {
+    ReadResult r = ReadPicture(PlatReadJpeg, k.data);
+    EXPECT_EQ(r.error, kPlatErrBadPicture) << k.name;
+    EXPECT_FALSE(r.hasWorld) << k.name;
+    EXPECT_EQ(r.info.fileType, 0u) << k.name;
+  }
+  // An empty source is libjpeg's empty-input error.
+  EXPECT_EQ(ReadPicture(PlatReadJpeg, "").error, kPlatErrBadPicture);
+}
+
+}  // namespace
+}  // namespace kqtest

@@ -1,0 +1,117 @@
+// The bitmap and GIF readers end to end: worlds, colour tables, transfer
+// modes and picture information, and no world after a failure.
+#include <gtest/gtest.h>
+
+#include "platform/pictures/plat_picture_readers.h"
+#include "tests/pictures/picture_builders.h"
+#include "tests/pictures/reader_support.h"
+
+namespace kqtest {
+namespace {
+
+TEST(BmpReader, MakesWorldsInTheFilesFormat) {
+  BmpSpec direct;
+  direct.width = 2, direct.height = 1;
+  direct.pixels = BmpRow({0x10, 0x20, 0x30, 0x40, 0x50, 0x60});
+  ReadResult r = ReadPicture(PlatReadBmp, BuildBmp(direct));
+  ASSERT_EQ(r.error, kPlatErrNone);
+  EXPECT_FALSE(r.hasMask);
+  EXPECT_EQ(r.bytesPerPixel, 3u);
+  EXPECT_EQ(r.Pixel(0, 0), 0x302010u);  // blue, green, red in memory
+  EXPECT_EQ(r.Pixel(1, 0), 0x605040u);
+  EXPECT_EQ(r.info.fileType, kPlatPictureTypeBmp);
+  EXPECT_EQ(r.info.gamma, 2.2);
+  EXPECT_EQ(r.mode.mode, 0u);
+  EXPECT_EQ(r.mode.value, 0xFFFFFFFFu);
+
+  BmpSpec indexed;
+  indexed.width = 3, indexed.height = 1, indexed.bits = 8, indexed.colorsUsed = 2;
+  indexed.palette = {0x123456, 0xABCDEF};
+  indexed.pixels = BmpRow({1, 0, 1});
+  r = ReadPicture(PlatReadBmp, BuildBmp(indexed));
+  ASSERT_EQ(r.error, kPlatErrNone);
+  EXPECT_EQ(r.bytesPerPixel, 1u);
+  EXPECT_EQ(r.Pixel(0, 0), 1u);
+  EXPECT_EQ(r.colors.entries[1].red, 0xAB);
+  EXPECT_EQ(r.colors.entries[0].blue, 0x56);
+
+  BmpSpec sixteen;
+  sixteen.bits = 16, sixteen.pixels = BmpRow({0x00, 0x7C});
+  r = ReadPicture(PlatReadBmp, BuildBmp(sixteen));
+  ASSERT_EQ(r.error, kPlatErrNone);
+  EXPECT_EQ(r.bytesPerPixel, 2u);
+  EXPECT_EQ(r.Pixel(0, 0), 0xF800u);  // pure red in a 5-6-5 world
+}
+
+TEST(BmpReader, FailuresReturnNoWorldAndClearedOutputs) {
+  BmpSpec s;
+  s.width = 4, s.height = 4, s.pixels = std::string(10, '\0');  // cut inside the pixels
+  ReadResult r = ReadPicture(PlatReadBmp, BuildBmp(s));
+  EXPECT_EQ(r.error, kPlatErrBadPicture);
+  EXPECT_FALSE(r.hasWorld);
+  EXPECT_FALSE(r.hasMask);
+  EXPECT_EQ(r.info.fileType, 0u);
+  EXPECT_EQ(ReadPicture(PlatReadBmp, "GIF89a").error, kPlatErrBadPicture);  // too short for a header
+  EXPECT_EQ(ReadPicture(PlatReadBmp, std::string("XX") + std::string(60, '\1')).error,
+            kPlatErrNotPicture);
+}
+
+TEST(GifReader, TransparencyPlacementAndInterlaceReachTheCaller) {
+  GifSpec s;
+  s.width = 2, s.height = 2, s.left = 10, s.top = 20;
+  s.global = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  s.minimumCodeSize = 2;
+  s.control = true, s.controlFlags = 1, s.controlIndex = 2;
+  s.interlaced = true;
+  s.data = LzwEncode({1, 2, 3, 0}, 2);
+  ReadResult r = ReadPicture(PlatReadGif, BuildGif(s));
+  ASSERT_EQ(r.error, kPlatErrNone);
+  EXPECT_EQ(r.bounds.left, 10);
+  EXPECT_EQ(r.bounds.top, 20);
+  EXPECT_EQ(r.bounds.right, 12);
+  EXPECT_EQ(r.bytesPerPixel, 1u);
+  EXPECT_EQ(r.Pixel(1, 0), 2u);
+  EXPECT_EQ(r.Pixel(0, 1), 3u);
+  EXPECT_EQ(r.mode.mode, 5u);
+  EXPECT_EQ(r.mode.value, 2u);
+  EXPECT_EQ(r.colors.entries[2].alpha, 0);
+  EXPECT_EQ(r.colors.entries[1].alpha, 255);
+  EXPECT_EQ(r.info.fileType, kPlatPictureTypeGif);
+  EXPECT_EQ(r.info.interlaced, 1);
+  EXPECT_FALSE(r.hasMask);
+
+  s.version = "GIF87a";
+  r = ReadPicture(PlatReadGif, BuildGif(s));
+  ASSERT_EQ(r.error, kPlatErrNone);
+  EXPECT_EQ(r.mode.mode, 0u);
+}
+
+TEST(GifReader, BadCodesReturnNoWorld) {
+  GifSpec s;
+  s.width = 4, s.height = 1, s.global = {0, 0xFFFFFF, 0, 0}, s.minimumCodeSize = 2;
+  s.data = PackCodes({{4, 3}, {1, 3}, {7, 3}, {5, 3}});
+  ReadResult r = ReadPicture(PlatReadGif, BuildGif(s));
+  EXPECT_EQ(r.error, kPlatErrNotPicture);
+  EXPECT_FALSE(r.hasWorld);
+  EXPECT_EQ(r.mode.mode, 0u);
+}
+
+TEST(PictureReaders, RecognisersLookAtTheFirstBytes) {
+  auto is = [](bool (*f)(const uint8_t*, uint32_t), const std::string& s) {
+    return f(reinterpret_cast<const uint8_t*>(s.data()), uint32_t(s.size()));
+  };
+  EXPECT_TRUE(is(PlatIsGif, "GIF87a"));
+  EXPECT_TRUE(is(PlatIsGif, "GIF89a...."));
+  EXPECT_FALSE(is(PlatIsGif, "GIF90a"));
+  EXPECT_FALSE(is(PlatIsGif, "GIF8"));
+  EXPECT_TRUE(is(PlatIsPng, "\x89PNGxxxx"));
+  EXPECT_FALSE(is(PlatIsPng, "\x89PN"));
+  std::string jfif("\xFF\xD8\xFF\xE0\x00\x10JFIF\0", 11);
+  EXPECT_TRUE(is(PlatIsJpeg, jfif));
+  std::string exif("\xFF\xD8\xFF\xE1\x00\x10" "Exif\0", 11);
+  EXPECT_FALSE(is(PlatIsJpeg, exif));
+  EXPECT_FALSE(is(PlatIsJpeg, jfif.substr(0, 10)));
+}
+
+}  // namespace
+}  // namespace kqtest
