@@ -165,9 +165,20 @@ bool PlatClipRectToRegion(const PlatRegion* region, const PlatRect* rect, PlatRe
   int count = 0;
   const pixman_box32_t* boxes =
       pixman_region32_rectangles(const_cast<pixman_region32_t*>(&region->pix), &count);
+  if (count == 0) return false;
+  const pixman_box32_t* extents = pixman_region32_extents(const_cast<pixman_region32_t*>(&region->pix));
+  if (extents->x2 <= clip.x1 || extents->x1 >= clip.x2 || extents->y2 <= clip.y1 ||
+      extents->y1 >= clip.y2) {
+    return false;
+  }
+  // Bands do not overlap and are sorted from the top, so their bottoms never
+  // decrease: the first band that reaches below the rectangle's top is found
+  // by bisection.
+  const pixman_box32_t* first = std::partition_point(
+      boxes, boxes + count, [&](const pixman_box32_t& b) { return b.y2 <= clip.y1; });
   bool found = false;
   PlatRect out{0, 0, 0, 0};
-  for (int i = 0; i < count; ++i) {
+  for (int i = static_cast<int>(first - boxes); i < count; ++i) {
     const pixman_box32_t& b = boxes[i];
     // Bands are sorted by top: nothing further down can meet the rectangle.
     if (b.y1 >= clip.y2) break;

@@ -52,9 +52,13 @@ int Scene::CreateBackBuffer(int32_t width, int32_t height) {
 void Scene::ReleaseAll() {
   spareBuffer.reset();
   layerStack.clear();
-  // Layers invalidate their sprites as they go, which needs the back buffer
-  // no more than the dirty region.
+  // Nothing is redrawn after a release, so the layers need not invalidate
+  // their sprites; with the dirty region detached they never read the
+  // pictures, which their pools may already have freed.
+  Region* const dirty = gSceneDirtyRegion;
+  gSceneDirtyRegion = nullptr;
   while (!layers.empty()) layers.pop_back();
+  gSceneDirtyRegion = dirty;
   backBuffer.reset();
   currentLayer = LayerRef{};
   backdropLayer = LayerRef{};
