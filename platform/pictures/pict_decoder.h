@@ -18,3 +18,6 @@ using PictUnpackFn = PlatError (*)(PlatHandle handle, uint32_t unitBytes);
 // when no bits opcode draws).
 PlatError DecodePict(PictureInput& input, PictureCanvas& canvas, PictureFacts& facts,
                      PictUnpackFn unpack);
+
+// The unpacking of the readers: the packed-handle run codings.
+PlatError PlatPictUnpackRow(PlatHandle handle, uint32_t unitBytes);

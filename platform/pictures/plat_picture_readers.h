@@ -28,3 +28,7 @@ bool PlatIsPng(const uint8_t* data, uint32_t size);
 PlatError PlatReadJpeg(PlatPictureSource* source, PlatPort** outWorld, PlatPort** outMask,
                        PlatTransferMode* mode, PlatPictureInfo* info);
 bool PlatIsJpeg(const uint8_t* data, uint32_t size);
+
+PlatError PlatReadPict(PlatPictureSource* source, PlatPort** outWorld, PlatPort** outMask,
+                       PlatTransferMode* mode, PlatPictureInfo* info);
+bool PlatIsPict(const uint8_t* data, uint32_t size);

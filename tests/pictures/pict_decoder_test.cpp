@@ -9,34 +9,10 @@
 namespace kqtest {
 namespace {
 
-// PackBits expansion for the decoder, as the packed-handle unpacking does it.
-PlatError TestUnpack(PlatHandle handle, uint32_t unit) {
-  std::string in(reinterpret_cast<const char*>(PlatHandleData(handle)), PlatHandleSize(handle));
-  std::string out;
-  for (size_t p = 0; p < in.size();) {
-    uint8_t control = uint8_t(in[p]);
-    if (control == 0x80) {
-      ++p;
-    } else if (control > 0x80) {
-      if (p + 1 + unit > in.size()) return kPlatErrFailed;
-      for (int i = 0; i < 257 - control; ++i) out += in.substr(p + 1, unit);
-      p += 1 + unit;
-    } else {
-      size_t n = (control + 1u) * unit;
-      if (p + 1 + n > in.size()) return kPlatErrFailed;
-      out += in.substr(p + 1, n);
-      p += 1 + n;
-    }
-  }
-  if (PlatError e = PlatResizeHandle(handle, out.size())) return e;
-  std::copy(out.begin(), out.end(), PlatHandleData(handle));
-  return kPlatErrNone;
-}
-
 PlatError Decode(const std::string& file, CaptureCanvas& canvas, PictureFacts* out = nullptr) {
   MemoryPictureInput input(file.data(), uint32_t(file.size()));
   PictureFacts facts;
-  PlatError e = DecodePict(input, canvas, facts, TestUnpack);
+  PlatError e = DecodePict(input, canvas, facts, PlatPictUnpackRow);
   if (out) *out = facts;
   return e;
 }

@@ -96,6 +96,62 @@ TEST(GifReader, BadCodesReturnNoWorld) {
   EXPECT_EQ(r.mode.mode, 0u);
 }
 
+// An 8-bit PackBitsRect over a 4 x 1 frame with its own colour table.
+PictBits PictEightBit(std::vector<std::pair<uint16_t, uint32_t>> colors, std::string row) {
+  PictBits b;
+  b.op = 0x98, b.rowBytes = 8, b.pixelSize = 8;
+  b.bounds[2] = b.source[2] = 1, b.bounds[3] = b.source[3] = 4;
+  b.colors = std::move(colors);
+  b.rows = {PackBitsEncode(row + std::string(4, '\0'))};
+  return b;
+}
+
+TEST(PictReader, IndexedRecordsKeepTheirColoursInTheWorld) {
+  PictBuilder pict(0, 0, 1, 4);
+  AddPictBits(pict, PictEightBit({{0, 0xFFFFFF}, {1, 0xFF0000}, {2, 0x0000FF}},
+                                 std::string("\x00\x01\x02\x01", 4)));
+  // A later record with other colours maps through the world's colours.
+  PictBits later = PictEightBit({{0, 0x0000FF}, {1, 0xFFFFFF}}, std::string("\x00\x01\x01\x00", 4));
+  later.op = 0x90, later.rowBytes = 4, later.rows = {std::string("\x00\x01\x01\x00", 4)};
+  AddPictBits(pict, later);
+  ReadResult r = ReadPicture(PlatReadPict, pict.Finish());
+  ASSERT_EQ(r.error, kPlatErrNone);
+  EXPECT_FALSE(r.hasMask);
+  ASSERT_EQ(r.bytesPerPixel, 1u);
+  EXPECT_EQ(r.Pixel(0, 0), 2u);  // blue
+  EXPECT_EQ(r.Pixel(1, 0), 0u);  // white
+  EXPECT_EQ(r.colors.entries[1].red, 255);
+  EXPECT_EQ(r.colors.entries[1].green, 0);
+  EXPECT_EQ(r.info.fileType, kPlatPictureTypePict);
+  EXPECT_DOUBLE_EQ(r.info.gamma, 1.7);
+}
+
+TEST(PictReader, DirectPixelsAndWhitePictures) {
+  PictBuilder pict(0, 0, 1, 2);
+  PictBits direct;
+  direct.op = 0x9A, direct.rowBytes = 8, direct.pixelSize = 32, direct.packType = 4;
+  direct.componentCount = 3;
+  direct.bounds[2] = direct.source[2] = 1, direct.bounds[3] = direct.source[3] = 2;
+  direct.rows = {PackBitsEncode(std::string("\x10\x40\x20\x50\x30\x60\0\0", 8))};
+  AddPictBits(pict, direct);
+  ReadResult r = ReadPicture(PlatReadPict, pict.Finish());
+  ASSERT_EQ(r.error, kPlatErrNone);
+  ASSERT_EQ(r.bytesPerPixel, 4u);
+  EXPECT_EQ(r.Pixel(0, 0), 0xFF102030u);
+  EXPECT_EQ(r.Pixel(1, 0), 0xFF405060u);
+
+  r = ReadPicture(PlatReadPict, PictBuilder(0, 0, 3, 5).Finish());
+  ASSERT_EQ(r.error, kPlatErrNone);
+  EXPECT_EQ(r.width(), 5);
+  EXPECT_EQ(r.Pixel(4, 2), 0xFFFFFFFFu);
+
+  std::string cut = PictBuilder(0, 0, 3, 5).Finish().substr(0, 530);
+  r = ReadPicture(PlatReadPict, cut);
+  EXPECT_EQ(r.error, kPlatErrBadPicture);
+  EXPECT_FALSE(r.hasWorld);
+  EXPECT_EQ(r.info.fileType, 0u);
+}
+
 TEST(PictureReaders, RecognisersLookAtTheFirstBytes) {
   auto is = [](bool (*f)(const uint8_t*, uint32_t), const std::string& s) {
     return f(reinterpret_cast<const uint8_t*>(s.data()), uint32_t(s.size()));
