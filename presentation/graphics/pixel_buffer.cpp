@@ -55,7 +55,8 @@ int PixelBuffer::Allocate(int32_t w, int32_t h, uint32_t fmt) {
   block.Allocate(size);  // zero-filled
   if (block.IsEmpty()) return GetStatus();
   ownsPixels = 1;
-  gPixelBufferBytes += static_cast<int64_t>(size);
+  ownedBytes_ = static_cast<int64_t>(size);
+  gPixelBufferBytes += ownedBytes_;
   state |= kPixelBufferAllocated;
   Lock();
   return GetStatus();
@@ -65,7 +66,8 @@ void PixelBuffer::Release() {
   if (state == 0 && block.IsEmpty()) return;
   Unlock();
   if (ownsPixels != 0) {
-    gPixelBufferBytes -= static_cast<int64_t>(height) * rowBytes;
+    gPixelBufferBytes -= ownedBytes_;
+    ownedBytes_ = 0;
     block.Free();
   }
   pixels = nullptr;
@@ -96,7 +98,7 @@ void PixelBuffer::Unlock() {
 void PixelBuffer::ClearPixels() {
   if ((state & kPixelBufferLocked) == 0 || pixels == nullptr) return;
   if (ownsPixels != 0) {
-    std::memset(pixels, 0, static_cast<size_t>(height) * rowBytes);
+    std::memset(pixels, 0, static_cast<size_t>(ownedBytes_));
     return;
   }
   // A view clears only its own rectangle, never the rest of the viewed rows.

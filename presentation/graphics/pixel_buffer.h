@@ -84,4 +84,8 @@ class PixelBuffer {
 
   // A view's first pixel, so that a view unlocked and locked again finds it.
   uint8_t* viewPixels_ = nullptr;
+  // The bytes counted in gPixelBufferBytes for the owned pixels: height x
+  // rowBytes when they were allocated, kept apart so that a caller who sets
+  // the public fields before the next making operation cannot skew the count.
+  int64_t ownedBytes_ = 0;
 };

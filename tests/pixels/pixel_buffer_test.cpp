@@ -101,6 +101,13 @@ TEST(PixelBuffer, EveryMakingOperationReleasesWhatWasHeld) {
     EXPECT_EQ(b.Allocate(0, 0, kPixelFormatOpaque24), kPixelStatusInvalid);
     EXPECT_EQ(Counters{}, before);
     ASSERT_EQ(b.Allocate(2, 2, kPixelFormatOpaque24), kPixelStatusOk);
+    // The picture decoder sets the shape fields first and then allocates: the
+    // old pixels are still given back in full.
+    b.width = 9;
+    b.height = 7;
+    b.format = kPixelFormatAlpha32;
+    ASSERT_EQ(b.Allocate(b.width, b.height, b.format), kPixelStatusOk);
+    EXPECT_EQ(gPixelBufferBytes - before.pixelBytes, 9 * 7 * 4);
   }
   EXPECT_EQ(Counters{}, before);
 }
