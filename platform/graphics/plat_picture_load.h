@@ -81,6 +81,22 @@ void PlatInitPictureInfo(PlatPictureInfo* info);    // zero, background all 0xFF
 // kPlatErrBadPicture. A count of 0 always succeeds.
 PlatError PlatReadPictureBytes(PlatPictureSource* source, void* destination, uint32_t count);
 
+// The four-character code of the picture format the data holds, or 0: the
+// first 16 bytes are offered to the BMP, GIF, JPEG (JFIF) and PNG recognisers
+// in turn, then, for data of at least 612 bytes, the first 612 to the PICT one.
+uint32_t PlatIdentifyPicture(PlatHandle data);
+// Decodes the picture file held in the handle (not changed, not owned) into a
+// new world and, when outMask is given and the picture has transparency, a
+// mask world; the caller disposes both with PlatDisposeWorld. Mode and info
+// may be null. Returns 0, the reader's error, or kPlatErrNotPicture when no
+// recogniser accepts the data (the outputs then keep their initial states).
+PlatError PlatLoadPicture(PlatHandle data, PlatPort** outWorld, PlatPort** outMask, PlatTransferMode* mode,
+                          PlatPictureInfo* info);
+// The same over the first size bytes of the handle only (a handle that holds
+// more than one file's bytes, such as a reused buffer).
+PlatError PlatLoadPicturePrefix(PlatHandle data, uint32_t size, PlatPort** outWorld, PlatPort** outMask,
+                                PlatTransferMode* mode, PlatPictureInfo* info);
+
 // Clears the info and fills it for the world of the port and the mask world of
 // the mask port (null allowed); true when the world is locked. Does not lock.
 bool PlatDescribePixels(PlatPort* port, PlatPort* maskPort, PlatPixelMapInfo* info);
