@@ -54,7 +54,8 @@ bool WaitEvent(Event& out, int32_t timeoutMs);
 void ReadKeyboardState(uint8_t states[256]);
 
 // Called about every 10 ms while the host runs a modal loop of its own (an open
-// menu), so that music and movies keep playing. Empty to remove.
+// menu), so that music and movies keep playing. It may present, but must not
+// poll or wait for events. Empty to remove.
 void SetIdleCallback(std::function<void()> callback);
 
 }  // namespace host

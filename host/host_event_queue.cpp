@@ -146,6 +146,9 @@ void TranslateKeyDown(const SDL_KeyboardEvent& k) {
 void TranslateText(const SDL_TextInputEvent& t) {
   auto& s = State();
   WindowState* ws = WindowOf(t.windowID);
+  // Alt and Ctrl combinations are commands, not typing (AltGr still types).
+  const SDL_Keymod mod = SDL_GetModState();
+  if ((mod & (KMOD_LALT | KMOD_CTRL)) && !(mod & (KMOD_RALT | KMOD_MODE))) return;
   const std::string bytes = Utf8ToWindows1252(t.text);
   for (const char c : bytes) {
     const auto b = static_cast<uint8_t>(c);
@@ -162,13 +165,12 @@ void TranslateButton(const SDL_MouseButtonEvent& b, bool down) {
   WindowState* ws = WindowOf(b.windowID);
   const uint8_t bit = ButtonBitOf(b.button);
   if (bit == 0) return;
-  if (down && ws && ws->stripShown && b.button == SDL_BUTTON_LEFT && b.y >= 0 &&
-      b.y < detail::StripHeightOf(*ws)) {
+  if (down && ws && ws->stripShown && b.button == SDL_BUTTON_LEFT) {
     const int32_t menu = detail::MenuTitleAt(*ws, b.x, b.y);
     if (menu >= 0 && ws->bar.menus[static_cast<size_t>(menu)].enabled) {
       OpenMenu(*ws, static_cast<size_t>(menu), false);
+      return;
     }
-    return;
   }
   if (down) {
     s.heldButtons |= bit;

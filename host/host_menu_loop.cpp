@@ -87,20 +87,21 @@ struct MenuLoop {
 
   void OnButton(const SDL_MouseButtonEvent& b, bool down) {
     const int32_t title = MenuTitleAt(ws, b.x, b.y);
-    const int32_t item = PopupItemAt(ws, static_cast<size_t>(ws.openMenu), b.x, b.y);
-    if (down) {
-      if (title == ws.openMenu) {
-        done = true;  // a second click on the open title closes it
-      } else if (title >= 0) {
-        if (ws.bar.menus[static_cast<size_t>(title)].enabled) Open(title, false);
-      } else if (item < 0 && PopupItemAt(ws, static_cast<size_t>(ws.openMenu), b.x, b.y) < 0) {
-        const Rect r = PopupRect(ws, static_cast<size_t>(ws.openMenu));
-        const bool inside = b.x >= r.x && b.x < r.x + r.width && b.y >= r.y && b.y < r.y + r.height;
-        if (!inside) done = true;  // a click elsewhere closes the menu and is used up
-      }
+    if (!down) {
+      // Releasing over an item chooses it, so a press on the title can be dragged down.
+      const int32_t item = PopupItemAt(ws, static_cast<size_t>(ws.openMenu), b.x, b.y);
+      if (item >= 0) Choose(item);
       return;
     }
-    if (item >= 0) Choose(item);
+    if (title == ws.openMenu) {
+      done = true;  // a second click on the open title closes it
+    } else if (title >= 0) {
+      if (ws.bar.menus[static_cast<size_t>(title)].enabled) Open(title, false);
+    } else {
+      const Rect r = PopupRect(ws, static_cast<size_t>(ws.openMenu));
+      const bool inside = b.x >= r.x && b.x < r.x + r.width && b.y >= r.y && b.y < r.y + r.height;
+      if (!inside) done = true;  // a click elsewhere closes the menu and is used up
+    }
   }
 
   void OnKey(const SDL_KeyboardEvent& k) {
@@ -157,7 +158,8 @@ int32_t RunMenuLoop(WindowState& ws, size_t menuIndex, bool fromKeyboard) {
   loop.Open(static_cast<int32_t>(menuIndex), fromKeyboard);
   Uint64 nextIdle = SDL_GetTicks64() + kIdlePeriodMs;
   while (!loop.done) {
-    if (PlatformQuitRequested()) break;
+    // The idle callback may have changed the menus under the open one.
+    if (PlatformQuitRequested() || static_cast<size_t>(ws.openMenu) >= ws.bar.menus.size()) break;
     const Uint64 now = SDL_GetTicks64();
     if (now >= nextIdle) {
       if (State().idle) State().idle();

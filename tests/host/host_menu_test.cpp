@@ -201,8 +201,11 @@ TEST_F(HostMenuTest, DisabledItemsAndGreyedMenusChooseNothing) {
   ht::PushMouseButton(window, 1, true, 1, x, y);
   ht::PushKey(window, SDLK_f, true, false, host::kModAlt);
   events = Drain();
-  ASSERT_EQ(events.size(), 1u);  // the click opens nothing; Alt+F stays a key
-  EXPECT_EQ(events[0].kind, EventKind::kKeyDown);
+  // The click opens nothing and is an ordinary click outside the view; Alt+F stays a key.
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, EventKind::kMouseDown);
+  EXPECT_FALSE(events[0].inView);
+  EXPECT_EQ(events[1].kind, EventKind::kKeyDown);
 }
 
 TEST_F(HostMenuTest, AltMnemonicOpensAMenuThatRunsTheIdleCallback) {
