@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +30,16 @@ std::vector<uint8_t> Frame() {
   return f;
 }
 
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Copies the rectangle's rows from one frame into another.
+void CopyRows(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, host::Rect rect) {
+  for (int32_t y = rect.y; y < rect.y + rect.height; ++y) {
+    const size_t at = (static_cast<size_t>(y) * kW + rect.x) * 3;
+    std::memcpy(to.data() + at, from.data() + at, static_cast<size_t>(rect.width) * 3);
+  }
+}
+
 void PresentRect(benchmark::State& state, host::Rect rect) {
   HostSession session;
   if (!session.ok) {
@@ -36,9 +47,21 @@ void PresentRect(benchmark::State& state, host::Rect rect) {
     return;
   }
   const auto frame = Frame();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     benchmark::DoNotOptimize(host::Present(session.window, frame.data(), {&rect, 1}));
   }
+  const double perPresent = Seconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
+  // The baseline in the same run: copying the same rows with memcpy.
+  std::vector<uint8_t> target(frame.size());
+  constexpr int kCopies = 2000;
+  const auto copyStart = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCopies; ++i) {
+    CopyRows(frame, target, rect);
+    benchmark::ClobberMemory();
+  }
+  const double perCopy = Seconds(std::chrono::steady_clock::now() - copyStart) / kCopies;
+  state.counters["x_memcpy"] = perCopy > 0 ? perPresent / perCopy : 0;
   state.SetBytesProcessed(int64_t(state.iterations()) * rect.width * rect.height * 3);
 }
 
@@ -46,10 +69,7 @@ void CopyRect(benchmark::State& state, host::Rect rect) {
   const auto frame = Frame();
   std::vector<uint8_t> target(frame.size());
   for (auto _ : state) {
-    for (int32_t y = rect.y; y < rect.y + rect.height; ++y) {
-      const size_t at = (static_cast<size_t>(y) * kW + rect.x) * 3;
-      std::memcpy(target.data() + at, frame.data() + at, static_cast<size_t>(rect.width) * 3);
-    }
+    CopyRows(frame, target, rect);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * rect.width * rect.height * 3);

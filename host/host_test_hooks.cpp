@@ -90,6 +90,11 @@ void PushQuit() {
   SDL_PushEvent(&ev);
 }
 
+std::string WindowTitle(WindowId window) {
+  const detail::WindowState* ws = detail::FindWindow(window);
+  return ws ? SDL_GetWindowTitle(ws->window) : "";
+}
+
 std::vector<uint8_t> LastPicture(WindowId window) {
   const detail::WindowState* ws = detail::FindWindow(window);
   return ws ? ws->picture : std::vector<uint8_t>{};

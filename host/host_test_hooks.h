@@ -3,6 +3,7 @@
 // them, and read-back of what the window shows.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,9 @@ void PushMouseMotion(WindowId window, int32_t x, int32_t y);
 void PushMouseButton(WindowId window, uint8_t button, bool down, uint8_t clicks, int32_t x, int32_t y);
 void PushWindowEvent(WindowId window, WindowEventKind kind);
 void PushQuit();
+
+// The window's title as the desktop has it (UTF-8).
+std::string WindowTitle(WindowId window);
 
 // The last presented picture (24-bit, view size).
 std::vector<uint8_t> LastPicture(WindowId window);

@@ -147,6 +147,12 @@ TEST_F(HostWindowTest, ExposeRepaintsFromTheLastPicture) {
   EXPECT_EQ(host::test::ReadWindowPixels(window, w, h), picture);
 }
 
+TEST_F(HostWindowTest, TitleIsWindows1252Text) {
+  EXPECT_EQ(host::test::WindowTitle(window), "kq");
+  ASSERT_EQ(host::SetWindowTitle(window, "Caf\xE9 \x80"), host::Status::kOk);
+  EXPECT_EQ(host::test::WindowTitle(window), "Caf\xC3\xA9 \xE2\x82\xAC");
+}
+
 TEST_F(HostWindowTest, DestroyedWindowIsGoneAndItsIdRefused) {
   host::DestroyWindow(window);
   EXPECT_FALSE(host::IsWindowOpen(window));
