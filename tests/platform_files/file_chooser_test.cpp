@@ -1,0 +1,230 @@
+// File choosers: the platform's side with a scripted chooser, and the host's
+// zenity and kdialog runner with fake programs on PATH (no real chooser opens).
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/host_file_chooser.h"
+#include "host/host_message_box.h"
+#include "tests/platform_files/files_test_support.h"
+
+namespace filestest {
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      ::setenv(name_, old_.c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+struct Script {
+  PlatError result = kPlatErrNone;
+  std::string answer;
+  PlatChooserMode mode = PlatChooserMode::kOpenFile;
+  std::string title, start, defaultName;
+  int calls = 0;
+};
+Script gScript;
+
+PlatError ScriptedChooser(const PlatChooserRequest* r, char* path, size_t size) {
+  ++gScript.calls;
+  gScript.mode = r->mode;
+  gScript.title = r->title;
+  gScript.start = r->startFolder;
+  gScript.defaultName = r->defaultName;
+  r->idle(r->idleUser);
+  if (gScript.result != kPlatErrNone) return gScript.result;
+  std::snprintf(path, size, "%s", gScript.answer.c_str());
+  return kPlatErrNone;
+}
+
+class FileChooserTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    gScript = Script{};
+    PlatSetFileChooser(ScriptedChooser);
+  }
+  void TearDown() override {
+    PlatSetFileChooser(nullptr);
+    PlatSetFileChooserIdle(nullptr, nullptr);
+    FilesTest::TearDown();
+  }
+  std::string Saves() const { return tmp_.path() + "/data/kq/saves"; }
+  ScopedEnv data_{"XDG_DATA_HOME", tmp_.path() + "/data"};
+};
+
+TEST_F(FileChooserTest, CancellingLeavesEverythingCleared) {
+  gScript.result = kPlatErrCancelled;
+  PlatDirRef ref = 99;
+  char name[256] = "junk";
+  uint8_t exists = 1;
+  EXPECT_EQ(PlatChooseFileToOpen(nullptr, PlatChooseKind::kFile, 0, &ref, name), kPlatErrCancelled);
+  EXPECT_EQ(ref, 0);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(PlatChooseFileToSave("", "game.sav", &exists, &ref, name), kPlatErrCancelled);
+  EXPECT_EQ(ref, 0);
+  EXPECT_EQ(exists, 0);
+  PlatSetFileChooser(nullptr);
+  EXPECT_EQ(PlatChooseFileToOpen(nullptr, PlatChooseKind::kFile, 0, &ref, name), kPlatErrCancelled);
+}
+
+TEST_F(FileChooserTest, OpeningGivesTheFoldersReferenceAndTheName) {
+  int idles = 0;
+  PlatSetFileChooserIdle([](void* user) { ++*static_cast<int*>(user); }, &idles);
+  Write("data/kq/saves/game.sav", "saved");
+  gScript.answer = Saves() + "/game.sav";
+  PlatDirRef ref = 0;
+  char name[256];
+  ASSERT_EQ(PlatChooseFileToOpen("", PlatChooseKind::kFile, 0, &ref, name), kPlatErrNone);
+  EXPECT_EQ(gScript.title, "Select a file");
+  EXPECT_EQ(gScript.start, Saves());
+  EXPECT_EQ(idles, 1);
+  EXPECT_TRUE(PlatIsFileSpec(ref));
+  EXPECT_STREQ(name, "game.sav");
+  PlatStream* s = nullptr;
+  ASSERT_EQ(PlatOpenFile(ref, name, PlatAccess::kRead, &s), kPlatErrNone);
+  EXPECT_EQ(ReadAll(s), "saved");
+  PlatCloseFile(s);
+  PlatCloseDirRef(ref);
+  // A folder choice gives no name.
+  gScript.answer = Saves();
+  strcpy(name, "junk");
+  ASSERT_EQ(PlatChooseFileToOpen(nullptr, PlatChooseKind::kFolder, 0, &ref, name), kPlatErrNone);
+  EXPECT_EQ(gScript.mode, PlatChooserMode::kOpenFolder);
+  EXPECT_EQ(gScript.title, "Select a folder");
+  EXPECT_STREQ(name, "");
+  char path[kPlatMaxPath + 1];
+  ASSERT_EQ(PlatGetFullPath(ref, nullptr, path, sizeof path), kPlatErrNone);
+  EXPECT_EQ(std::string(path), Saves());
+  PlatCloseDirRef(ref);
+  gScript.answer = Saves() + "/gone.sav";
+  EXPECT_EQ(PlatChooseFileToOpen("Load", PlatChooseKind::kFile, 0, &ref, name), kPlatErrNoFile);
+  EXPECT_EQ(gScript.title, "Load");
+  EXPECT_EQ(ref, 0);
+}
+
+TEST_F(FileChooserTest, SavingSaysWhetherTheFileReallyExists) {
+  Write("data/kq/saves/old.sav", "x");
+  struct Case {
+    std::string answer;
+    PlatError error;
+    uint8_t exists;
+  } cases[] = {
+      {Saves() + "/old.sav", kPlatErrNone, 1},
+      {Saves() + "/new.sav", kPlatErrNone, 0},
+      {Saves() + "/missing/new.sav", kPlatErrNoPath, 0},
+  };
+  for (const Case& c : cases) {
+    gScript.answer = c.answer;
+    PlatDirRef ref = 0;
+    char name[256];
+    uint8_t exists = 9;
+    EXPECT_EQ(PlatChooseFileToSave(nullptr, "default.sav", &exists, &ref, name), c.error) << c.answer;
+    EXPECT_EQ(exists, c.exists) << c.answer;
+    EXPECT_EQ(gScript.title, "Save As");
+    EXPECT_EQ(gScript.defaultName, "default.sav");
+    EXPECT_EQ(gScript.mode, PlatChooserMode::kSave);
+    if (c.error == kPlatErrNone) {
+      EXPECT_STREQ(name, c.answer.substr(c.answer.find_last_of('/') + 1).c_str());
+      PlatCloseDirRef(ref);
+    }
+  }
+}
+
+// The host's runner, with fake chooser programs that record their arguments.
+class HostChooserTest : public ::testing::Test {
+ protected:
+  void Program(const std::string& name, const std::string& body) {
+    std::string path = bin_.Join(name);
+    ASSERT_TRUE(kqtest::WriteFileBytes(path, "#!/bin/sh\n" + body));
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+  }
+  std::vector<std::string> Args() const {
+    std::string text = kqtest::ReadFileBytes(bin_.Join("args"));
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      out.push_back(text.substr(start, end - start));
+    }
+    return out;
+  }
+  std::string Record() const { return "printf '%s\\n' \"$@\" >> " + bin_.Join("args") + "\n"; }
+  PlatError Run(PlatChooserMode mode, const char* defaultName, std::string* chosen) {
+    idles_ = 0;
+    PlatChooserRequest r{mode, "Save \xE9", "/start", defaultName, [](void* u) { ++*static_cast<int*>(u); }, &idles_};
+    char path[kPlatMaxPath + 1] = "junk";
+    PlatError err = host::RunFileChooser(&r, path, sizeof path);
+    *chosen = path;
+    return err;
+  }
+  kqtest::TempDir bin_;
+  ScopedEnv path_{"PATH", bin_.path()};
+  int idles_ = 0;
+};
+
+TEST_F(HostChooserTest, ZenityGetsAnArgumentVectorAndItsAnswerIsUsed) {
+  Program("zenity", Record() + "/bin/sleep 0.05; echo '/chosen/it has spaces;$(x).sav'\n");
+  std::string chosen;
+  ASSERT_EQ(Run(PlatChooserMode::kSave, "my game.sav", &chosen), kPlatErrNone);
+  EXPECT_EQ(chosen, "/chosen/it has spaces;$(x).sav");
+  EXPECT_GT(idles_, 0);  // the idle callback kept running while the chooser was open
+  EXPECT_EQ(Args(), (std::vector<std::string>{"--file-selection", "--title=Save \xC3\xA9", "--save",
+                                              "--confirm-overwrite", "--filename=/start/my game.sav"}));
+  ::unlink(bin_.Join("args").c_str());
+  ASSERT_EQ(Run(PlatChooserMode::kOpenFolder, "", &chosen), kPlatErrNone);
+  EXPECT_EQ(Args(), (std::vector<std::string>{"--file-selection", "--title=Save \xC3\xA9", "--directory",
+                                              "--filename=/start/"}));
+  Program("zenity", "exit 1\n");
+  EXPECT_EQ(Run(PlatChooserMode::kOpenFile, "", &chosen), kPlatErrCancelled);
+  EXPECT_EQ(chosen, "");
+}
+
+TEST_F(HostChooserTest, KdialogAsksBeforeReplacingAFile) {
+  kqtest::TempDir saves;
+  ASSERT_TRUE(kqtest::WriteFileBytes(saves.Join("old.sav"), "x"));
+  // The first replace question is answered No, the second Yes.
+  Program("kdialog", Record() + "if [ \"$3\" = --yesno ]; then\n  if [ -e " + bin_.Join("said_no") +
+                         " ]; then exit 0; fi\n  : > " + bin_.Join("said_no") + "\n  exit 1\nfi\necho " +
+                         saves.Join("old.sav") + "\n");
+  std::string chosen;
+  ASSERT_EQ(Run(PlatChooserMode::kSave, "old.sav", &chosen), kPlatErrNone);
+  EXPECT_EQ(chosen, saves.Join("old.sav"));
+  std::vector<std::string> args = Args();
+  ASSERT_EQ(args.size(), 18u);  // the question takes two lines
+  EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 4),
+            (std::vector<std::string>{"--title", "Save \xC3\xA9", "--getsavefilename", "/start/old.sav"}));
+  EXPECT_EQ(args[6], "--yesno");
+  EXPECT_EQ(args[12], saves.Join("old.sav"));  // asked again, from the folder chosen
+}
+
+TEST_F(HostChooserTest, WithoutAChooserProgramTheUserIsToldOnce) {
+  host::SetScriptedMessageBoxAnswers({});
+  std::string chosen;
+  EXPECT_EQ(Run(PlatChooserMode::kOpenFile, "", &chosen), kPlatErrCancelled);
+  EXPECT_EQ(Run(PlatChooserMode::kSave, "a.sav", &chosen), kPlatErrCancelled);
+  ASSERT_EQ(host::AskedMessageBoxes().size(), 1u);
+  EXPECT_NE(host::AskedMessageBoxes()[0].text.find("zenity"), std::string::npos);
+  host::ClearScriptedMessageBoxAnswers();
+}
+
+}  // namespace
+}  // namespace filestest
