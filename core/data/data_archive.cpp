@@ -1,5 +1,7 @@
 #include "core/data/data_archive.h"
 
+#include <algorithm>
+
 #include "core/data/data_path.h"
 #include "core/data/text_utils.h"
 
@@ -23,66 +25,104 @@ DataArchive::DataArchive(std::unique_ptr<DataStream> stream) : stream_(std::move
 
 DataArchive::~DataArchive() = default;
 
-void DataArchive::ReadDirectory() {
-  DataStream& s = *stream_;
-  s.SetPosition(0);
-  size_ = s.GetLength();
-  if (s.GetError() != 0) return;
-  // The reader checks the bytes that remain itself: a short memory read is
-  // not an error, and a count must never drive reads past the data.
-  auto remaining = [&]() -> uint64_t {
-    const uint32_t position = s.GetPosition();
-    return position <= size_ ? size_ - position : 0;
-  };
+namespace {
+
+// Reads the directory from a prefix of the archive's bytes. Counts and sizes
+// are checked against the whole archive; running past the prefix asks for a
+// longer one.
+class DirectoryParser {
+ public:
+  DirectoryParser(const uint8_t* data, uint64_t available, uint64_t archiveSize)
+      : data_(data), available_(available), size_(archiveSize) {}
+
+  bool needMore = false;
+
+  // Bytes of the archive that remain after the cursor.
+  uint64_t Remaining() const { return pos_ <= size_ ? size_ - pos_ : 0; }
+  // True when n bytes can be taken now; otherwise notes whether a longer
+  // prefix would have them.
+  bool Have(uint64_t n) {
+    if (n > Remaining()) return false;
+    if (pos_ + n > available_) {
+      needMore = true;
+      return false;
+    }
+    return true;
+  }
+  uint32_t U8() { return data_[pos_++]; }
+  uint32_t U16() {
+    const uint32_t v = (uint32_t{data_[pos_]} << 8) | data_[pos_ + 1];
+    pos_ += 2;
+    return v;
+  }
+  uint32_t U32() {
+    const uint32_t v = (uint32_t{data_[pos_]} << 24) | (uint32_t{data_[pos_ + 1]} << 16) |
+                       (uint32_t{data_[pos_ + 2]} << 8) | data_[pos_ + 3];
+    pos_ += 4;
+    return v;
+  }
+  const uint8_t* Take(uint64_t n) {
+    const uint8_t* p = data_ + pos_;
+    pos_ += n;
+    return p;
+  }
+  uint64_t Position() const { return pos_; }
+  void Align4() { pos_ = (pos_ + 3) / 4 * 4; }
+
+ private:
+  const uint8_t* data_;
+  uint64_t available_;
+  uint64_t size_;
+  uint64_t pos_ = 0;
+};
+
+}  // namespace
+
+bool DataArchive::ParseDirectory(const uint8_t* data, uint64_t available) {
+  names_.clear();
+  folders_.clear();
+  DirectoryParser p(data, available, size_);
   auto clear = [&]() {
     names_.clear();
     folders_.clear();
+    return !p.needMore;
   };
 
-  if (remaining() < 2) return;
-  const uint32_t nameCount = s.ReadInt16();
-  if (nameCount > kMaxCount || nameCount > remaining()) return;
+  if (!p.Have(2)) return !p.needMore;
+  const uint32_t nameCount = p.U16();
+  if (nameCount > kMaxCount || nameCount > p.Remaining()) return true;
   names_.reserve(nameCount);
   for (uint32_t i = 0; i < nameCount; ++i) {
-    if (remaining() < 1) return clear();
-    s.PushPosition();
-    const uint8_t length = s.ReadByte();
-    s.PopPosition();
-    if (remaining() < uint64_t{1} + length) return clear();
-    std::string name;
-    s.ReadShiftedString(name, ShiftDirection::kAdd);
-    if (s.GetError() != 0) return clear();
-    names_.push_back(std::move(name));
+    if (!p.Have(1)) return clear();
+    const uint32_t length = p.U8();
+    if (!p.Have(length)) return clear();
+    std::string name(reinterpret_cast<const char*>(p.Take(length)), length);
+    names_.push_back(std::move(ShiftStringBytes(name, ShiftDirection::kAdd)));
   }
 
-  const uint32_t position = s.GetPosition();
-  if (position % 4 != 0) s.Skip(static_cast<int32_t>(4 - position % 4));
-  if (remaining() < 2 || s.GetError() != 0) return;
-  const uint32_t folderCount = s.ReadInt16();
-  if (folderCount > kMaxCount || uint64_t{folderCount} * 4 > remaining()) return clear();
+  p.Align4();
+  if (!p.Have(2)) return p.needMore ? clear() : true;
+  const uint32_t folderCount = p.U16();
+  if (folderCount > kMaxCount || uint64_t{folderCount} * 4 > p.Remaining()) return clear();
 
-  std::vector<uint8_t> entries;
   for (uint32_t f = 0; f < folderCount; ++f) {
-    if (remaining() < 4) return;  // a truncated directory keeps the folders read
-    const uint32_t nameIndex = s.ReadInt16();
-    const uint32_t memberCount = s.ReadInt16();
+    // A truncated directory keeps the folders before the cut.
+    if (!p.Have(4)) return !p.needMore || clear();
+    const uint32_t nameIndex = p.U16();
+    const uint32_t memberCount = p.U16();
     if (memberCount > kMaxCount) return clear();
     const uint64_t entryBytes = uint64_t{memberCount} * 10;
-    if (entryBytes > remaining()) return;  // the folder this cuts is dropped
-    entries.resize(static_cast<size_t>(entryBytes));
-    if (s.ReadBytes(entries) != 0 || s.GetError() != 0) {
-      s.ClearError();
-      return;
-    }
+    if (!p.Have(entryBytes)) return !p.needMore || clear();  // the folder this cuts is dropped
+    const uint8_t* entries = p.Take(entryBytes);
     // A folder whose name is not in the table is dropped; its entries were
-    // consumed above so the next folder is read from the right place.
+    // consumed so the next folder is read from the right place.
     if (nameIndex >= names_.size()) continue;
     ArchiveFolder folder;
     folder.archive = this;
     folder.name = names_[nameIndex];
     AddFolderSlash(folder.name);
     for (uint32_t m = 0; m < memberCount; ++m) {
-      const uint8_t* e = entries.data() + size_t{m} * 10;
+      const uint8_t* e = entries + size_t{m} * 10;
       const uint32_t memberName = (uint32_t{e[0]} << 8) | e[1];
       const uint32_t offset = (uint32_t{e[2]} << 24) | (uint32_t{e[3]} << 16) | (uint32_t{e[4]} << 8) | e[5];
       const uint32_t size = (uint32_t{e[6]} << 24) | (uint32_t{e[7]} << 16) | (uint32_t{e[8]} << 8) | e[9];
@@ -93,6 +133,31 @@ void DataArchive::ReadDirectory() {
     }
     folders_.push_back(std::move(folder));
   }
+  return true;
+}
+
+void DataArchive::ReadDirectory() {
+  DataStream& s = *stream_;
+  s.SetPosition(0);
+  size_ = s.GetLength();
+  if (s.GetError() != 0) return;
+  // The directory is read from a prefix of the file, lengthened until it
+  // holds the whole directory, so that a file costs a few reads.
+  uint64_t want = std::min<uint64_t>(size_, 64 * 1024);
+  std::vector<uint8_t> prefix;
+  for (;;) {
+    prefix.resize(static_cast<size_t>(want));
+    s.SetPosition(0);
+    if (s.ReadBytes(prefix) != 0 || s.GetError() != 0) {
+      s.ClearError();
+      names_.clear();
+      folders_.clear();
+      return;
+    }
+    if (ParseDirectory(prefix.data(), want) || want >= size_) break;
+    want = std::min<uint64_t>(size_, want * 4);
+  }
+  s.SetPosition(0);
 }
 
 void DataArchive::AddSubArchive(DataArchive* archive) {

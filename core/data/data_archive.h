@@ -84,6 +84,9 @@ class DataArchive {
 
  private:
   void ReadDirectory();
+  // Parses the directory from the first available bytes; false when they
+  // end before the directory does.
+  bool ParseDirectory(const uint8_t* data, uint64_t available);
 
   std::unique_ptr<DataStream> stream_;
   std::vector<ArchiveFolder> folders_;

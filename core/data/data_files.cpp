@@ -117,6 +117,7 @@ void SetScenarioArchive(std::unique_ptr<DataArchive> archive) {
 
 void RemoveScenarioArchive() {
   gCurrentArchive = nullptr;
+  gScenarioIsArchive = false;
   gOpenDataFiles.clear();
   gScenarioArchive.reset();
   gPluginArchives.clear();

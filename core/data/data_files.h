@@ -28,7 +28,8 @@ bool ScenarioIsArchive();
 void SetScenarioData(std::string_view dataPath, bool isArchive);
 // Mounts an archive already made (tests, the fuzzer) as the scenario's.
 void SetScenarioArchive(std::unique_ptr<DataArchive> archive);
-// Deletes the scenario's archive and every plugin archive; none is current.
+// Deletes the scenario's archive and every plugin archive; none is current
+// and the scenario is no longer taken for an archive.
 void RemoveScenarioArchive();
 
 // Takes a plugin's archive into the data layer's keeping, in load order. It

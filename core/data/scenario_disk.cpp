@@ -2,66 +2,111 @@
 
 #include <string>
 
-namespace {
+#include "core/data/data_path.h"
+#include "platform/files/plat_files.h"
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+std::string GetProgramFolder() {
+  char buffer[kPlatMaxPath + 1] = {};
+  if (PlatGetFullPath(kPlatDirProgram, "", buffer, sizeof(buffer)) != 0) return {};
+  std::string folder(buffer);
+  if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+  return folder;
 }
 
-// The segment as the file layer reads it, with %xx escapes decoded.
-std::string Decoded(std::string_view segment) {
-  std::string out;
-  for (size_t i = 0; i < segment.size(); ++i) {
-    if (segment[i] == '%' && i + 2 < segment.size()) {
-      const int hi = HexValue(segment[i + 1]);
-      const int lo = HexValue(segment[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(segment[i]);
+bool IsConfinedDataName(std::string_view name) {
+  if (name.empty()) return false;
+  const std::string text(name);
+  // A name holding a NUL would be cut short by the text interface.
+  if (text.find('\0') != std::string::npos) return false;
+  return PlatCheckConfinedPath(text.c_str()) == 0;
+}
+
+bool DiskFileExists(std::string_view path) {
+  if (path.empty()) return false;
+  std::string copy(path);
+  AddFolderSlash(copy);
+  return PlatGetFileInfo(kPlatDirProgram, copy.c_str(), nullptr, PlatArchiveView::kAsFile) == 0;
+}
+
+namespace {
+
+bool FolderInfo(std::string_view path, PlatFileInfo& info) {
+  const std::string copy(path);
+  return PlatGetFileInfo(kPlatDirProgram, copy.c_str(), &info, PlatArchiveView::kAsFile) == 0 && info.folder != 0;
+}
+
+// The n-th item (from 1) of a folder: 0 with found false when the path is no
+// folder, the platform's error when the folder or item is missing.
+int32_t NthItem(std::string_view folderPath, int32_t n, PlatFileInfo& item, bool& found) {
+  found = false;
+  PlatFileInfo info{};
+  const std::string copy(folderPath);
+  const PlatError rc = PlatGetFileInfo(kPlatDirProgram, copy.c_str(), &info, PlatArchiveView::kAsFile);
+  if (rc != 0) return rc;
+  if (info.folder == 0) return 0;
+  if (n < 1) return kPlatErrNoFile;
+  PlatDirRef dir = 0;
+  PlatError err = PlatOpenDirRef(kPlatDirProgram, copy.c_str(), &dir);
+  if (err != 0) return err;
+  err = PlatGetIndexedFileInfo(dir, static_cast<uint32_t>(n - 1), &item, PlatArchiveView::kAsFile);
+  PlatCloseDirRef(dir);
+  found = err == 0;
+  return err;
+}
+
+struct WalkContext {
+  const DataFileReader* reader;
+  const DataFileItemCallback* perItem;
+};
+
+PlatError WalkItem(PlatDirRef start, const char* path, const PlatFileInfo* info, uint32_t, uint32_t depth,
+                   void* user) {
+  auto& context = *static_cast<WalkContext*>(user);
+  if (info->folder == 0 && depth > 0) {
+    DataStream stream(start, std::string(path) + info->name);
+    if (stream.Open(kStreamModeRead | kStreamModeReadWhole) == 0 && *context.reader) (*context.reader)(stream);
   }
-  return out;
+  return *context.perItem ? (*context.perItem)() : 0;
 }
 
 }  // namespace
 
-bool IsConfinedDataName(std::string_view name) {
-  if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
-  if (name.size() >= 2 && name[1] == ':') return false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
-    const std::string segment = Decoded(name.substr(start, end - start));
-    if (segment == "." || segment == ".." || segment.find('\0') != std::string::npos ||
-        segment.find('/') != std::string::npos || segment.find('\\') != std::string::npos) {
-      return false;
-    }
-    start = end + 1;
-  }
-  return true;
+bool IsFolder(std::string_view path) {
+  PlatFileInfo info{};
+  return FolderInfo(path, info);
 }
 
-// The platform file layer is not linked into the engine yet: disk lookups
-// find nothing.
-std::string GetProgramFolder() { return {}; }
-bool DiskFileExists(std::string_view) { return false; }
-bool IsFolder(std::string_view) { return false; }
-int32_t CountFolderItems(std::string_view) { return 0; }
-int32_t GetNthFilePath(std::string& out, std::string_view, int32_t) {
-  out.clear();
-  return kPlatErrUnhandled;
+int32_t CountFolderItems(std::string_view path) {
+  PlatFileInfo info{};
+  return FolderInfo(path, info) ? static_cast<int32_t>(info.size) : 0;
 }
-int32_t GetNthFileName(std::string& out, std::string_view, int32_t) {
+
+int32_t GetNthFilePath(std::string& out, std::string_view folderPath, int32_t n) {
   out.clear();
-  return kPlatErrUnhandled;
+  PlatFileInfo item{};
+  bool found = false;
+  const int32_t rc = NthItem(folderPath, n, item, found);
+  if (found && item.folder == 0) out = std::string(folderPath) + item.name;
+  return rc;
 }
-int32_t ForEachFileInFolder(std::string_view, const DataFileReader&, const DataFileItemCallback&) {
-  return kPlatErrUnhandled;
+
+int32_t GetNthFileName(std::string& out, std::string_view folderPath, int32_t n) {
+  out.clear();
+  PlatFileInfo item{};
+  bool found = false;
+  const int32_t rc = NthItem(folderPath, n, item, found);
+  if (found) out = item.name;
+  return rc;
+}
+
+int32_t ForEachFileInFolder(std::string_view folderPath, const DataFileReader& reader,
+                            const DataFileItemCallback& perItem) {
+  const std::string copy(folderPath);
+  PlatDirRef dir = 0;
+  PlatError rc = PlatOpenDirRef(kPlatDirProgram, copy.c_str(), &dir);
+  if (rc != 0) return rc;
+  WalkContext context{&reader, &perItem};
+  rc = PlatWalkFolderTree(dir, &WalkItem, &context, kPlatWalkRecursive);
+  PlatCloseDirRef(dir);
+  return rc;
 }

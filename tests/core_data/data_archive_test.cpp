@@ -7,8 +7,10 @@
 
 #include "core/data/data_files.h"
 #include "core/data/scenario_paths.h"
+#include "platform/files/plat_files.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/scenario_builder.h"
+#include "tests/fixtures/test_paths.h"
 
 namespace {
 
@@ -32,7 +34,10 @@ std::string ReadAll(DataStream& s) {
 // The data layer's globals are reset around every test.
 class DataArchiveTest : public ::testing::Test {
  protected:
-  void SetUp() override { Reset(); }
+  void SetUp() override {
+    ASSERT_EQ(PlatInitFiles(), 0);
+    Reset();
+  }
   void TearDown() override {
     EXPECT_EQ(CountOpenDataFiles(), 0);
     Reset();
@@ -322,6 +327,25 @@ TEST_F(DataArchiveTest, DamagedArchives) {
     }
     EXPECT_EQ(found, r.found);
   }
+}
+
+// A directory longer than the first read of a file is read whole; one cut
+// inside it keeps only what lies before the cut.
+TEST_F(DataArchiveTest, LongDirectories) {
+  FolderSpec folder{"items", {}};
+  for (int i = 0; i < 6000; ++i) folder.members.push_back({"member-with-a-long-name-" + std::to_string(i), "x"});
+  auto built = BuildArchive({{"first", {{"a", "A"}}}, folder});
+  ASSERT_GT(built.directoryEnd, 128u * 1024);
+  kqtest::TempDir dir;
+  ASSERT_TRUE(kqtest::WriteFileBytes(dir.Join("Data001.dat"), built.bytes));
+  DataArchive whole(dir.Join("Data001.dat"));
+  EXPECT_NE(whole.FindEntry("items/member-with-a-long-name-5999"), nullptr);
+  EXPECT_NE(whole.FindEntry("first/a"), nullptr);
+
+  ASSERT_TRUE(kqtest::WriteFileBytes(dir.Join("cut.dat"), built.bytes.substr(0, built.entryAt[1][5000])));
+  DataArchive cut(dir.Join("cut.dat"));
+  EXPECT_EQ(cut.FindEntry("items/member-with-a-long-name-0"), nullptr);
+  EXPECT_EQ(cut.GetFolders().size(), 1u);
 }
 
 // Every truncation of an archive mounts without a crash; a member is found

@@ -1,0 +1,162 @@
+#include "core/data/scenario_disk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/data/data_files.h"
+#include "core/data/scenario_paths.h"
+#include "platform/files/plat_files.h"
+#include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/scenario_builder.h"
+#include "tests/fixtures/test_paths.h"
+
+namespace {
+
+bool gPluginsOn = false;
+bool PluginsOn() { return gPluginsOn; }
+
+std::string ReadAll(DataStream& s) {
+  std::string out(s.GetLength() - s.GetPosition(), '\0');
+  s.ReadBytes(std::span(reinterpret_cast<uint8_t*>(out.data()), out.size()));
+  return out;
+}
+
+std::string Contents(std::string_view path) {
+  DataStream* s = OpenDataFile(path);
+  if (s == nullptr) return "<none>";
+  std::string out = ReadAll(*s);
+  CloseDataFile(s);
+  return out;
+}
+
+// A folder-tree scenario in a temporary folder, named by its absolute path.
+class LooseScenarioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(PlatInitFiles(), 0);
+    RemoveScenarioArchive();
+    gPluginsOn = false;
+    SetPluginsEnabledQuery(&PluginsOn);
+    root_ = dir_.Join("Data");
+    ASSERT_TRUE(kqtest::WriteLooseTree(root_, {{"Items", {{"Sword", "disk sword"}, {"Shield", "disk shield"}}},
+                                               {"Items/Magic", {{"Wand", "disk wand"}}},
+                                               {"Maps", {{"town.zma", "TOWN"}}}}));
+    SetScenarioData(root_, false);
+  }
+  void TearDown() override {
+    EXPECT_EQ(CountOpenDataFiles(), 0);
+    RemoveScenarioArchive();
+    SetScenarioFolders("", true);
+  }
+  kqtest::TempDir dir_;
+  std::string root_;
+};
+
+TEST_F(LooseScenarioTest, FilesComeFromTheDisk) {
+  EXPECT_EQ(GetCurrentArchive(), nullptr);
+  EXPECT_FALSE(ScenarioIsArchive());
+  EXPECT_EQ(gScenarioDataFolder, root_ + "/");
+  EXPECT_EQ(Contents(GetMapPath("town")), "TOWN");
+  EXPECT_EQ(Contents(GetItemsFolder() + "Sword"), "disk sword");
+  EXPECT_EQ(Contents(GetItemsFolder() + "SWORD"), "disk sword");  // names on disk ignore case
+  EXPECT_TRUE(DataFileExists(GetMapPath("town")));
+  EXPECT_FALSE(DataFileExists(GetMapPath("village")));
+  EXPECT_EQ(Contents(GetMapPath("village")), "<none>");
+
+  DataStream* s = OpenDataFile(GetMapPath("town"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetOpenMode(), kStreamModeRead | kStreamModeReadWhole);
+  CloseDataFile(s);
+}
+
+TEST_F(LooseScenarioTest, FolderWalkVisitsSubfoldersAndCanStop) {
+  std::vector<std::string> read;
+  int items = 0;
+  ForEachDataFile(GetItemsFolder(), [&](DataStream& s) { read.push_back(ReadAll(s)); }, [&] {
+    ++items;
+    return 0;
+  });
+  std::sort(read.begin(), read.end());
+  EXPECT_EQ(read, (std::vector<std::string>{"disk shield", "disk sword", "disk wand"}));
+  EXPECT_EQ(items, 5);  // the folder itself, its subfolder and the three files
+
+  read.clear();
+  ForEachDataFile(GetItemsFolder(), [&](DataStream& s) { read.push_back(ReadAll(s)); }, [] { return 1; });
+  EXPECT_TRUE(read.empty());  // stopped at the first item, the folder itself
+}
+
+TEST_F(LooseScenarioTest, FolderQueries) {
+  const std::string items = GetItemsFolder();
+  EXPECT_TRUE(IsFolder(items));
+  EXPECT_FALSE(IsFolder(items + "Sword"));
+  EXPECT_FALSE(IsFolder(items + "Nothing"));
+  EXPECT_EQ(CountFolderItems(items), 3);
+  EXPECT_EQ(CountFolderItems(items + "Sword"), 0);
+  EXPECT_TRUE(DiskFileExists(root_ + "/Items"));
+
+  std::string out;
+  // Sorted ignoring case: Magic, Shield, Sword.
+  EXPECT_EQ(GetNthFileName(out, items, 1), 0);
+  EXPECT_EQ(out, "Magic");
+  EXPECT_EQ(GetNthFilePath(out, items, 1), 0);
+  EXPECT_EQ(out, "");  // a folder is no file
+  EXPECT_EQ(GetNthFilePath(out, items, 3), 0);
+  EXPECT_EQ(out, items + "Sword");
+  EXPECT_NE(GetNthFileName(out, items, 4), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(GetNthFileName(out, items, 0), 0);
+  EXPECT_NE(GetNthFilePath(out, items + "Missing/", 1), 0);
+  EXPECT_EQ(GetNthFilePath(out, items + "Sword", 1), 0);  // no folder: empty, no error
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(LooseScenarioTest, PluginArchivesOverALooseScenario) {
+  auto archive = std::make_unique<DataArchive>(kqtest::MemoryStreamOf(
+      kqtest::BuildArchive({{"items", {{"sword", "plugin sword"}, {"axe", "plugin axe"}}}}).bytes));
+  DataArchive* plugin = MountPluginArchive(std::move(archive));
+
+  // While the plugin's data is read, only its archive is searched.
+  SetCurrentArchive(plugin);
+  EXPECT_EQ(Contents(GetItemsFolder() + "Sword"), "plugin sword");
+  EXPECT_EQ(Contents(GetItemsFolder() + "Shield"), "<none>");
+  EXPECT_FALSE(DataFileExists(GetMapPath("town")));
+  SetCurrentArchive(nullptr);
+
+  gPluginsOn = true;
+  EXPECT_EQ(Contents(GetItemsFolder() + "Sword"), "plugin sword");
+  EXPECT_EQ(Contents(GetItemsFolder() + "Axe"), "plugin axe");
+  EXPECT_EQ(Contents(GetItemsFolder() + "Shield"), "disk shield");
+  gPluginsOn = false;
+  EXPECT_EQ(Contents(GetItemsFolder() + "Sword"), "disk sword");
+  EXPECT_EQ(Contents(GetItemsFolder() + "Axe"), "<none>");
+}
+
+TEST(ArchiveScenarioFile, MountsFromDiskAndServesLargeMembers) {
+  ASSERT_EQ(PlatInitFiles(), 0);
+  kqtest::TempDir dir;
+  const std::string path = dir.Join("Data/Data001.dat");
+  std::string large(kLargeMemberSize + 3, 'L');
+  large.back() = 'Z';
+  ASSERT_TRUE(kqtest::WriteArchive(path, {{"", {{"config", "CFG"}}}, {"maps", {{"big.zma", large}}}}));
+  SetScenarioData(path, true);
+  ASSERT_NE(GetCurrentArchive(), nullptr);
+  EXPECT_EQ(gScenarioDataFolder, "");
+  EXPECT_EQ(gScenarioBaseFolder, dir.Join("Data/"));
+  EXPECT_EQ(Contents(GetConfigPath()), "CFG");
+  DataStream* s = OpenDataFile(GetMapPath("BIG"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetLength(), large.size());
+  s->SetPosition(static_cast<uint32_t>(large.size() - 1));
+  EXPECT_EQ(s->ReadByte(), 'Z');
+  EXPECT_EQ(s->ReadByte(), 0);
+  EXPECT_EQ(s->GetError(), kPlatErrEndOfFile);
+  CloseDataFile(s);
+  // The scenario is an archive: the disk is never searched.
+  EXPECT_FALSE(DataFileExists(path));
+  RemoveScenarioArchive();
+  SetScenarioFolders("", true);
+}
+
+}  // namespace
