@@ -3,6 +3,12 @@
 #include <cstddef>
 #include <cstring>
 
+// The copies are the engine's hottest loops: they get the full optimiser
+// (with its vectoriser cost model) whatever the build type.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
+
 // The per-pixel loops below are written without branches or calls so that
 // the compiler turns them into vector code: a skipped (transparent) pixel is
 // written back with its own value, and the blend uses one formula for every
