@@ -27,9 +27,10 @@ class Output {
     const uint64_t want = uint64_t{produced_} + needed;
     if (want > kPlatMaxExpandedSize) return kPlatErrNoMemory;
     if (want <= handle_->size) return kPlatErrNone;
-    uint64_t grown = handle_->size;
-    while (grown < want) grown += kGrowStep;
-    grown = std::min(grown, kPlatMaxExpandedSize);
+    // Whole 4096-byte steps, at least doubling: growing by one step at a time
+    // copies the output over and over when the allocator cannot extend in place.
+    uint64_t grown = std::max<uint64_t>(want, uint64_t{handle_->size} * 2);
+    grown = std::min((grown + kGrowStep - 1) / kGrowStep * kGrowStep, kPlatMaxExpandedSize);
     return PlatResizeHandle(handle_, static_cast<size_t>(grown)) == kPlatErrNone ? kPlatErrNone : kPlatErrNoMemory;
   }
   uint8_t* End() { return handle_->data + produced_; }
