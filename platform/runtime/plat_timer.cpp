@@ -165,7 +165,9 @@ int32_t PlatDisposeTimer(PlatTimer* timer) {
   int32_t left = 0;
   if (state != nullptr) {
     std::unique_lock<std::recursive_mutex> lock(state->mutex);
-    if (state->armed) left = TimeLeft(*state);
+    // A request the thread has not taken up yet counts as armed, so the result
+    // does not depend on how soon the thread ran.
+    left = TimeLeft(*state);
     state->stop = true;
     state->wake.notify_one();
     if (OnTimerThread(*state)) {

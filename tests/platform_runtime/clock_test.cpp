@@ -142,8 +142,13 @@ TEST(PlatTimer, KeepIntervalReportsTimeLeftAndZeroDisarms) {
   EXPECT_LE(left, 60000);
   EXPECT_LE(PlatSetTimerInterval(&c.timer, kPlatKeepInterval), left);
   EXPECT_GT(PlatSetTimerInterval(&c.timer, 0), 50000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(PlatSetTimerInterval(&c.timer, kPlatKeepInterval), 0);
+  // Once the thread has taken the 0 up, the timer is unarmed.
+  int32_t after = -1;
+  for (int i = 0; i < 5000 && after != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    after = PlatSetTimerInterval(&c.timer, kPlatKeepInterval);
+  }
+  EXPECT_EQ(after, 0);
   EXPECT_EQ(c.fired.load(), 0);
   PlatDisposeTimer(&c.timer);
 }
