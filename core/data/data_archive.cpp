@@ -4,6 +4,7 @@
 
 #include "core/data/data_path.h"
 #include "core/data/text_utils.h"
+#include "presentation/graphics/picture_loading.h"
 
 namespace {
 
@@ -228,6 +229,30 @@ DataStream* DataArchive::OpenEntry(std::string_view path) {
   DataStream* s = OpenEntryRecord(member);
   if (s != nullptr) s->PushPathPart(path);
   return s;
+}
+
+PixelBuffer* DataArchive::LoadPicture(std::string_view name, int* status) {
+  if (status != nullptr) *status = kPixelStatusNoFile;
+  std::string found;
+  const ArchiveMember* member = FindPicture(name, &found);
+  if (member == nullptr || member->size == 0) return nullptr;
+  DataArchive& owner = *member->archive;
+  DataStream* s = owner.GetStream();
+  if (s == nullptr) return nullptr;
+  owner.SavePosition();
+  s->PushPathPart(found);
+  OpenEntryRecord(member);
+  PixelBuffer* picture = nullptr;
+  uint8_t* scratch = ReserveScratchBuffer(member->size);
+  if (scratch == nullptr) {
+    if (status != nullptr) *status = kPixelStatusNoPixels;
+  } else if (s->ReadBytes(std::span<uint8_t>(scratch, member->size)) == 0 && s->GetError() == 0) {
+    picture = LoadPictureFromScratchBuffer(status);
+  }
+  s->ClearError();
+  s->PopPathPart();
+  owner.RestorePosition();
+  return picture;
 }
 
 void DataArchive::SavePosition() {

@@ -17,6 +17,7 @@
 #include "core/data/data_stream.h"
 
 class DataArchive;
+class PixelBuffer;
 
 struct ArchiveMember {
   DataArchive* archive = nullptr;
@@ -66,6 +67,10 @@ class DataArchive {
   // no '.', then with its last three characters replaced by png, gif, bmp,
   // jpg and pct in turn. foundName receives the name that was found.
   const ArchiveMember* FindPicture(std::string_view name, std::string* foundName = nullptr) const;
+  // A new picture decoded from a picture member found as FindPicture finds
+  // it; null when absent or not a picture. status (when asked) gets the
+  // loader's status: 0, 1 invalid, 2 no memory, -1 no such member.
+  PixelBuffer* LoadPicture(std::string_view name, int* status = nullptr);
   // The first of this archive's own folders named as the path's folder part.
   const ArchiveFolder* FindFolder(std::string_view path) const;
   // The stream of the archive holding the member, positioned at it, with the

@@ -6,6 +6,7 @@
 
 #include "core/data/scenario_disk.h"
 #include "core/data/scenario_paths.h"
+#include "presentation/graphics/picture_loading.h"
 
 namespace {
 
@@ -168,6 +169,20 @@ void CloseDataFile(DataStream* stream) {
     parent->ClearError();
     parent->PopPosition();
   }
+}
+
+PixelBuffer* LoadDataPicture(std::string_view name, int* status) {
+  if (status != nullptr) *status = kPixelStatusNoFile;
+  if (name.empty()) return nullptr;
+  const std::string_view relative = ArchiveRelative(name);
+  if (gCurrentArchive != nullptr) return gCurrentArchive->LoadPicture(relative, status);
+  if (ArePluginsEnabled()) {
+    for (const auto& plugin : gPluginArchives) {
+      if (plugin->FindPicture(relative) != nullptr) return plugin->LoadPicture(relative, status);
+    }
+  }
+  if (!UsesScenarioDisk()) return nullptr;
+  return LoadPictureFile(std::string(name), status);
 }
 
 int32_t CountOpenDataFiles() { return static_cast<int32_t>(gOpenDataFiles.size()); }

@@ -48,6 +48,12 @@ void CloseDataFile(DataStream* stream);
 // Number of streams OpenDataFile handed out that were not given back.
 int32_t CountOpenDataFiles();
 
+// A new picture of the name from the data: the current archive, or with none
+// the plugins' archives (when enabled) and then the scenario's folder on disk,
+// each trying the picture extensions. Null for an empty name or no picture;
+// status (when asked) as the picture loader reports it.
+PixelBuffer* LoadDataPicture(std::string_view name, int* status = nullptr);
+
 using DataFileReader = std::function<void(DataStream&)>;
 // Non-zero stops the walk.
 using DataFileItemCallback = std::function<int32_t()>;

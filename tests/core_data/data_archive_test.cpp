@@ -7,6 +7,7 @@
 
 #include "core/data/data_files.h"
 #include "core/data/scenario_paths.h"
+#include "presentation/graphics/pixel_buffer.h"
 #include "platform/files/plat_files.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/scenario_builder.h"
@@ -282,6 +283,41 @@ TEST_F(DataArchiveTest, PictureNamesFallBackThroughExtensions) {
     const ArchiveMember* m = archive->FindPicture(r.request, &found);
     EXPECT_EQ(m != nullptr ? found : std::string(), r.found) << r.request;
   }
+}
+
+TEST_F(DataArchiveTest, PicturesDecodeFromMembers) {
+  SetScenarioArchive(ArchiveOf(BuildArchive({{"pictures",
+                                              {{"door.bmp", kqtest::BuildBitmapPicture(2, 3, 255, 0, 0)},
+                                               {"bad.png", "not a picture"},
+                                               {"gate.gif", kqtest::BuildBitmapPicture(1, 1, 0, 0, 255)}}}})
+                                   .bytes));
+  MountPluginArchive(
+      ArchiveOf(BuildArchive({{"pictures", {{"gate.pct", kqtest::BuildBitmapPicture(5, 1, 0, 255, 0)}}}}).bytes));
+  int status = 99;
+  std::unique_ptr<PixelBuffer> door(LoadDataPicture("Pictures/door", &status));
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(door->width, 2);
+  EXPECT_EQ(door->GetHeight(), 3);
+
+  std::unique_ptr<PixelBuffer> bad(LoadDataPicture("Pictures/bad.png", &status));
+  EXPECT_EQ(bad, nullptr);
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(LoadDataPicture("Pictures/none", &status), nullptr);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(LoadDataPicture(""), nullptr);
+
+  // The scenario's gate.gif is found through the extension fallback; with
+  // plugins on, the name is looked up in the plugin first at each step, so the
+  // scenario's .gif (the second candidate) comes before the plugin's .pct.
+  gPluginsOn = true;
+  std::unique_ptr<PixelBuffer> gate(LoadDataPicture("Pictures/gate"));
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->width, 1);
+  std::unique_ptr<PixelBuffer> gatePct(LoadDataPicture("Pictures/gate.pct"));
+  ASSERT_NE(gatePct, nullptr);
+  EXPECT_EQ(gatePct->width, 5);
+  EXPECT_EQ(GetScenarioArchive()->GetStream()->GetError(), 0);
 }
 
 // Damaged directories are refused or trimmed, never read past their data.

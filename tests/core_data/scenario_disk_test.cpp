@@ -8,6 +8,7 @@
 #include "core/data/data_files.h"
 #include "core/data/scenario_paths.h"
 #include "platform/files/plat_files.h"
+#include "presentation/graphics/pixel_buffer.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/scenario_builder.h"
 #include "tests/fixtures/test_paths.h"
@@ -69,6 +70,22 @@ TEST_F(LooseScenarioTest, FilesComeFromTheDisk) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->GetOpenMode(), kStreamModeRead | kStreamModeReadWhole);
   CloseDataFile(s);
+}
+
+TEST_F(LooseScenarioTest, PicturesComeFromTheDisk) {
+  ASSERT_TRUE(kqtest::WriteFileBytes(root_ + "/Pictures/door.bmp", kqtest::BuildBitmapPicture(3, 2, 1, 2, 3)));
+  std::unique_ptr<PixelBuffer> door(LoadDataPicture(GetPicturePath("door")));
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->width, 3);
+  EXPECT_EQ(LoadDataPicture(GetPicturePath("window")), nullptr);
+  // While a plugin's archive is current, the scenario's disk is not searched.
+  DataArchive* plugin = MountPluginArchive(std::make_unique<DataArchive>(kqtest::MemoryStreamOf(
+      kqtest::BuildArchive({{"pictures", {{"x.bmp", kqtest::BuildBitmapPicture(1, 1, 0, 0, 0)}}}}).bytes)));
+  SetCurrentArchive(plugin);
+  EXPECT_EQ(LoadDataPicture(GetPicturePath("door")), nullptr);
+  std::unique_ptr<PixelBuffer> x(LoadDataPicture(GetPicturePath("x")));
+  EXPECT_NE(x, nullptr);
+  SetCurrentArchive(nullptr);
 }
 
 TEST_F(LooseScenarioTest, FolderWalkVisitsSubfoldersAndCanStop) {
