@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "presentation/graphics/blitter_access.h"
+
 // The copies are the engine's hottest loops: they get the full optimiser
 // (with its vectoriser cost model) whatever the build type.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -17,16 +19,9 @@
 
 namespace {
 
-inline uint16_t Load16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-
-inline void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-
-// floor(x / 255) for every x up to 255 * 255, without a division.
-inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+using blitter::Div255;
+using blitter::Load16;
+using blitter::Store16;
 
 // a * s / 255 + (255 - a) * d / 255, each product truncated: never above 255.
 inline uint8_t BlendChannel(uint32_t a, uint32_t s, uint32_t d) {

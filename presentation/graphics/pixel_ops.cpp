@@ -3,32 +3,18 @@
 #include <cstddef>
 #include <cstring>
 
+#include "presentation/graphics/blitter_access.h"
 #include "presentation/graphics/pixel_ops_routines.h"
 
 namespace {
 
-inline uint16_t Load16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-
-inline void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-
-// floor(x / 255) for every x up to 255 * 255, without a division.
-inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+using blitter::Div255;
+using blitter::HasPixels;
+using blitter::Load16;
+using blitter::PixelAddress;
+using blitter::Store16;
 
 inline uint8_t Scale(uint32_t factor, uint32_t c) { return static_cast<uint8_t>(Div255(factor * c)); }
-
-inline uint8_t* PixelAddress(const PixelBuffer& buffer, int64_t x, int64_t y) {
-  return buffer.pixels + static_cast<ptrdiff_t>(x) * (buffer.format & kPixelSizeMask) +
-         static_cast<ptrdiff_t>(y) * static_cast<ptrdiff_t>(buffer.rowBytes);
-}
-
-bool HasPixels(const PixelBuffer& buffer) {
-  return buffer.pixels != nullptr && (buffer.state & kPixelBufferLocked) != 0 && buffer.width > 0 &&
-         buffer.height > 0;
-}
 
 // The part of the rectangle inside the buffer (empty when none is).
 IntRect ClipToBuffer(const IntRect& r, const PixelBuffer& buffer) {

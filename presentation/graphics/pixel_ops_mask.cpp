@@ -3,23 +3,16 @@
 #include <cstddef>
 #include <cstring>
 
+#include "presentation/graphics/blitter_access.h"
 #include "presentation/graphics/pixel_ops.h"
 #include "presentation/graphics/pixel_ops_routines.h"
 
 namespace {
 
-inline uint16_t Load16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-
-inline void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-
-bool HasPixels(const PixelBuffer& buffer) {
-  return buffer.pixels != nullptr && (buffer.state & kPixelBufferLocked) != 0 && buffer.width > 0 &&
-         buffer.height > 0;
-}
+using blitter::HasPixels;
+using blitter::Load16;
+using blitter::PixelAddress;
+using blitter::Store16;
 
 // A pixel area and a bit area of the same size, cut together so that the
 // pixels lie in the buffer and the bits in the mask.
@@ -54,11 +47,6 @@ bool ClipPaired(PairedArea& a, const PixelBuffer& buffer, const BitMask& mask) {
   a.width = right - cutLeft;
   a.height = bottom - cutTop;
   return true;
-}
-
-uint8_t* PixelAddress(const PixelBuffer& buffer, int64_t x, int64_t y) {
-  return buffer.pixels + static_cast<ptrdiff_t>(x) * (buffer.format & kPixelSizeMask) +
-         static_cast<ptrdiff_t>(y) * static_cast<ptrdiff_t>(buffer.rowBytes);
 }
 
 // Sets bits [x, x + w) of rows [y, y + h) of a locked mask (mask coordinates).
