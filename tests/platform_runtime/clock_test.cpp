@@ -93,6 +93,7 @@ struct Counting {
   std::atomic<int32_t> rearm{0};
   std::atomic<int32_t> pendingSeen{-5};
   std::atomic<bool> disposeSelf{false};
+  std::atomic<int> returned{0};  // callbacks that have finished with the record
 };
 
 void CountingProc(PlatTimer* timer, void* argument) {
@@ -100,6 +101,7 @@ void CountingProc(PlatTimer* timer, void* argument) {
   c->fired.fetch_add(1);
   if (c->disposeSelf.load()) {
     PlatDisposeTimer(timer);
+    c->returned.fetch_add(1);
     return;
   }
   if (c->rearm.load() != 0) {
@@ -195,11 +197,9 @@ TEST(PlatTimer, DisposeJoinsOrRefusesCleanly) {
   self.disposeSelf = true;
   ASSERT_EQ(PlatNewTimer(&self.timer, &self, CountingProc), kPlatErrNone);
   PlatSetTimerInterval(&self.timer, 5);
-  ASSERT_TRUE(WaitFor(self.fired, 1));
-  for (int i = 0; i < 500 && PlatTimerCount() != before; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_TRUE(WaitFor(self.returned, 1));
   EXPECT_EQ(PlatTimerCount(), before);
+  EXPECT_EQ(self.timer.state, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(self.fired.load(), 1);
 }

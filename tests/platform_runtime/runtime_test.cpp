@@ -86,6 +86,7 @@ void IdleReenters() {
 
 TEST(PlatRuntime, IdleTasksRunInOrderAndSkipThemselves) {
   gRan.clear();
+  gIdleDepth = 0;
   PlatAddIdleTask(kTasks[40]);
   PlatAddIdleTask(IdleReenters);
   PlatAddIdleTask(kTasks[40]);
