@@ -16,11 +16,12 @@ bool gScenarioIsArchive = false;
 // Plugin archives in load order; they live until the scenario's data goes.
 std::vector<std::unique_ptr<DataArchive>> gPluginArchives;
 
-// A stream OpenDataFile handed out; a view also restores its parent's position
-// when it is given back.
+// A stream OpenDataFile handed out; a view also puts its parent back at the
+// position it had when the view was opened.
 struct OpenDataFileRecord {
   std::unique_ptr<DataStream> stream;
   DataStream* viewParent = nullptr;
+  uint32_t parentPosition = 0;
 };
 std::vector<OpenDataFileRecord> gOpenDataFiles;
 
@@ -52,9 +53,10 @@ const ArchiveMember* FindDataMember(std::string_view path) {
 // scenario is a folder tree.
 bool UsesScenarioDisk() { return gCurrentArchive == nullptr && !gScenarioIsArchive; }
 
-DataStream* Record(std::unique_ptr<DataStream> stream, DataStream* viewParent = nullptr) {
+DataStream* Record(std::unique_ptr<DataStream> stream, DataStream* viewParent = nullptr,
+                   uint32_t parentPosition = 0) {
   DataStream* raw = stream.get();
-  gOpenDataFiles.push_back({std::move(stream), viewParent});
+  gOpenDataFiles.push_back({std::move(stream), viewParent, parentPosition});
   return raw;
 }
 
@@ -67,11 +69,12 @@ DataStream* OpenMember(const ArchiveMember& member, std::string_view path) {
     // Large members are read in place through a bounded view: it has its own
     // position and ends at the member's end, and the shared stream gets its
     // position back when the view is closed.
-    archive.SavePosition();
+    const uint32_t position = shared->GetPosition();
+    shared->ClearError();
     auto view = std::make_unique<DataStream>(DataStream::View{}, *shared, member.ByteOffset(), member.size);
     view->SetPath(path);
     view->SetEntrySize(member.size);
-    return Record(std::move(view), shared);
+    return Record(std::move(view), shared, position);
   }
   archive.SavePosition();
   DataArchive::OpenEntryRecord(&member);
@@ -164,10 +167,11 @@ void CloseDataFile(DataStream* stream) {
                                [&](const OpenDataFileRecord& r) { return r.stream.get() == stream; });
   if (it == gOpenDataFiles.end()) return;
   DataStream* parent = it->viewParent;
+  const uint32_t position = it->parentPosition;
   gOpenDataFiles.erase(it);
   if (parent != nullptr) {
     parent->ClearError();
-    parent->PopPosition();
+    parent->SetPosition(position);
   }
 }
 

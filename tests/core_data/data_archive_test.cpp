@@ -238,8 +238,10 @@ TEST_F(DataArchiveTest, LargeMembersAreServedThroughABoundedView) {
   EXPECT_EQ(b->ReadInt32(), 0u);
   EXPECT_EQ(b->GetError(), kPlatErrEndOfFile);
   EXPECT_EQ(shared->GetError(), 0);
-  CloseDataFile(c);
+  // Given back in the order they were opened, the shared stream still ends
+  // where it was before the first.
   CloseDataFile(b);
+  CloseDataFile(c);
   EXPECT_EQ(shared->GetPosition(), 6u);
 }
 

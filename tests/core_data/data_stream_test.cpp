@@ -9,6 +9,7 @@
 
 #include "core/data/data_path.h"
 #include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/scenario_builder.h"
 
 namespace {
 
@@ -244,6 +245,30 @@ TEST(DataStreamMemory, WriteFormsAndRoundTrips) {
   stream.ReadShiftedLongString(out, ShiftDirection::kAdd);
   EXPECT_EQ(out, s256);
   EXPECT_EQ(stream.GetError(), 0);
+}
+
+TEST(DataStreamMemory, ReadsWhatTheRecordWriterWrites) {
+  using Shift = kqtest::RecordBytes::Shift;
+  const std::string bytes = kqtest::RecordBytes()
+                                .U32(0x01020304)
+                                .U16(0xFFFE)
+                                .U8(7)
+                                .Text("plain")
+                                .Text(std::string(256, 'q'), Shift::kAdd)
+                                .LongText(std::string(300, 'w'), Shift::kSubtract);
+  auto stream = kqtest::MemoryStreamOf(bytes);
+  EXPECT_EQ(stream->ReadInt32(), 0x01020304u);
+  EXPECT_EQ(stream->ReadInt16(), 0xFFFE);
+  EXPECT_EQ(stream->ReadByte(), 7);
+  std::string a, b, c;
+  stream->ReadString(a);
+  stream->ReadShiftedString(b, ShiftDirection::kSubtract);
+  stream->ReadShiftedLongString(c, ShiftDirection::kAdd);
+  EXPECT_EQ(a, "plain");
+  EXPECT_EQ(b, std::string(255, 'q'));
+  EXPECT_EQ(c, std::string(300, 'w'));
+  EXPECT_TRUE(stream->AtEnd());
+  EXPECT_EQ(stream->GetError(), 0);
 }
 
 TEST(DataStreamMemory, AttachBlockClosesWhatWasHeldAndBorrowsOnRequest) {
