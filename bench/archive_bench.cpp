@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,10 +75,31 @@ const BenchArchive& Archive() {
   return archive;
 }
 
+// The baseline: the same bytes read with open, pread and close, knowing where
+// each member lies. Returns the bytes read, or -1 on a short read.
+int64_t PosixReadAll(const BenchArchive& a) {
+  int64_t bytes = 0;
+  const int fd = open(a.path.c_str(), O_RDONLY);
+  for (const auto& [offset, size] : a.ranges) {
+    std::vector<char> copy(size);
+    if (pread(fd, copy.data(), size, static_cast<off_t>(offset)) != static_cast<ssize_t>(size)) {
+      bytes = -1;
+      break;
+    }
+    bytes += size;
+    benchmark::DoNotOptimize(copy.data());
+  }
+  close(fd);
+  return bytes;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
 void BM_ArchiveMountAndOpenAll(benchmark::State& state) {
   PlatInitFiles();
   const BenchArchive& a = Archive();
   int64_t bytes = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     SetScenarioArchive(std::make_unique<DataArchive>(a.path));
     for (const std::string& name : a.names) {
@@ -92,28 +114,27 @@ void BM_ArchiveMountAndOpenAll(benchmark::State& state) {
     }
     RemoveScenarioArchive();
   }
+  const double ours = Seconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
+  // The baseline in the same run.
+  constexpr int kRounds = 20;
+  const auto baseStart = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRounds; ++i) PosixReadAll(a);
+  const double base = Seconds(std::chrono::steady_clock::now() - baseStart) / kRounds;
+  state.counters["x_posix"] = base > 0 ? ours / base : 0;
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_ArchiveMountAndOpenAll)->Unit(benchmark::kMillisecond);
 
-// The baseline: the same bytes read with open, pread and close, knowing where
-// each member lies.
 void BM_PosixReadAllMembers(benchmark::State& state) {
   const BenchArchive& a = Archive();
-  std::vector<char> buffer(4096);
   int64_t bytes = 0;
   for (auto _ : state) {
-    const int fd = open(a.path.c_str(), O_RDONLY);
-    for (const auto& [offset, size] : a.ranges) {
-      std::vector<char> copy(size);
-      if (pread(fd, copy.data(), size, static_cast<off_t>(offset)) != static_cast<ssize_t>(size)) {
-        state.SkipWithError("short read");
-        break;
-      }
-      bytes += size;
-      benchmark::DoNotOptimize(copy.data());
+    const int64_t n = PosixReadAll(a);
+    if (n < 0) {
+      state.SkipWithError("short read");
+      break;
     }
-    close(fd);
+    bytes += n;
   }
   state.SetBytesProcessed(bytes);
 }

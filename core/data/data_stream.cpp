@@ -50,6 +50,11 @@ DataStream::Backend DataStream::CurrentBackend() const {
 
 int32_t DataStream::Open(uint32_t mode) {
   if (error_ != 0) return error_;
+  // A file still open from an earlier Open is closed, never leaked.
+  if (fileOpen_) {
+    FileClose();
+    fileOpen_ = false;
+  }
   mode_ = mode;
   const bool write = (mode & kStreamModeWrite) != 0;
   error_ = FileOpen(write);

@@ -70,7 +70,8 @@ class DataStream {
   bool IsOpen() const;
   uint32_t GetOpenMode() const { return mode_; }
   // The block of a memory stream (the saved-game writer compresses it in
-  // place); null for other back ends.
+  // place); null for other back ends. A block changed this way is read
+  // through the block afterwards: the stream itself is only closed.
   MovableBlock* GetBlock();
   int32_t GetError() const { return error_; }
   // Forgets a read error of a shared stream so that its next user starts clean.
