@@ -108,6 +108,16 @@ TEST_F(DataArchiveTest, ReadsAHandWrittenArchive) {
   EXPECT_EQ(s->GetLastPathPart(), "Maps/AB.x");
   EXPECT_EQ(s->GetLength(), 8u);
   CloseDataFile(s);
+
+  // The archive's own stream, positioned at the member with its path part.
+  DataArchive* archiveRef = GetScenarioArchive();
+  DataStream* shared = archiveRef->OpenEntry("maps/ab.x");
+  ASSERT_EQ(shared, archiveRef->GetStream());
+  EXPECT_EQ(shared->GetPosition(), 52u);
+  EXPECT_EQ(shared->GetEntrySize(), 8u);
+  EXPECT_EQ(shared->GetLastPathPart(), "maps/ab.x");
+  shared->PopPathPart();
+  EXPECT_EQ(archiveRef->OpenEntry("maps/none"), nullptr);
 }
 
 TEST_F(DataArchiveTest, AlignmentFollowsTheNameTable) {
