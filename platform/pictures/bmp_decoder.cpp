@@ -242,6 +242,12 @@ PlatError DecodeBmp(PictureInput& input, PictureCanvas& canvas, PictureFacts& fa
   if (dataOffset < position) return kPlatErrBadPicture;
   if (PlatError e = input.Skip(dataOffset - position)) return e;
 
+  uint64_t fileRowBytes = ((uint64_t{bits} * uint64_t(width) + 31) / 32) * 4;
+  // Uncompressed pixels that cannot all be there are refused before a world
+  // of the claimed size is made.
+  if ((compression == 0 || compression == 3) && fileRowBytes * uint64_t(rows) > input.Remaining())
+    return kPlatErrBadPicture;
+
   PictureBounds bounds{0, 0, int32_t(width), int32_t(rows)};
   if (PlatError e = canvas.MakeWorld(bounds, bits <= 8 ? kPictureIndexed : bits,
                                      bits <= 8 ? colors : nullptr))
@@ -249,7 +255,6 @@ PlatError DecodeBmp(PictureInput& input, PictureCanvas& canvas, PictureFacts& fa
   facts.fileType = kTypeBmpf;
   facts.gamma = 2.2;
 
-  uint64_t fileRowBytes = ((uint64_t{bits} * uint64_t(width) + 31) / 32) * 4;
   uint32_t rleWidth = uint32_t((width + 3) & ~int64_t{3});
   PictureBytes fileRow, outRow;
   if (!fileRow.Allocate(std::max<uint64_t>(fileRowBytes, 256)) ||
