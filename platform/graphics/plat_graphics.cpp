@@ -1,5 +1,7 @@
 #include "platform/graphics/plat_graphics.h"
 
+#include "platform/runtime/plat_runtime.h"
+
 namespace {
 
 constexpr uint8_t kCubeLevels[6] = {0xFF, 0xCC, 0x99, 0x66, 0x33, 0x00};
@@ -50,6 +52,8 @@ PlatColorTable gPlatGreyPalette = BuildGreyPalette();
 
 PlatError PlatInitGraphics() {
   if (gStarted) return kPlatErrNone;
+  const PlatError err = PlatInitRuntime();
+  if (err != kPlatErrNone) return err;
   gPlatStandardPalette = BuildStandardPalette();
   gPlatGreyPalette = BuildGreyPalette();
   gHasDIBSections = true;

@@ -149,17 +149,52 @@ void ScanMaskTransparency(const PlatPixelMapInfo& info, bool* transparent, bool*
   }
 }
 
+namespace {
+
+enum class SourceKind { kIndexed, kBgra, kChannels };
+
+// One row of the conversion, with the source's kind and the buffer's format
+// fixed so that the pixel loop tests neither.
+template <SourceKind Kind, uint32_t Format>
+void ConvertRow(uint8_t* out, const uint8_t* in, const uint8_t* maskRow, int64_t width, const Rgba* palette,
+                const ChannelReader& reader, bool hasAlpha) {
+  constexpr uint32_t kOutBytes = Format & 7;
+  for (int64_t x = 0; x < width; ++x, out += kOutBytes) {
+    Rgba c;
+    if constexpr (Kind == SourceKind::kIndexed) {
+      c = palette[in[x]];
+    } else if constexpr (Kind == SourceKind::kBgra) {
+      const uint8_t* p = in + 4 * x;
+      c = Rgba{p[2], p[1], p[0], hasAlpha ? p[3] : uint8_t(255)};
+    } else {
+      c = reader.Read(in + x * reader.bytes);
+    }
+    if (maskRow && maskRow[x] < c.a) c.a = maskRow[x];
+    WritePixel(out, c, Format);
+  }
+}
+
+using RowConverter = void (*)(uint8_t*, const uint8_t*, const uint8_t*, int64_t, const Rgba*, const ChannelReader&,
+                              bool);
+
+template <SourceKind Kind>
+RowConverter RowFor(uint32_t format) {
+  if (format == kPixelFormatAlpha32) return ConvertRow<Kind, kPixelFormatAlpha32>;
+  if (format == kPixelFormatKeyed24) return ConvertRow<Kind, kPixelFormatKeyed24>;
+  return ConvertRow<Kind, kPixelFormatOpaque24>;
+}
+
+}  // namespace
+
 int PixelBufferStoreDecodedPixels(PixelBuffer& buffer, const PlatPixelMapInfo& info) {
   const int status = buffer.Allocate(buffer.width, buffer.height, buffer.format);
   if (status != kPixelStatusOk || !info.baseAddress) return buffer.GetStatus();
-  const uint32_t format = buffer.format;
-  const uint32_t outBytes = format & 7;
   const int64_t w = buffer.width, h = buffer.height;
   if (InfoWidth(info) < w || InfoHeight(info) < h) return buffer.GetStatus();
   const ChannelReader reader(info);
-  const bool bgra = IsBgraLayout(info);
   const bool hasAlpha = info.channelSizes[0] != 0;
   Rgba palette[256];
+  RowConverter row;
   if (info.bytesPerPixel == 1) {
     for (int i = 0; i < 256; ++i) {
       const PlatColor c = info.colorTable && uint32_t(i) < info.colorTable->count
@@ -167,24 +202,16 @@ int PixelBufferStoreDecodedPixels(PixelBuffer& buffer, const PlatPixelMapInfo& i
                               : PlatColor{255, 0, 0, 0};
       palette[i] = Rgba{c.red, c.green, c.blue, c.alpha};
     }
+    row = RowFor<SourceKind::kIndexed>(buffer.format);
+  } else if (IsBgraLayout(info)) {
+    row = RowFor<SourceKind::kBgra>(buffer.format);
+  } else {
+    row = RowFor<SourceKind::kChannels>(buffer.format);
   }
   for (int64_t y = 0; y < h; ++y) {
-    const uint8_t* in = info.baseAddress + y * info.rowBytes;
     const uint8_t* maskRow = info.maskBaseAddress ? info.maskBaseAddress + y * info.maskRowBytes : nullptr;
-    uint8_t* out = buffer.pixels + y * buffer.rowBytes;
-    for (int64_t x = 0; x < w; ++x, out += outBytes) {
-      Rgba c;
-      if (info.bytesPerPixel == 1) {
-        c = palette[in[x]];
-      } else if (bgra) {
-        const uint8_t* p = in + 4 * x;
-        c = Rgba{p[2], p[1], p[0], hasAlpha ? p[3] : uint8_t(255)};
-      } else {
-        c = reader.Read(in + x * info.bytesPerPixel);
-      }
-      if (maskRow && maskRow[x] < c.a) c.a = maskRow[x];
-      WritePixel(out, c, format);
-    }
+    row(buffer.pixels + y * buffer.rowBytes, info.baseAddress + y * info.rowBytes, maskRow, w, palette, reader,
+        hasAlpha);
   }
   return buffer.GetStatus();
 }

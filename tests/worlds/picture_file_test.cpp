@@ -111,3 +111,40 @@ TEST_F(PictureFiles, MemoryAndDamagedFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fuzz seeds are tiny real pictures of every format; decoding each gives
+// the format its transparency calls for.
+TEST(PictureSeeds, DecodeToTheirFormats) {
+  struct Case {
+    const char* file;
+    uint32_t format;
+  };
+  const Case cases[] = {
+      {"rgba_partial.png", kPixelFormatAlpha32}, {"rgb_opaque.png", kPixelFormatOpaque24},
+      {"palette_trns.png", kPixelFormatKeyed24}, {"grey_2bit.png", kPixelFormatKeyed24},  // its palette holds white
+      {"white_key.bmp", kPixelFormatOpaque24},   {"indexed.bmp", kPixelFormatOpaque24},
+      {"transparent.gif", kPixelFormatKeyed24},  {"small.jpg", kPixelFormatOpaque24},
+      {"empty_v2.pct", kPixelFormatKeyed24},     // no bits: a white picture
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = kqtest::ReadFileBytes(kqtest::SourceDir() + "/fuzz/corpus/decode_picture/" + c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    int status = -9;
+    PixelBuffer* picture = LoadPictureFromMemory(bytes.data(), bytes.size(), &status);
+    ASSERT_NE(picture, nullptr) << c.file << " status " << status;
+    EXPECT_EQ(picture->format, c.format) << c.file;
+    if (std::string(c.file) == "rgba_partial.png") {
+      const uint8_t expected[16] = {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 0, 255, 255, 255, 255};
+      EXPECT_EQ(std::memcmp(picture->pixels, expected, 16), 0);
+    }
+    if (std::string(c.file) == "transparent.gif") {
+      EXPECT_EQ(picture->pixels[0], 255);
+    }
+    delete picture;
+  }
+  FreeScratchBuffer();
+}
+
+}  // namespace
