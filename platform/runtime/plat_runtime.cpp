@@ -67,6 +67,7 @@ void PlatShutdownRuntime() {
   PlatRunExitTasks();
   PlatSetClockCheckActive(false);
   PlatDisposeTimer(&gPlatClockCheckTimer);
+  PlatRemoveQuitSignals();
   gStarted = false;
 }
 

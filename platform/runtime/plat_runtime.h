@@ -43,3 +43,6 @@ void PlatClearQuitRequest();
 // Installs the signal handlers that raise the quit flag (start-up does this);
 // false when the system refuses.
 bool PlatInstallQuitSignals();
+// Puts back the handlers that were there before (shutdown does this), so that a
+// signal after shutdown ends the process as usual.
+void PlatRemoveQuitSignals();

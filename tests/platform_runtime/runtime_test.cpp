@@ -170,4 +170,16 @@ TEST(PlatRuntimeDeathTest, TerminationSignalsOnlyRequestQuit) {
   }
 }
 
+TEST(PlatRuntimeDeathTest, AfterShutdownTheSignalEndsTheProcessAsUsual) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (PlatInitRuntime() != kPlatErrNone) std::_Exit(3);
+        PlatShutdownRuntime();
+        std::raise(SIGTERM);
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+}
+
 }  // namespace
