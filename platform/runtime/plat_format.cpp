@@ -60,42 +60,42 @@ uint32_t ReadInteger(va_list& args, Length length, bool isSigned) {
   return static_cast<uint32_t>(va_arg(args, int));
 }
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, alternate = false, zero = false;
   int64_t width = -1;      // -1: none
   int64_t precision = -1;  // -1: none
 };
 
-void WriteNumber(Sink& out, const Spec& spec, uint32_t magnitude, bool negative, unsigned base,
+void WriteNumber(Sink& out, const Conversion& conv, uint32_t magnitude, bool negative, unsigned base,
                  const char* digitSet) {
-  if (spec.precision == 0 && magnitude == 0 && spec.space) {
+  if (conv.precision == 0 && magnitude == 0 && conv.space) {
     out.Put(' ');
     return;
   }
   char digits[32];
   int count = 0;
   for (uint32_t v = magnitude; v != 0; v /= base) digits[count++] = digitSet[v % base];
-  const int64_t minimum = spec.precision < 0 ? 1 : spec.precision;
+  const int64_t minimum = conv.precision < 0 ? 1 : conv.precision;
   const int64_t zeros = minimum > count ? minimum - count : 0;
   const int64_t field = zeros + count;
   if (negative) {
     out.Put('-');
-  } else if (spec.plus && magnitude != 0) {
+  } else if (conv.plus && magnitude != 0) {
     out.Put('+');
   }
-  if (spec.width > field) out.Repeat(spec.zero ? '0' : ' ', spec.width - field);
+  if (conv.width > field) out.Repeat(conv.zero ? '0' : ' ', conv.width - field);
   out.Repeat('0', zeros);
   for (int i = count - 1; i >= 0; --i) out.Put(digits[i]);
 }
 
-void WriteText(Sink& out, const Spec& spec, const char* text, int64_t length) {
-  const int64_t field = spec.width >= 0 ? spec.width : length;
+void WriteText(Sink& out, const Conversion& conv, const char* text, int64_t length) {
+  const int64_t field = conv.width >= 0 ? conv.width : length;
   int64_t shown = field;
-  if (spec.precision >= 0 && spec.precision < shown) shown = spec.precision;
+  if (conv.precision >= 0 && conv.precision < shown) shown = conv.precision;
   if (shown > length) shown = length;
-  if (!spec.left) out.Repeat(' ', field - shown);
+  if (!conv.left) out.Repeat(' ', field - shown);
   out.Put(text, shown);
-  if (spec.left) out.Repeat(' ', field - shown);
+  if (conv.left) out.Repeat(' ', field - shown);
 }
 
 }  // namespace
@@ -116,33 +116,33 @@ char* PlatFormatStringArgs(char* buffer, size_t size, const char* format, va_lis
       ++at;
       continue;
     }
-    Spec spec;
+    Conversion conv;
     for (;; ++at) {
-      if (*at == '-') spec.left = true;
-      else if (*at == '+') spec.plus = true;
-      else if (*at == ' ') spec.space = true;
-      else if (*at == '#') spec.alternate = true;
-      else if (*at == '0') spec.zero = true;
+      if (*at == '-') conv.left = true;
+      else if (*at == '+') conv.plus = true;
+      else if (*at == ' ') conv.space = true;
+      else if (*at == '#') conv.alternate = true;
+      else if (*at == '0') conv.zero = true;
       else break;
     }
     if (*at == '*') {
       const int value = va_arg(args, int);
       // A negative width from the arguments justifies to the left, as callers expect.
-      if (value < 0) spec.left = true;
-      spec.width = value < 0 ? -static_cast<int64_t>(value) : value;
-      if (spec.width > kMaxField) spec.width = kMaxField;
+      if (value < 0) conv.left = true;
+      conv.width = value < 0 ? -static_cast<int64_t>(value) : value;
+      if (conv.width > kMaxField) conv.width = kMaxField;
       ++at;
     } else if (*at >= '0' && *at <= '9') {
-      spec.width = ReadDecimal(at);
+      conv.width = ReadDecimal(at);
     }
     if (*at == '.') {
       ++at;
       if (*at == '*') {
         const int value = va_arg(args, int);
-        spec.precision = value < 0 ? -1 : value;
+        conv.precision = value < 0 ? -1 : value;
         ++at;
       } else {
-        spec.precision = ReadDecimal(at);
+        conv.precision = ReadDecimal(at);
       }
     }
     Length length = Length::kNone;
@@ -172,36 +172,36 @@ char* PlatFormatStringArgs(char* buffer, size_t size, const char* format, va_lis
       case 'i': {
         const auto value = static_cast<int32_t>(ReadInteger(args, length, true));
         const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-        WriteNumber(out, spec, magnitude, value < 0, 10, "0123456789");
+        WriteNumber(out, conv, magnitude, value < 0, 10, "0123456789");
         break;
       }
       case 'u':
-        WriteNumber(out, spec, ReadInteger(args, length, false), false, 10, "0123456789");
+        WriteNumber(out, conv, ReadInteger(args, length, false), false, 10, "0123456789");
         break;
       case 'o':
-        WriteNumber(out, spec, ReadInteger(args, length, false), false, 8, "01234567");
+        WriteNumber(out, conv, ReadInteger(args, length, false), false, 8, "01234567");
         break;
       case 'x':
-        WriteNumber(out, spec, ReadInteger(args, length, false), false, 16, "0123456789abcdef");
+        WriteNumber(out, conv, ReadInteger(args, length, false), false, 16, "0123456789abcdef");
         break;
       case 'X':
-        WriteNumber(out, spec, ReadInteger(args, length, false), false, 16, "0123456789ABCDEF");
+        WriteNumber(out, conv, ReadInteger(args, length, false), false, 16, "0123456789ABCDEF");
         break;
       case 'c':
         out.Put(static_cast<char>(va_arg(args, int) & 0xFF));
         break;
       case 's': {
         static const unsigned char kNullCounted[] = "\6<NULL>";
-        if (spec.alternate) {
+        if (conv.alternate) {
           const auto* counted = va_arg(args, const unsigned char*);
           if (counted == nullptr) counted = kNullCounted;
-          WriteText(out, spec, reinterpret_cast<const char*>(counted + 1), counted[0]);
+          WriteText(out, conv, reinterpret_cast<const char*>(counted + 1), counted[0]);
         } else {
           const char* text = va_arg(args, const char*);
           if (text == nullptr) text = "<NULL>";
           int64_t textLength = 0;
           while (text[textLength] != '\0') ++textLength;
-          WriteText(out, spec, text, textLength);
+          WriteText(out, conv, text, textLength);
         }
         break;
       }
