@@ -153,9 +153,10 @@ void FillInfo(PlatStream* archive, const PlatArchiveSlot& slot, PlatFileInfo* in
   }
   if (!info->archive) {
     info->size = slot.size;
+    // The stored type stays; the creator comes from the table by name, else by type.
+    PlatFourCharCode ignored = 0;
+    PlatFileTypeOfName(slot.name.c_str(), slot.type, &ignored, &info->creator);
     info->type = slot.type;
-    PlatFileTypeOfName(slot.name.c_str(), slot.type, &info->type, &info->creator);
-    if (info->type == 0) info->type = slot.type;
     return;
   }
   // A damaged nested archive is listed with no items; opening it reports why.

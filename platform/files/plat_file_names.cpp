@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/runtime/plat_file_type.h"
+
 namespace {
 
 // Unicode code points of Windows-1252 bytes 0x80-0x9F; the five unassigned
@@ -125,8 +127,10 @@ std::string PlatDiskNameToData(const std::string& name) {
   return changed ? out : name;
 }
 
-void PlatFileTypeOfName(const char*, PlatFourCharCode, PlatFourCharCode* outType,
+void PlatFileTypeOfName(const char* name, PlatFourCharCode type, PlatFourCharCode* outType,
                         PlatFourCharCode* outCreator) {
-  *outType = 0;
-  *outCreator = 0;
+  PlatFileType record;
+  PlatLookUpFileType(name, type, &record);
+  *outType = record.type;
+  *outCreator = record.creator;
 }

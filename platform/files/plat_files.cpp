@@ -7,6 +7,7 @@
 
 #include "platform/files/plat_file_internal.h"
 #include "platform/files/plat_file_names.h"
+#include "platform/runtime/plat_file_type.h"
 #include "platform/runtime/plat_runtime.h"
 
 PlatStream* gPlatOpenStreams = nullptr;
@@ -128,6 +129,11 @@ PlatError PlatInitFiles() {
   if (err != kPlatErrNone) return err;
   gPlatRootSpec = PlatNewEmptySpec();
   gPlatRootSpec->path = folder;
+  gPlatFileTypes = PlatNewFileTypeTable();
+  if (!gPlatFileTypes) {
+    PlatShutdownFiles();
+    return kPlatErrNoMemory;
+  }
   gFilesStarted = true;
   return kPlatErrNone;
 }
@@ -149,6 +155,8 @@ void PlatShutdownFiles() {
   }
   delete gPlatRootSpec;
   gPlatRootSpec = nullptr;
+  if (gPlatFileTypes) PlatFreeHandle(gPlatFileTypes);
+  gPlatFileTypes = nullptr;
   gFilesStarted = false;
 }
 

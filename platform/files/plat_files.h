@@ -18,8 +18,7 @@
 
 #include "platform/memory/plat_memory.h"
 #include "platform/runtime/plat_error.h"
-
-using PlatFourCharCode = uint32_t;
+#include "platform/runtime/plat_four_char_code.h"
 
 // A directory reference: 0 the program's folder; -6 the home folder, -5 the
 // cache folder, -4 and -3 the application-data folder, -2 the folder of the

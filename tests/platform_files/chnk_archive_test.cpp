@@ -80,7 +80,8 @@ TEST_F(ChnkArchiveTest, ReadsAnArchiveWrittenFromTheLayout) {
   ASSERT_EQ(PlatGetIndexedFileInfo(arc, 0, &info, PlatArchiveView::kAsFolder), kPlatErrNone);
   EXPECT_STREQ(info.name, "readme.txt");
   EXPECT_EQ(info.size, 5u);
-  EXPECT_EQ(info.type, 0x54455854u);
+  EXPECT_EQ(info.type, PlatMakeFourCharCode("TEXT"));
+  EXPECT_EQ(info.creator, PlatMakeFourCharCode("ttxt"));
   EXPECT_EQ(info.readable, 1);
   EXPECT_EQ(info.writable, 1);
   EXPECT_EQ(PlatGetIndexedFileInfo(arc, 1, &info, PlatArchiveView::kAsFolder), kPlatErrNoFile);

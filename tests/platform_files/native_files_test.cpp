@@ -154,6 +154,13 @@ TEST_F(NativeFilesTest, CreateDeleteAndCount) {
   EXPECT_EQ(info.writable, 1);
   EXPECT_GT(info.modified, 1600000000u);
   EXPECT_GE(info.modified, info.created);
+  EXPECT_EQ(info.type, PlatMakeFourCharCode("????"));
+  // Disk files take their codes from the file type table by extension.
+  Write("Hero.PNG", "x");
+  ASSERT_EQ(PlatGetFileInfo(dir_, "hero.png", &info, PlatArchiveView::kAsFolder), kPlatErrNone);
+  EXPECT_STREQ(info.name, "Hero.PNG");
+  EXPECT_EQ(info.type, PlatMakeFourCharCode("PNGf"));
+  EXPECT_EQ(info.creator, PlatMakeFourCharCode("ogle"));
 }
 
 TEST_F(NativeFilesTest, IndexedItemsComeSortedIgnoringCase) {
