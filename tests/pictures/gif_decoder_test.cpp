@@ -192,6 +192,7 @@ TEST(GifDecoder, DamagedFilesAreRefused) {
        with([](GifSpec& s) { s.data = LzwEncode(std::vector<uint8_t>(20, 1), 2); }),
        kPlatErrBadPicture},
       {"zero width", with([](GifSpec& s) { s.width = 0; }), kPlatErrBadPicture},
+      {"side above 16384", with([](GifSpec& s) { s.width = 20000; }), kPlatErrBadPicture},
       {"cut colour table", goodFile.substr(0, 15), kPlatErrBadPicture},
   };
   for (const Case& k : cases) {

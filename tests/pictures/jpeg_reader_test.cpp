@@ -100,11 +100,15 @@ TEST(JpegReader, DamagedAndUnsupportedFilesAreRefused) {
   JpegSpec cmyk;
   cmyk.width = 2, cmyk.height = 2, cmyk.components = 4, cmyk.samples.assign(16, 50);
   std::string cut = good.substr(0, good.find("\xFF\xC0"));  // ends before the frame
+  std::string wide = good;
+  size_t frame = wide.find("\xFF\xC0");
+  wide[frame + 7] = char(0x50), wide[frame + 8] = 0;  // width 20480
   struct Case { const char* name; std::string data; };
   const Case cases[] = {
       {"sixteen bytes of a JFIF start", good.substr(0, 16)},
       {"cut before the frame", cut},
       {"CMYK", WriteJpeg(cmyk)},
+      {"side above 16384", wide},
       {"not a JPEG", std::string(64, 'x')},
   };
   for (const Case& k : cases) {

@@ -254,6 +254,7 @@ TEST(PictDecoder, DamagedFilesAreRefused) {
       {"no end opcode", good.substr(0, good.find('\xFF', 540)), kPlatErrBadPicture},
       {"version 3", v1, kPlatErrNotPicture},
       {"frame bottom read as negative", negative, kPlatErrBadPicture},
+      {"side above 16384", PictBuilder(0, 0, 20000, 4).Finish(), kPlatErrBadPicture},
       {"full pixel pattern",
        file([](PictBuilder& p, PictBits&) { p.Op(0x0012).body().Be16(1).Fill(40, 0); }),
        kPlatErrUnsupported},

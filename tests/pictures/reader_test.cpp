@@ -2,6 +2,7 @@
 // modes and picture information, and no world after a failure.
 #include <gtest/gtest.h>
 
+#include "platform/graphics/plat_graphics.h"
 #include "platform/pictures/plat_picture_readers.h"
 #include "tests/pictures/picture_builders.h"
 #include "tests/pictures/reader_support.h"
@@ -150,6 +151,41 @@ TEST(PictReader, DirectPixelsAndWhitePictures) {
   EXPECT_EQ(r.error, kPlatErrBadPicture);
   EXPECT_FALSE(r.hasWorld);
   EXPECT_EQ(r.info.fileType, 0u);
+}
+
+TEST(PictureReaders, EveryFormatLoadsThroughRecognitionWithOrWithoutTheOptionalOutputs) {
+  BmpSpec bmp;
+  bmp.pixels = BmpRow({1, 2, 3});
+  GifSpec gif;
+  gif.global = {0, 0xFFFFFF}, gif.minimumCodeSize = 2, gif.data = LzwEncode({1}, 2);
+  PngSpec png;
+  png.colorType = 6, png.rows = {std::string("\x01\x02\x03\x80", 4)};
+  JpegSpec jpeg;
+  jpeg.samples.assign(4 * 3 * 3, 90);
+  struct Case { const char* name; std::string bytes; uint32_t type; };
+  const Case cases[] = {{"bmp", BuildBmp(bmp), kPlatPictureTypeBmp},
+                        {"gif", BuildGif(gif), kPlatPictureTypeGif},
+                        {"png", WritePng(png), kPlatPictureTypePng},
+                        {"jpeg", WriteJpeg(jpeg), kPlatPictureTypeJpeg},
+                        {"pict", PictBuilder(0, 0, 2, 2).Finish(), kPlatPictureTypePict}};
+  PlatInitGraphics();
+  for (const Case& k : cases) {
+    PlatHandle handle = PlatAllocHandle(k.bytes.size());
+    std::copy(k.bytes.begin(), k.bytes.end(), PlatHandleData(handle));
+    EXPECT_EQ(PlatIdentifyPicture(handle), k.type) << k.name;
+    PlatPort* world = nullptr;
+    EXPECT_EQ(PlatLoadPicture(handle, &world, nullptr, nullptr, nullptr), kPlatErrNone) << k.name;
+    EXPECT_NE(world, nullptr) << k.name;
+    PlatDisposeWorld(world);
+    PlatPort* mask = nullptr;
+    PlatPictureInfo info;
+    EXPECT_EQ(PlatLoadPicture(handle, &world, &mask, nullptr, &info), kPlatErrNone) << k.name;
+    EXPECT_EQ(info.fileType, k.type) << k.name;
+    EXPECT_EQ(mask != nullptr, k.type == kPlatPictureTypePng) << k.name;
+    PlatDisposeWorld(world);
+    if (mask) PlatDisposeWorld(mask);
+    PlatFreeHandle(handle);
+  }
 }
 
 TEST(PictureReaders, RecognisersLookAtTheFirstBytes) {
