@@ -1,0 +1,54 @@
+#pragma once
+// Copies the changed rows of the 24-bit back buffer to the game window: the
+// bounding box of the update region, as whole rows, in one transfer through
+// the host. The host keeps the last picture and repaints the window from it
+// when the desktop uncovers it.
+#include <cstdint>
+
+#include "presentation/graphics/int_rect.h"
+#include "presentation/graphics/pixel_buffer.h"
+#include "presentation/graphics/region.h"
+
+class GameWindow;
+
+// The rows a present copies: from firstRow, rows of them.
+struct PresentBand {
+  int32_t firstRow = 0;
+  int32_t rows = 0;
+  bool operator==(const PresentBand&) const = default;
+};
+
+// The band for an update region's bounding box in a picture of the height:
+// a box shorter than the picture gives its height + 1 rows from its top (kept
+// inside the picture), else the whole picture.
+PresentBand ComputePresentBand(const IntRect& bounds, int32_t pictureHeight);
+
+class ScreenPresenter {
+ public:
+  ScreenPresenter(GameWindow* window, int32_t width, int32_t height);
+  ~ScreenPresenter() = default;
+  ScreenPresenter(const ScreenPresenter&) = delete;
+  ScreenPresenter& operator=(const ScreenPresenter&) = delete;
+
+  void SetSize(int32_t width, int32_t height);
+  GameWindow* GetWindow() const { return window; }
+  // The window's paint handler redraws the region before this returns. Returns 0.
+  int Invalidate(const Region& region);
+  // Copies the picture's rows under the region's bounding box to the window.
+  // Returns the number of rows copied; 0 when the window is not open, the size
+  // is zero, the picture is not a locked 3-byte picture of the screen's size, or
+  // a copy is already running; -1 when the host refuses the transfer.
+  int Present(const PixelBuffer& picture, const Region& region);
+  // Shows the last presented picture again (after the window was uncovered).
+  void Repaint();
+  bool IsBusy() const { return busy != 0; }
+
+ private:
+  GameWindow* window;
+  uint8_t busy = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The one presenter, made by the window start-up.
+extern ScreenPresenter* gScreenPresenter;
