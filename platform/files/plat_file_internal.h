@@ -83,7 +83,6 @@ PlatError PlatSpecOfDirRef(PlatDirRef dir, PlatFileSpec** out);
 PlatError PlatMakeSpec(PlatDirRef dir, const char* path, PlatFileSpec** out);
 // The live spec of a reference, or null.
 PlatFileSpec* PlatLiveSpec(PlatDirRef ref);
-bool PlatIsFileSpec(PlatDirRef ref);
 PlatError PlatRegisterFileSpec(PlatFileSpec* spec);
 void PlatDisposeFileSpec(PlatFileSpec* spec);
 void PlatDisposeAllFileSpecs();

@@ -76,6 +76,8 @@ void PlatShutdownFiles();
 PlatError PlatOpenDirRef(PlatDirRef dir, const char* path, PlatDirRef* out);
 // Releases a live reference; numbers from -6 to 100 need no release.
 PlatError PlatCloseDirRef(PlatDirRef ref);
+// Whether a reference is a live one (from PlatOpenDirRef or a chooser).
+bool PlatIsFileSpec(PlatDirRef ref);
 
 // A confined reference for paths that come from scenario data, plugins and
 // saves: the path may only go down from root. A "." or ".." component (also

@@ -352,6 +352,26 @@ TEST_F(ChnkArchiveTest, AnArchiveThatHoldsItselfEndsWithAnError) {
   EXPECT_EQ(ReadEntry(path), "<error -7206>");
 }
 
+TEST_F(ChnkArchiveTest, NestingIsLimitedToThirtyTwoLevels) {
+  std::string nest;
+  {
+    ChnkBuilder leaf;
+    leaf.entries.push_back({"leaf", "bottom", 3, 0, -1, -1});
+    nest = leaf.Build();
+  }
+  std::string path;
+  for (int level = 1; level <= 34; ++level) {
+    ChnkBuilder b;
+    b.entries.push_back({"n", nest, 7, 0, -1, -1});
+    nest = b.Build();
+    path += "n/";
+    if (level == 31 || level == 34) {
+      Write("deep.dat", nest);
+      EXPECT_EQ(ReadEntry("deep.dat/" + path + "leaf"), level == 31 ? "bottom" : "<error -7206>") << level;
+    }
+  }
+}
+
 // A write that fails at each step of a table growth leaves an archive that
 // still lists and reads its old entries.
 int gWritesLeft = 0;

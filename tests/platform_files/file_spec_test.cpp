@@ -128,6 +128,11 @@ TEST_F(FileSpecTest, NamesOnDiskAreFoundIgnoringCase) {
     EXPECT_EQ(ReadAll(s), c.contents) << c.name;
     PlatCloseFile(s);
   }
+  // Names are looked up as they are, never as patterns.
+  for (const char* pattern : {"Maps/T*", "Maps/Town.???", "Maps/*.*"}) {
+    PlatStream* s = nullptr;
+    EXPECT_EQ(PlatOpenFile(dir_, pattern, PlatAccess::kRead, &s), kPlatErrNoFile) << pattern;
+  }
   // Two spellings of one file share one stream.
   PlatStream* a = nullptr;
   PlatStream* b = nullptr;

@@ -1,0 +1,77 @@
+// Listing a folder of 1000 files item by item through the file layer (sorted,
+// cached listing, one record per index), beside a plain readdir, stat and sort
+// of the same folder.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/files/plat_files.h"
+
+namespace {
+
+constexpr int kFiles = 1000;
+
+const std::string& Folder() {
+  static std::string folder = [] {
+    char pattern[] = "/tmp/kq-files-bench-XXXXXX";
+    std::string made = ::mkdtemp(pattern) ? pattern : "/tmp";
+    for (int i = 0; i < kFiles; ++i) {
+      std::string path = made + "/File" + std::to_string(i) + ".dat";
+      if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fputs("x", f);
+        std::fclose(f);
+      }
+    }
+    std::atexit([] {
+      for (int i = 0; i < kFiles; ++i) ::unlink((Folder() + "/File" + std::to_string(i) + ".dat").c_str());
+      ::rmdir(Folder().c_str());
+    });
+    return made;
+  }();
+  return folder;
+}
+
+void BM_FileLayerIndexedListing(benchmark::State& state) {
+  PlatInitFiles();
+  PlatDirRef dir = 0;
+  if (PlatOpenDirRef(kPlatDirProgram, Folder().c_str(), &dir) != kPlatErrNone) {
+    state.SkipWithError("no folder");
+    return;
+  }
+  PlatFileInfo info;
+  for (auto _ : state) {
+    uint32_t n = 0;
+    while (PlatGetIndexedFileInfo(dir, n, &info, PlatArchiveView::kAsFile) == kPlatErrNone) ++n;
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+  PlatCloseDirRef(dir);
+  PlatShutdownFiles();
+}
+BENCHMARK(BM_FileLayerIndexedListing)->Unit(benchmark::kMillisecond);
+
+void BM_BaselineReaddirStatSort(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(Folder().c_str())) {
+      while (dirent* e = ::readdir(d)) {
+        if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+      }
+      ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    struct stat st;
+    for (const std::string& name : names) benchmark::DoNotOptimize(::stat((Folder() + "/" + name).c_str(), &st));
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_BaselineReaddirStatSort)->Unit(benchmark::kMillisecond);
+
+}  // namespace
