@@ -1,7 +1,9 @@
 #include "platform/graphics/plat_world.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "platform/graphics/plat_copy_world.h"
@@ -38,8 +40,9 @@ uint32_t PlatNewColorSeed(const PlatWorld* world) {
   return gPlatNextColorSeed++;
 }
 
-void PlatBuildInverseTable(uint8_t inverse[4096], const PlatColorTable* table) {
-  const uint32_t count = table ? (table->count > 256 ? 256 : table->count) : 0;
+namespace {
+
+void SearchInverseTable(uint8_t inverse[4096], const PlatColorTable* table, uint32_t count) {
   for (int index = 0; index < 4096; ++index) {
     const int r = 17 * ((index >> 8) & 15);
     const int g = 17 * ((index >> 4) & 15);
@@ -57,6 +60,32 @@ void PlatBuildInverseTable(uint8_t inverse[4096], const PlatColorTable* table) {
     }
     inverse[index] = uint8_t(best);
   }
+}
+
+// The last table searched and its answer: mask worlds (the grey palette) and
+// worlds of one picture's colours are made again and again with equal tables.
+std::mutex gInverseCacheLock;
+PlatColorTable gInverseCacheTable{};
+uint8_t gInverseCache[4096];
+bool gInverseCacheValid = false;
+
+}  // namespace
+
+void PlatBuildInverseTable(uint8_t inverse[4096], const PlatColorTable* table) {
+  const uint32_t count = table ? (table->count > 256 ? 256 : table->count) : 0;
+  if (count == 0) {
+    std::memset(inverse, 0, 4096);
+    return;
+  }
+  const size_t bytes = offsetof(PlatColorTable, entries) + count * sizeof(PlatColor);
+  std::lock_guard<std::mutex> hold(gInverseCacheLock);
+  if (!gInverseCacheValid || gInverseCacheTable.count != count ||
+      std::memcmp(&gInverseCacheTable, table, bytes) != 0) {
+    SearchInverseTable(gInverseCache, table, count);
+    std::memcpy(&gInverseCacheTable, table, bytes);
+    gInverseCacheValid = true;
+  }
+  std::memcpy(inverse, gInverseCache, 4096);
 }
 
 PlatPort* PlatNewWorld(const PlatRect* bounds, PlatPixelFormat format, const PlatColorTable* colors) {
