@@ -1,8 +1,9 @@
-// Decoding a 1024 x 768 PNG and JPEG through our readers into an offscreen
-// world, beside the libraries alone decoding the same file into a plain
-// buffer (libpng's simplified reader; libjpeg from memory into blue, green,
-// red, X rows). Each baseline runs before the reader compared with it; the
-// "ratio" counter is our time over the baseline's (the target is at most 1.15).
+// Decoding a 1024 x 768 PNG and JPEG through our readers, into an offscreen
+// world and on into a PixelBuffer as the game decodes pictures, beside the
+// libraries alone decoding the same file into a plain buffer (libpng's
+// simplified reader; libjpeg from memory into blue, green, red, X rows). Each
+// baseline runs before the readers compared with it; the "ratio" counter is
+// our time over the baseline's (the target is at most 1.15).
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -19,6 +20,8 @@
 #include "platform/graphics/plat_world.h"
 #include "platform/memory/plat_memory.h"
 #include "platform/pictures/plat_picture_readers.h"
+#include "presentation/graphics/picture_loading.h"
+#include "presentation/graphics/pixel_buffer.h"
 
 namespace {
 
@@ -129,6 +132,18 @@ void ReadWithOurReader(benchmark::State& state, const std::string& file,
   PlatFreeHandle(handle);
 }
 
+void DecodeIntoPixelBuffer(benchmark::State& state, const std::string& file, const char* comparedWith) {
+  PlatInitGraphics();
+  PlatHandle handle = PlatAllocHandle(file.size());
+  std::memcpy(PlatHandleData(handle), file.data(), file.size());
+  Measure(state, nullptr, comparedWith, [&] {
+    PixelBuffer buffer;
+    if (PixelBufferDecodePicture(buffer, handle) != 0) state.SkipWithError("decode");
+    benchmark::DoNotOptimize(buffer.GetPixels());
+  });
+  PlatFreeHandle(handle);
+}
+
 void BM_PngLibpngSimplified(benchmark::State& state) {
   const std::string& file = PngFile();
   std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
@@ -145,6 +160,8 @@ void BM_PngLibpngSimplified(benchmark::State& state) {
 void BM_PngOurReader(benchmark::State& state) {
   ReadWithOurReader(state, PngFile(), PlatReadPng, "png");
 }
+
+void BM_PngIntoPixelBuffer(benchmark::State& state) { DecodeIntoPixelBuffer(state, PngFile(), "png"); }
 
 void BM_JpegLibjpeg(benchmark::State& state) {
   const std::string& file = JpegFile();
@@ -172,9 +189,13 @@ void BM_JpegOurReader(benchmark::State& state) {
   ReadWithOurReader(state, JpegFile(), PlatReadJpeg, "jpeg");
 }
 
+void BM_JpegIntoPixelBuffer(benchmark::State& state) { DecodeIntoPixelBuffer(state, JpegFile(), "jpeg"); }
+
 BENCHMARK(BM_PngLibpngSimplified)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngOurReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngIntoPixelBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegLibjpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegOurReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegIntoPixelBuffer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

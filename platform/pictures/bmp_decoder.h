@@ -3,6 +3,7 @@
 // of 1 to 32 bits and the RLE8 and RLE4 run-length codings.
 #include <cstdint>
 
+#include "platform/pictures/picture_canvas.h"
 #include "platform/pictures/picture_input.h"
 
 // True when the first bytes look like a bitmap file or a bitmap array.

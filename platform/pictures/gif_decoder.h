@@ -2,6 +2,7 @@
 // GIF files: the first image, with its own variable-length LZW decoder.
 #include <cstdint>
 
+#include "platform/pictures/picture_canvas.h"
 #include "platform/pictures/picture_input.h"
 
 // True when the data starts with "GIF87a" or "GIF89a".

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/memory/plat_memory.h"
+#include "platform/pictures/picture_canvas.h"
 #include "platform/pictures/picture_input.h"
 
 // True when the first bytes (at least 513) hold a picture frame and the

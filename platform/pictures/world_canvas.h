@@ -7,6 +7,7 @@
 
 #include "platform/graphics/plat_picture_load.h"
 #include "platform/graphics/plat_world.h"
+#include "platform/pictures/picture_canvas.h"
 #include "platform/pictures/picture_input.h"
 
 class SourcePictureInput final : public PictureInput {

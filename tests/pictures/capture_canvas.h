@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/pictures/picture_canvas.h"
 #include "platform/pictures/picture_input.h"
 
 namespace kqtest {
