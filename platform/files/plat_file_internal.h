@@ -71,6 +71,10 @@ extern PlatFileSysCalls gPlatFileSys;
 // Puts the real system calls back.
 void PlatResetFileSysCalls();
 
+// A Windows error number (as other programs and old files report them) to PlatError.
+PlatError PlatErrorFromWin32(uint32_t error);
+// A Windows file time (100 ns steps since 1601) to seconds since 1970.
+uint32_t PlatFileTimeToSeconds(uint64_t fileTime);
 // errno to PlatError; path lets ENOENT tell a missing file from a missing folder.
 PlatError PlatErrorFromErrno(int error, const char* path);
 

@@ -134,6 +134,59 @@ PlatError PlatErrorFromErrno(int error, const char* path) {
   }
 }
 
+PlatError PlatErrorFromWin32(uint32_t error) {
+  struct Group {
+    PlatError code;
+    uint32_t numbers[7];
+  };
+  // Windows error numbers as stored files and other programs report them.
+  static const Group kGroups[] = {
+      {kPlatErrNoMemory, {8, 14, 84}},
+      {kPlatErrCancelled, {1223}},
+      {kPlatErrBadName, {123, 125}},
+      {kPlatErrNoPath, {3, 53, 144, 161}},
+      {kPlatErrNoFile, {2}},
+      {kPlatErrExists, {52, 80, 183}},
+      {kPlatErrBusy, {16, 32, 108, 145, 148, 170}},
+      {kPlatErrDenied, {5, 12, 19, 33, 82, 110}},
+      {kPlatErrEndOfFile, {25, 27, 38, 131, 132}},
+      {kPlatErrDiskFull, {39, 112}},
+      {kPlatErrNoVolume, {15, 20, 51, 55, 107, 1006, 1173}},
+      {kPlatErrTooManyOpen, {4, 18, 113, 1158}},
+  };
+  if (error == 0) return kPlatErrNone;
+  for (const Group& g : kGroups) {
+    for (uint32_t n : g.numbers) {
+      if (n == error) return g.code;
+    }
+  }
+  return kPlatErrIO;
+}
+
+uint32_t PlatFileTimeToSeconds(uint64_t fileTime) {
+  // A file time counts 100 ns steps from 1601-01-01; split it into a civil date.
+  uint64_t total = fileTime / 10000000u;
+  int64_t days = static_cast<int64_t>(total / 86400u);
+  uint32_t rest = static_cast<uint32_t>(total % 86400u);
+  // Days from 1601-01-01 to 1970-01-01 are 134774; the civil-date step below counts from 0000-03-01.
+  int64_t z = days - 134774 + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  // The stored formula: leap days every fourth year from 1972, nothing else.
+  static const int kMonthDays[11] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30};
+  int64_t y = year - 1970;
+  int64_t count = 365 * y + (y + 1 + (month > 2 ? 1 : 0)) / 4 + day - 1;
+  for (int m = 1; m < month; ++m) count += kMonthDays[m - 1];
+  int64_t seconds = count * 86400 + rest;
+  return ClampSeconds(seconds);
+}
+
 PlatError PlatNormalizePath(const std::string& in, std::string* out) {
   out->clear();
   if (in.empty() || in[0] != '/') return kPlatErrNoPath;

@@ -43,6 +43,22 @@ TEST(ErrnoMap, EachErrnoHasItsCode) {
   }
 }
 
+TEST(WindowsCodes, ErrorNumbersAndFileTimes) {
+  struct ErrorCase {
+    uint32_t number;
+    PlatError code;
+  } errors[] = {{0, kPlatErrNone},         {145, kPlatErrBusy},       {1223, kPlatErrCancelled},
+                {6, kPlatErrIO},           {99999, kPlatErrIO},       {2, kPlatErrNoFile},
+                {3, kPlatErrNoPath},       {112, kPlatErrDiskFull},   {1173, kPlatErrNoVolume}};
+  for (const ErrorCase& c : errors) EXPECT_EQ(PlatErrorFromWin32(c.number), c.code) << c.number;
+  const uint64_t k1970 = 116444736000000000ull;  // 1970-01-01 as a file time
+  const uint64_t kDay = 864000000000ull;
+  EXPECT_EQ(PlatFileTimeToSeconds(k1970), 0u);
+  EXPECT_EQ(PlatFileTimeToSeconds(k1970 + 790 * kDay), 790u * 24 * 60 * 60);  // 1972-03-01
+  EXPECT_EQ(PlatFileTimeToSeconds(k1970 + 59 * kDay + 3723 * 10000000ull), 59u * 86400 + 3723);  // 1970-03-01 01:02:03
+  EXPECT_EQ(PlatFileTimeToSeconds(0), 0u);  // before 1970
+}
+
 using NativeFilesTest = FilesTest;
 
 TEST_F(NativeFilesTest, OpeningTwiceSharesOneStreamAndItsPosition) {
