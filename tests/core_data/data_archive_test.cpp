@@ -334,7 +334,7 @@ TEST_F(DataArchiveTest, PicturesDecodeFromMembers) {
 
 // Damaged directories are refused or trimmed, never read past their data.
 TEST_F(DataArchiveTest, DamagedArchives) {
-  const std::vector<FolderSpec> spec = {{"items", {{"sword", "SWORD"}, {"shield", "SHIELD"}}},
+  const std::vector<FolderSpec> folders = {{"items", {{"sword", "SWORD"}, {"shield", "SHIELD"}}},
                                         {"maps", {{"town", "TOWN"}}}};
   struct Row {
     const char* what;
@@ -366,7 +366,7 @@ TEST_F(DataArchiveTest, DamagedArchives) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    auto built = BuildArchive(spec);
+    auto built = BuildArchive(folders);
     r.damage(built);
     auto archive = ArchiveOf(built.bytes);
     std::vector<std::string> found;
