@@ -113,8 +113,10 @@ PlatError PlatVolumeSpec(PlatFileSpec* spec, int32_t n);
 // ASCII case); the form to create when nothing matches. found says which.
 PlatError PlatMatchNameOnDisk(const std::string& folder, const std::string& name,
                               std::string* diskName, bool* found);
-// The sorted names of a folder (without "." and "..").
-PlatError PlatListFolder(const std::string& folder, bool fresh, const std::vector<std::string>** out);
+// The sorted names of a folder (without "." and ".."): the cached listing
+// while the folder looks unchanged, unless fresh asks for a new one.
+PlatError PlatListFolder(const std::string& folder, bool fresh, const std::vector<std::string>** out,
+                         bool* listedNow);
 PlatError PlatNativeFileInfo(const std::string& path, PlatFileInfo* info, PlatArchiveView view);
 PlatError PlatNativeIndexedInfo(const std::string& folder, uint32_t index, PlatFileInfo* info,
                                 PlatArchiveView view);

@@ -262,8 +262,9 @@ PlatError PlatMakeFolderTree(const std::string& path) { return MakeFolders(path)
 void PlatForgetListing(const std::string& folder) { Listings().erase(folder); }
 
 PlatError PlatListFolder(const std::string& folder, bool fresh,
-                         const std::vector<std::string>** out) {
+                         const std::vector<std::string>** out, bool* listedNow) {
   *out = nullptr;
+  if (listedNow) *listedNow = false;
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0) return PlatErrorFromErrno(errno, folder.c_str());
   if (!S_ISDIR(st.st_mode)) return kPlatErrNoPath;
@@ -274,6 +275,7 @@ PlatError PlatListFolder(const std::string& folder, bool fresh,
     *out = &it->second.names;
     return kPlatErrNone;
   }
+  if (listedNow) *listedNow = true;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return PlatErrorFromErrno(errno, folder.c_str());
   Listing listing{st.st_dev, st.st_ino, st.st_mtim, {}};
@@ -305,19 +307,25 @@ PlatError PlatMatchNameOnDisk(const std::string& folder, const std::string& name
       return kPlatErrNone;
     }
   }
-  const std::vector<std::string>* names = nullptr;
-  PlatError err = PlatListFolder(folder, false, &names);
-  if (err != kPlatErrNone) return err;
   std::string folded = PlatFoldAscii(name);
   std::string foldedWide = PlatFoldAscii(wide);
-  // The listing is sorted, so the first match is the one a sorted scan finds first.
-  for (const std::string& entry : *names) {
-    std::string e = PlatFoldAscii(entry);
-    if (e == folded || e == foldedWide) {
-      *diskName = entry;
-      *found = true;
-      return kPlatErrNone;
+  // A cached listing may predate a change made within the folder's time
+  // granularity, so a miss is checked again on a fresh listing.
+  for (bool fresh : {false, true}) {
+    const std::vector<std::string>* names = nullptr;
+    bool listedNow = false;
+    PlatError err = PlatListFolder(folder, fresh, &names, &listedNow);
+    if (err != kPlatErrNone) return err;
+    // The listing is sorted, so the first match is the one a sorted scan finds first.
+    for (const std::string& entry : *names) {
+      std::string e = PlatFoldAscii(entry);
+      if (e == folded || e == foldedWide) {
+        *diskName = entry;
+        *found = true;
+        return kPlatErrNone;
+      }
     }
+    if (listedNow) break;
   }
   // Nothing matches: new items are made with UTF-8 names.
   *diskName = PlatIsValidUtf8(name) ? name : wide;
@@ -353,8 +361,9 @@ PlatError PlatNativeFileInfo(const std::string& path, PlatFileInfo* info, PlatAr
   info->hidden = name[0] == '.' ? 1 : 0;
   PlatNativeDates(path, &info->created, &info->modified);
   if (info->folder) {
+    // A count is always taken from a fresh listing.
     const std::vector<std::string>* names = nullptr;
-    if (PlatListFolder(path, false, &names) == kPlatErrNone) {
+    if (PlatListFolder(path, true, &names, nullptr) == kPlatErrNone) {
       info->size = static_cast<uint32_t>(std::min<size_t>(names->size(), 0xFFFFFFFFu));
     }
     return kPlatErrNone;
@@ -375,7 +384,7 @@ PlatError PlatNativeIndexedInfo(const std::string& folder, uint32_t index, PlatF
                                 PlatArchiveView view) {
   // A walk starts at index 0, which lists afresh; later indices reuse the listing.
   const std::vector<std::string>* names = nullptr;
-  PlatError err = PlatListFolder(folder, index == 0, &names);
+  PlatError err = PlatListFolder(folder, index == 0, &names, nullptr);
   if (err != kPlatErrNone) return err;
   if (index >= names->size()) return kPlatErrNoFile;
   return PlatNativeFileInfo(JoinPath(folder, (*names)[index]), info, view);

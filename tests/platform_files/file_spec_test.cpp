@@ -128,6 +128,13 @@ TEST_F(FileSpecTest, NamesOnDiskAreFoundIgnoringCase) {
     EXPECT_EQ(ReadAll(s), c.contents) << c.name;
     PlatCloseFile(s);
   }
+  // A file made by someone else right after a listing is still found.
+  Write("Maps/Fresh.txt", "fresh");
+  {
+    PlatStream* s = nullptr;
+    ASSERT_EQ(PlatOpenFile(dir_, "maps/FRESH.txt", PlatAccess::kRead, &s), kPlatErrNone);
+    PlatCloseFile(s);
+  }
   // Names are looked up as they are, never as patterns.
   for (const char* pattern : {"Maps/T*", "Maps/Town.???", "Maps/*.*"}) {
     PlatStream* s = nullptr;
@@ -151,7 +158,7 @@ TEST_F(FileSpecTest, NamesOnDiskAreFoundIgnoringCase) {
   ASSERT_EQ(PlatCreateFile(maps, &accented), kPlatErrNone);
   EXPECT_EQ(Read("Maps/\xC3\x89t\xC3\xA9.txt"), "");
   PlatFileInfo listed;
-  ASSERT_EQ(PlatGetIndexedFileInfo(maps, 1, &listed, PlatArchiveView::kAsFile), kPlatErrNone);
+  ASSERT_EQ(PlatGetIndexedFileInfo(maps, 2, &listed, PlatArchiveView::kAsFile), kPlatErrNone);
   EXPECT_STREQ(listed.name, "\xC9t\xE9.txt");
   PlatCloseDirRef(maps);
 }
