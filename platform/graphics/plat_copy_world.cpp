@@ -1,5 +1,7 @@
 #include "platform/graphics/plat_copy_world.h"
 
+#include <cstdint>
+
 #include "platform/graphics/plat_picture_load.h"
 #include "platform/graphics/plat_row_converters.h"
 #include "platform/graphics/plat_world.h"
@@ -16,8 +18,17 @@ int64_t ScaledLimit(int64_t count, int64_t start, int64_t sourceExtent, int64_t 
   if (lastIndex < 0) return 0;
   if (sourceExtent <= 0) return count;
   // pixel j reads index floor((start + j * source) / destination)
-  const int64_t maxJ = ((lastIndex + 1) * destinationExtent - 1 - start) / sourceExtent;
-  return maxJ + 1 < count ? (maxJ + 1 < 0 ? 0 : maxJ + 1) : count;
+  const __int128 maxJ = (static_cast<__int128>(lastIndex + 1) * destinationExtent - 1 - start) / sourceExtent;
+  if (maxJ + 1 < 0) return 0;
+  return maxJ + 1 < count ? static_cast<int64_t>(maxJ + 1) : count;
+}
+
+// a x b / c truncated toward zero, without overflow for any 32-bit extents.
+int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
+  const __int128 q = static_cast<__int128>(a) * b / c;
+  if (q > INT64_MAX) return INT64_MAX;
+  if (q < INT64_MIN) return INT64_MIN;
+  return static_cast<int64_t>(q);
 }
 
 }  // namespace
@@ -50,6 +61,8 @@ PlatError PlatCopyWorldPixels(PlatPort* destination, const PlatRect* destination
   const int64_t dH = Height(d), dW = Width(d), sH = Height(s), sW = Width(s);
   // Empty rectangles copy nothing; checked before the clipping divides by them.
   if (dH <= 0 || dW <= 0 || sH <= 0 || sW <= 0) return kPlatErrNone;
+  // Extents beyond 32 bits signed are no picture's; the stepping keeps them in 32.
+  if (dH > INT32_MAX || dW > INT32_MAX || sH > INT32_MAX || sW > INT32_MAX) return kPlatErrNone;
   if (mode > 5) return kPlatErrNone;
 
   PlatError err = PlatLockWorldPixels(destination, nullptr, nullptr, nullptr);
@@ -74,22 +87,22 @@ PlatError PlatCopyWorldPixels(PlatPort* destination, const PlatRect* destination
   int64_t st = s.top, sl = s.left, sb = s.bottom, sr = s.right;
   const PlatRect& sw = src->bounds;
   const PlatRect& dwb = dst->bounds;
-  if (st < sw.top) { dt += (sw.top - st) * dH / sH; st = sw.top; }
-  if (sl < sw.left) { dl += (sw.left - sl) * dW / sW; sl = sw.left; }
-  if (sb > sw.bottom) { db -= (sb - sw.bottom) * dH / sH; sb = sw.bottom; }
-  if (sr > sw.right) { dr -= (sr - sw.right) * dW / sW; sr = sw.right; }
-  if (dt < dwb.top) { st += (dwb.top - dt) * sH / dH; dt = dwb.top; }
-  if (dl < dwb.left) { sl += (dwb.left - dl) * sW / dW; dl = dwb.left; }
-  if (db > dwb.bottom) { sb -= (db - dwb.bottom) * sH / dH; db = dwb.bottom; }
-  if (dr > dwb.right) { sr -= (dr - dwb.right) * sW / dW; dr = dwb.right; }
+  if (st < sw.top) { dt += MulDiv(sw.top - st, dH, sH); st = sw.top; }
+  if (sl < sw.left) { dl += MulDiv(sw.left - sl, dW, sW); sl = sw.left; }
+  if (sb > sw.bottom) { db -= MulDiv(sb - sw.bottom, dH, sH); sb = sw.bottom; }
+  if (sr > sw.right) { dr -= MulDiv(sr - sw.right, dW, sW); sr = sw.right; }
+  if (dt < dwb.top) { st += MulDiv(dwb.top - dt, sH, dH); dt = dwb.top; }
+  if (dl < dwb.left) { sl += MulDiv(dwb.left - dl, sW, dW); dl = dwb.left; }
+  if (db > dwb.bottom) { sb -= MulDiv(db - dwb.bottom, sH, dH); db = dwb.bottom; }
+  if (dr > dwb.right) { sr -= MulDiv(dr - dwb.right, sW, dW); dr = dwb.right; }
 
   int64_t rows = db - dt;
   int64_t width = dr - dl;
   const bool scaledV = dH != sH, scaledH = dW != sW, scaled = scaledV || scaledH;
   PlatRowGeometry geometry{};
   if (rows > 0 && width > 0 && st >= sw.top && sl >= sw.left && st < sw.bottom && sl < sw.right) {
-    if (scaledV) geometry.verticalStart = int32_t((sH / 2 + (dt - origDstTop) * sH) % dH);
-    if (scaledH) geometry.horizontalStart = int32_t((sW / 2 + (dl - origDstLeft) * sW) % dW);
+    if (scaledV) geometry.verticalStart = int32_t((sH / 2 + static_cast<__int128>(dt - origDstTop) * sH) % dH);
+    if (scaledH) geometry.horizontalStart = int32_t((sW / 2 + static_cast<__int128>(dl - origDstLeft) * sW) % dW);
     geometry.destinationHeight = int32_t(dH);
     geometry.destinationWidth = int32_t(dW);
     geometry.sourceHeight = int32_t(sH);

@@ -148,16 +148,16 @@ inline void Walk(const PlatWorld* dstWorld, const PlatWorld* srcWorld, const Pla
       for (int32_t x = 0; x < width; ++x) {
         step(d + x * int64_t(dstBytes), sp + srcOffset + sx * srcBytes, mp ? mp[maskOffset + sx] : 255u);
         hterm += srcW;
-        while (hterm >= dstW) {
-          hterm -= dstW;
-          ++sx;
+        if (hterm >= dstW) {  // one division instead of a loop per skipped pixel
+          sx += hterm / dstW;
+          hterm %= dstW;
         }
       }
       vterm += srcH;
-      while (vterm >= dstH) {
-        vterm -= dstH;
-        srcOffset += srcRow;
-        maskOffset += maskRow;
+      if (vterm >= dstH) {
+        srcOffset += (vterm / dstH) * srcRow;
+        maskOffset += (vterm / dstH) * maskRow;
+        vterm %= dstH;
       }
     }
   } else {

@@ -1,7 +1,9 @@
 // The world copy: modes, masks, scaling and clipping on tiny worlds.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/graphics/plat_copy_world.h"
@@ -153,6 +155,35 @@ TEST(CopyWorld, SameColoursAndSeeds) {
   SetBytes(m1.get(), {7, 201});
   ASSERT_EQ(PlatCopyWorldPixels(m2.get(), nullptr, 0, m1.get(), nullptr, nullptr, nullptr), kPlatErrNone);
   EXPECT_EQ(Bytes(m2.get()), (std::vector<uint8_t>{7, 201})) << "masks copy byte for byte";
+}
+
+}  // namespace
+
+namespace {
+
+// Random rectangles, from tiny to the whole 32-bit range, never make the copy
+// touch memory outside its worlds (the sanitizer build checks) or hang.
+TEST(CopyWorld, HostileRectanglesStayInside) {
+  std::mt19937 rng(99);
+  const int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -100000, -7, -1, 0, 1, 2, 3, 5, 9, 100000, INT32_MAX - 1,
+                              INT32_MAX};
+  auto coordinate = [&]() {
+    return rng() % 3 == 0 ? extremes[rng() % std::size(extremes)] : int32_t(rng() % 21) - 8;
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    WorldPtr src = MakeWorld(1 + int(rng() % 6), 1 + int(rng() % 6), trial % 2 ? 24 : 8,
+                             &gPlatGreyPalette, int(rng() % 5) - 2, int(rng() % 5) - 2);
+    WorldPtr dst = MakeWorld(1 + int(rng() % 6), 1 + int(rng() % 6), trial % 3 ? 0x8888 : 8,
+                             &gPlatStandardPalette, int(rng() % 5) - 2, int(rng() % 5) - 2);
+    WorldPtr mask = GreyWorld(PlatWorldOf(src.get())->bounds.right - PlatWorldOf(src.get())->bounds.left,
+                              PlatWorldOf(src.get())->bounds.bottom - PlatWorldOf(src.get())->bounds.top);
+    PlatRect s{coordinate(), coordinate(), coordinate(), coordinate()};
+    PlatRect d{coordinate(), coordinate(), coordinate(), coordinate()};
+    const PlatTransferMode mode{uint32_t(rng() % 6), uint32_t(rng())};
+    ASSERT_EQ(PlatCopyWorldPixels(dst.get(), &d, uint8_t(rng() % 2), src.get(), rng() % 2 ? mask.get() : nullptr,
+                                  &mode, &s),
+              kPlatErrNone);
+  }
 }
 
 }  // namespace
