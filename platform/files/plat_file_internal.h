@@ -109,6 +109,8 @@ PlatError PlatNormalizePath(const std::string& in, std::string* out);
 PlatError PlatMakeFolderTree(const std::string& path);
 PlatError PlatSpecialFolderPath(PlatDirRef ref, std::string* path);
 PlatError PlatVolumeSpec(PlatFileSpec* spec, int32_t n);
+// A volume by drive letter or label: none exists here (kPlatErrNoPath).
+PlatError PlatVolumeSpecByName(PlatFileSpec* spec, const std::string& name);
 // The disk name in folder matching name (exact, Windows-1252, then ignoring
 // ASCII case); the form to create when nothing matches. found says which.
 PlatError PlatMatchNameOnDisk(const std::string& folder, const std::string& name,

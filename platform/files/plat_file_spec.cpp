@@ -160,7 +160,7 @@ PlatError PlatAppendPath(PlatFileSpec* spec, const char* text) {
     if (first) {
       first = false;
       // Data made elsewhere may name a drive; this system has none.
-      if (IsDriveLetter(name)) return kPlatErrNoPath;
+      if (IsDriveLetter(name)) return PlatVolumeSpecByName(spec, name);
     }
     if (name.empty()) return kPlatErrBadName;
     if (!spec->components.empty()) {

@@ -257,6 +257,11 @@ PlatError PlatVolumeSpec(PlatFileSpec* spec, int32_t n) {
   return kPlatErrNone;
 }
 
+PlatError PlatVolumeSpecByName(PlatFileSpec*, const std::string&) {
+  // This system has no drive letters or volume labels to name.
+  return kPlatErrNoPath;
+}
+
 PlatError PlatMakeFolderTree(const std::string& path) { return MakeFolders(path); }
 
 void PlatForgetListing(const std::string& folder) { Listings().erase(folder); }

@@ -123,5 +123,23 @@ TEST_F(FolderWalkTest, LinkCyclesAndSelfNestingArchivesEnd) {
   EXPECT_EQ(PlatWalkFolderTree(top_, Record, &s, kPlatWalkRecursive), kPlatErrBadArchive);
 }
 
+PlatError Deepest(PlatDirRef, const char*, const PlatFileInfo*, uint32_t, uint32_t depth, void* user) {
+  uint32_t* deepest = static_cast<uint32_t*>(user);
+  if (depth > *deepest) *deepest = depth;
+  return kPlatErrNone;
+}
+
+TEST_F(FolderWalkTest, DepthIsCapped) {
+  std::string path = "deep";
+  for (int i = 0; i < 70; ++i) path += "/d";
+  Write(path + "/f", "x");
+  PlatDirRef deep = 0;
+  ASSERT_EQ(PlatOpenDirRef(dir_, "deep", &deep), kPlatErrNone);
+  uint32_t deepest = 0;
+  EXPECT_EQ(PlatWalkFolderTree(deep, Deepest, &deepest, kPlatWalkRecursive), kPlatErrNone);
+  EXPECT_EQ(deepest, 64u);
+  PlatCloseDirRef(deep);
+}
+
 }  // namespace
 }  // namespace filestest
