@@ -18,30 +18,34 @@ namespace {
 
 constexpr int kFiles = 1000;
 
+// Made once and removed at exit; kept on the heap so that it outlives the
+// clean-up handler.
 const std::string& Folder() {
-  static std::string folder = [] {
+  static const std::string* folder = [] {
     char pattern[] = "/tmp/kq-files-bench-XXXXXX";
-    std::string made = ::mkdtemp(pattern) ? pattern : "/tmp";
-    for (int i = 0; i < kFiles; ++i) {
-      std::string path = made + "/File" + std::to_string(i) + ".dat";
+    auto* made = new std::string(::mkdtemp(pattern) ? pattern : "");
+    for (int i = 0; !made->empty() && i < kFiles; ++i) {
+      std::string path = *made + "/File" + std::to_string(i) + ".dat";
       if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fputs("x", f);
         std::fclose(f);
       }
     }
-    std::atexit([] {
-      for (int i = 0; i < kFiles; ++i) ::unlink((Folder() + "/File" + std::to_string(i) + ".dat").c_str());
-      ::rmdir(Folder().c_str());
-    });
     return made;
   }();
-  return folder;
+  static const int cleanup = std::atexit([] {
+    if (folder->empty()) return;
+    for (int i = 0; i < kFiles; ++i) ::unlink((*folder + "/File" + std::to_string(i) + ".dat").c_str());
+    ::rmdir(folder->c_str());
+  });
+  (void)cleanup;
+  return *folder;
 }
 
 void BM_FileLayerIndexedListing(benchmark::State& state) {
   PlatInitFiles();
   PlatDirRef dir = 0;
-  if (PlatOpenDirRef(kPlatDirProgram, Folder().c_str(), &dir) != kPlatErrNone) {
+  if (Folder().empty() || PlatOpenDirRef(kPlatDirProgram, Folder().c_str(), &dir) != kPlatErrNone) {
     state.SkipWithError("no folder");
     return;
   }

@@ -354,17 +354,21 @@ PlatError PlatNativeDates(const std::string& path, uint32_t* created, uint32_t* 
 }
 
 PlatError PlatNativeFileInfo(const std::string& path, PlatFileInfo* info, PlatArchiveView view) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return PlatErrorFromErrno(errno, path.c_str());
+  // One statx gives the kind, size and both dates.
+  struct statx sx;
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0) {
+    return PlatErrorFromErrno(errno, path.c_str());
+  }
   if (!info) return kPlatErrNone;
   std::memset(info, 0, sizeof *info);
   std::string name = PlatDiskNameToData(BaseName(path));
   std::strncpy(info->name, name.c_str(), kPlatMaxName);
   info->readable = 1;
   info->writable = ::access(path.c_str(), W_OK) == 0 ? 1 : 0;
-  info->folder = S_ISDIR(st.st_mode) ? 1 : 0;
+  info->folder = S_ISDIR(sx.stx_mode) ? 1 : 0;
   info->hidden = name[0] == '.' ? 1 : 0;
-  PlatNativeDates(path, &info->created, &info->modified);
+  info->modified = ClampSeconds(sx.stx_mtime.tv_sec);
+  info->created = (sx.stx_mask & STATX_BTIME) ? ClampSeconds(sx.stx_btime.tv_sec) : info->modified;
   if (info->folder) {
     // A count is always taken from a fresh listing.
     const std::vector<std::string>* names = nullptr;
@@ -380,7 +384,7 @@ PlatError PlatNativeFileInfo(const std::string& path, PlatFileInfo* info, PlatAr
     info->size = count;
     return kPlatErrNone;
   }
-  info->size = st.st_size >= 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  info->size = sx.stx_size >= 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(sx.stx_size);
   PlatFileTypeOfName(info->name, 0, &info->type, &info->creator);
   return kPlatErrNone;
 }
