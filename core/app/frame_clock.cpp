@@ -1,0 +1,117 @@
+#include "core/app/frame_clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/app/message_pump.h"
+
+std::unique_ptr<Stopwatch> gFrameClock;
+FrameClock gFrameTiming;
+std::vector<int32_t> gFramePacingStack;
+uint8_t gFrameSkipAllowed = 1;
+uint8_t gFrameWaitCancelled = 0;
+
+namespace {
+
+FrameWait gLastWait = FrameWait::kNone;
+
+bool PacingOn() { return !gFramePacingStack.empty() && gFramePacingStack.back() != 0; }
+
+// Pumps messages until the frame is due, sleeping in the host's event wait in
+// between so that an early frame does not keep a core busy.
+void PumpUntilDue() {
+  FrameClock& c = gFrameTiming;
+  while (c.now < c.target && gFrameWaitCancelled == 0) {
+    PumpMessages();
+    c.now = gFrameClock->GetElapsedMs();
+    if (c.now >= c.target || gFrameWaitCancelled != 0) break;
+    const double left = c.target - c.now;
+    WaitForMessage(static_cast<int32_t>(std::clamp(std::floor(left), 0.0, 1000.0)));
+    c.now = gFrameClock->GetElapsedMs();
+  }
+}
+
+}  // namespace
+
+FrameWait LastFrameWait() { return gLastWait; }
+
+void InitFrameClock() {
+  gFramePacingStack.push_back(1);
+  gFrameClock = std::make_unique<Stopwatch>();
+  FrameClock& c = gFrameTiming;
+  c.now = c.target = gFrameClock->GetElapsedMs();
+  c.skipNextDraw = 0;
+  c.skippedFrames = 0;
+  c.period = kFramePeriod;
+  c.lateSkipThreshold = kLateSkipThreshold;
+  c.lateRebaseThreshold = kLateRebaseThreshold;
+  c.busyWaitThreshold = kBusyWaitThreshold;
+  c.pumpWaitThreshold = kPumpWaitThreshold;
+}
+
+void ResetFrameClock() {
+  if (!gFrameClock) return;
+  gFrameClock->Restart();
+  FrameClock& c = gFrameTiming;
+  c.now = c.target = gFrameClock->GetElapsedMs();
+  c.skipNextDraw = 0;
+  c.skippedFrames = 0;
+}
+
+void FreeFrameClock() {
+  gFramePacingStack.clear();
+  gFrameClock.reset();
+}
+
+void SetFrameSkipAllowed(bool allowed) { gFrameSkipAllowed = allowed ? 1 : 0; }
+
+void PushFramePacing(bool on) {
+  gFramePacingStack.push_back(on ? 1 : 0);
+  ResetFrameClock();
+}
+
+void PopFramePacing() {
+  if (!gFramePacingStack.empty()) gFramePacingStack.pop_back();
+  ResetFrameClock();
+}
+
+void PaceFrame() {
+  FrameClock& c = gFrameTiming;
+  c.skipNextDraw = 0;
+  gLastWait = FrameWait::kUnpaced;
+  if (gFrameClock && PacingOn()) {
+    c.now = gFrameClock->GetElapsedMs();
+    c.target += c.period;
+    const double ahead = c.target - c.now;
+    bool wait = true;
+    if (c.skippedFrames < 1) {
+      if (ahead < c.lateSkipThreshold) {
+        c.skipNextDraw = gFrameSkipAllowed;
+        c.skippedFrames += 1;
+        gLastWait = FrameWait::kSkipped;
+        wait = false;
+      } else {
+        c.skippedFrames = 0;
+      }
+    } else {
+      c.skippedFrames = 0;
+      if (ahead < c.lateRebaseThreshold) {
+        ResetFrameClock();
+        gLastWait = FrameWait::kRebased;
+        wait = false;
+      }
+    }
+    if (wait) {
+      if (!(ahead > c.busyWaitThreshold)) {
+        gLastWait = FrameWait::kNone;
+      } else if (ahead > c.pumpWaitThreshold) {
+        gLastWait = FrameWait::kPump;
+        PumpUntilDue();
+      } else {
+        gLastWait = FrameWait::kSpin;
+        while (c.now < c.target) c.now = gFrameClock->GetElapsedMs();
+      }
+    }
+  }
+  gFrameWaitCancelled = 0;
+}

@@ -1,0 +1,75 @@
+#include "core/app/message_pump.h"
+
+#include <optional>
+
+#include "core/app/game_state.h"
+#include "core/app/input_state.h"
+#include "core/app/window_procedure.h"
+#include "host/host.h"
+
+int32_t gPendingMenuCommand = 0;
+uint8_t gStopPumping = 0;
+
+namespace {
+
+bool HostPoll(host::Event& out) { return host::PollEvent(out); }
+bool HostWait(host::Event& out, int32_t timeoutMs) { return host::WaitEvent(out, timeoutMs); }
+void HostSleep(int32_t milliseconds) { host::SleepMilliseconds(milliseconds); }
+
+MessageSource gSource{HostPoll, HostWait, HostSleep};
+MenuCommandHandler gMenuHandler = nullptr;
+std::optional<host::Event> gWaiting;
+
+bool NextEvent(host::Event& out) {
+  if (gWaiting) {
+    out = *gWaiting;
+    gWaiting.reset();
+    return true;
+  }
+  return gSource.poll(out);
+}
+
+}  // namespace
+
+void SetMessageSource(const MessageSource& source) {
+  gSource.poll = source.poll != nullptr ? source.poll : HostPoll;
+  gSource.wait = source.wait != nullptr ? source.wait : HostWait;
+  gSource.sleep = source.sleep != nullptr ? source.sleep : HostSleep;
+  gWaiting.reset();
+}
+
+void ResetMessageSource() { SetMessageSource(MessageSource{}); }
+
+void SetMenuCommandHandler(MenuCommandHandler handler) { gMenuHandler = handler; }
+
+int32_t PumpMessages() {
+  if ((gGameState & kGamePaused) != 0) gSource.sleep(150);
+  int32_t result = 0;
+  host::Event event;
+  while (NextEvent(event)) {
+    MainWindowProc(event);
+    if (event.kind == host::EventKind::kCloseRequest) {
+      result = -1;
+      break;
+    }
+    if (gStopPumping != 0) {
+      gStopPumping = 0;
+      break;
+    }
+  }
+  if (gPendingMenuCommand != 0) {
+    const int32_t command = gPendingMenuCommand;
+    gPendingMenuCommand = 0;
+    if (gMenuHandler != nullptr) gMenuHandler(command);
+  }
+  AgeMouseButtons();
+  return result;
+}
+
+void WaitForMessage(int32_t timeoutMs) {
+  if (gWaiting) return;
+  host::Event event;
+  if (gSource.wait(event, timeoutMs)) gWaiting = event;
+}
+
+void ForgetWaitingMessage() { gWaiting.reset(); }

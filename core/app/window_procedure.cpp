@@ -1,0 +1,163 @@
+#include "core/app/window_procedure.h"
+
+#include "core/app/game_state.h"
+#include "core/app/input_state.h"
+#include "core/app/message_pump.h"
+#include "host/host.h"
+
+namespace {
+
+constexpr uint16_t kVkTab = 0x09;
+constexpr uint16_t kVkControl = 0x11;
+constexpr uint16_t kVkMenu = 0x12;
+constexpr uint16_t kVkF10 = 0x79;
+
+WindowActivationHandler gActivation = nullptr;
+int32_t gLastMoveX = 0;
+int32_t gLastMoveY = 0;
+
+void Activate(bool active) {
+  if (gActivation != nullptr) gActivation(active);
+}
+
+bool CtrlHeld(const host::Event& e) { return (e.modifiers & host::kModCtrl) != 0 || IsControlHeld(); }
+
+// Keys with Alt held and F10 go to the menu strip as system keys.
+bool IsSystemKey(const host::Event& e) {
+  return (e.modifiers & host::kModAlt) != 0 || e.virtualKey == kVkF10 || e.virtualKey == kVkMenu;
+}
+
+void SetKeyCodes(uint16_t virtualKey, int32_t value) {
+  int32_t mode = 0;
+  do {
+    int32_t code = 0, next = 0;
+    TranslateVirtualKey(virtualKey, mode, code, next);
+    SetKeyState(code, value);
+    mode = next;
+  } while (mode != 0);
+}
+
+using ButtonSetter = void (*)(int32_t, int32_t, int32_t);
+
+ButtonSetter SetterOf(uint8_t button) {
+  switch (button) {
+    case host::kButtonLeft: return SetLeftButton;
+    case host::kButtonMiddle: return SetMiddleButton;
+    case host::kButtonRight: return SetRightButton;
+    default: return nullptr;
+  }
+}
+
+// The message's button gets its state first, then each other button in the
+// order left, middle, right: 2 when held, else 4.
+void ButtonMessage(const host::Event& e, int32_t state) {
+  ButtonSetter own = SetterOf(e.button);
+  if (own == nullptr) return;
+  own(e.x, e.y, state);
+  for (const uint8_t other : {host::kButtonLeft, host::kButtonMiddle, host::kButtonRight}) {
+    if (other == e.button) continue;
+    SetterOf(other)(e.x, e.y, (e.buttons & other) != 0 ? kButtonDownByOther : kButtonUpByOther);
+  }
+}
+
+void KeyDown(const host::Event& e) {
+  if (IsSystemKey(e)) return;
+  host::SetCursor(host::Cursor::kHidden);
+  if (gPendingMenuCommand != 0) return;
+  if (e.virtualKey != kVkControl && CtrlHeld(e)) return;
+  if (e.virtualKey == kVkControl) SetControlHeld(true);
+  SetKeyCodes(e.virtualKey, 1);
+}
+
+void KeyUp(const host::Event& e) {
+  if (IsSystemKey(e) && e.virtualKey != kVkMenu) {
+    // The end of an Alt+Tab: the window is about to lose the keyboard.
+    if (e.virtualKey == kVkTab) {
+      ResetInput();
+      Activate(false);
+    }
+    return;
+  }
+  if (e.virtualKey == kVkControl) SetControlHeld(false);
+  SetKeyCodes(e.virtualKey, 0);
+}
+
+}  // namespace
+
+void SetWindowActivationHandler(WindowActivationHandler handler) { gActivation = handler; }
+
+void ResetWindowProcedure() {
+  gLastMoveX = 0;
+  gLastMoveY = 0;
+}
+
+void MainWindowProc(const host::Event& e) {
+  using host::EventKind;
+  switch (e.kind) {
+    case EventKind::kChar:
+      if (gPendingMenuCommand != 0 || CtrlHeld(e)) return;
+      QueueTypedChar(e.character);
+      return;
+    case EventKind::kKeyDown:
+      KeyDown(e);
+      return;
+    case EventKind::kKeyUp:
+      KeyUp(e);
+      return;
+    case EventKind::kMouseDown:
+      if (e.inView) ButtonMessage(e, kButtonDown);
+      return;
+    case EventKind::kMouseUp:
+      if (e.inView) {
+        ButtonMessage(e, kButtonUp);
+      } else if (ButtonSetter own = SetterOf(e.button)) {
+        own(-1, -1, kButtonUp);
+      }
+      return;
+    case EventKind::kMouseDoubleClick:
+      if (e.inView) ButtonMessage(e, kButtonDoubleClick);
+      return;
+    case EventKind::kMouseMove:
+      if (!e.inView) {
+        ResetInput();
+        return;
+      }
+      if (e.x == gLastMoveX && e.y == gLastMoveY) return;
+      host::SetCursor(host::Cursor::kArrow);
+      SetMousePosition(e.x, e.y);
+      gLastMoveX = e.x;
+      gLastMoveY = e.y;
+      return;
+    case EventKind::kMouseLeave:
+      ResetInput();
+      return;
+    case EventKind::kFocusLost:
+      ResetInput();
+      Activate(false);
+      PauseGame(true, true);
+      return;
+    case EventKind::kFocusGained:
+      ResetInput();
+      Activate(true);
+      PauseGame(false, true);
+      host::SetCursor(host::Cursor::kHidden);
+      return;
+    case EventKind::kMinimised:
+      ResetInput();
+      Activate(false);
+      return;
+    case EventKind::kCloseRequest:
+      StopMainLoop();
+      return;
+    case EventKind::kMenuCommand:
+      gPendingMenuCommand = e.command & 0xFFFF;
+      return;
+    case EventKind::kMenuClosed:
+      host::SetCursor(host::Cursor::kHidden);
+      return;
+    case EventKind::kRestored:
+    case EventKind::kExpose:
+    case EventKind::kNone:
+      return;
+  }
+}

@@ -1,0 +1,190 @@
+#include "core/app/input_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class InputStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitInput(); }
+  void TearDown() override { ShutdownInput(); }
+};
+
+struct TranslateRow {
+  int32_t virtualKey;
+  int32_t mode;
+  int32_t code;
+  int32_t next;
+};
+
+TEST_F(InputStateTest, TranslateVirtualKeyTable) {
+  const TranslateRow rows[] = {
+      {0x26, 0, 256, 0}, {0x28, 0, 257, 0}, {0x25, 0, 258, 0}, {0x27, 0, 259, 0},
+      {0x70, 0, 260, 0}, {0x7B, 0, 271, 0}, {0x68, 0, 272, 0}, {0x62, 0, 273, 0},
+      {0x65, 0, 273, 0}, {0x64, 0, 274, 0}, {0x66, 0, 275, 0}, {0x69, 0, 276, 0},
+      {0x67, 0, 277, 0}, {0x63, 0, 278, 0}, {0x61, 0, 279, 0}, {0x0D, 0, 280, 2},
+      {0x0D, 2, 13, 1},  {0x0D, 1, 10, 0},  {0x1B, 0, 281, 1}, {0x1B, 1, 27, 0},
+      {0x08, 0, 282, 1}, {0x08, 1, 8, 0},   {0x2E, 0, 283, 1}, {0x2E, 1, 127, 0},
+      {0x09, 0, 284, 1}, {0x09, 1, 9, 0},   {'A', 0, 'a', 0},  {'Z', 1, 'z', 0},
+      {'5', 0, '5', 0},  {0x11, 0, 17, 0},  {0x60, 0, 96, 0},  {0x6A, 0, 106, 0},
+      {0x6F, 0, 111, 0}, {0x1B, 2, 27, 0},  {0x26, 2, 256, 0}, {0xBE, 0, 190, 0},
+  };
+  for (const TranslateRow& row : rows) {
+    int32_t code = -1, next = -1;
+    TranslateVirtualKey(row.virtualKey, row.mode, code, next);
+    EXPECT_EQ(code, row.code) << "vk " << row.virtualKey << " mode " << row.mode;
+    EXPECT_EQ(next, row.next) << "vk " << row.virtualKey << " mode " << row.mode;
+  }
+}
+
+TEST_F(InputStateTest, KeySlotsAreBoundsCheckedAndReadFromTheFrameCopy) {
+  SetKeyState(300, 1);
+  SetKeyState(-1, 1);
+  SetKeyState(288, 1);
+  SetKeyState(97, 1);
+  EXPECT_EQ(IsKeyDown(97), 0) << "the frame copy is taken only by UpdateInput";
+  UpdateInput();
+  EXPECT_EQ(IsKeyDown(97), 1);
+  EXPECT_EQ(IsKeyDown(288), 1);
+  EXPECT_EQ(IsKeyDown(-1), 0);
+  EXPECT_EQ(IsKeyDown(289), 0);
+  EXPECT_FALSE(IsDirectionKeyDown());
+  // Pressed and released within one frame: never seen.
+  SetKeyState(kKeyPad3, 1);
+  ReleaseKey(kKeyPad3);
+  ReleaseKey(97);
+  UpdateInput();
+  EXPECT_EQ(IsKeyDown(97), 0);
+  EXPECT_FALSE(IsDirectionKeyDown());
+  SetKeyState(kKeyPad1, 1);
+  UpdateInput();
+  EXPECT_TRUE(IsDirectionKeyDown());
+}
+
+TEST_F(InputStateTest, RereadDecidesSharedCodesByTheLastKey) {
+  uint8_t states[256] = {};
+  states['J'] = 0x80;  // 'j' = 106, shared with the pad's multiply (0x6A)
+  states[0x0D] = 0x80;
+  RereadKeyboardStateFrom(states);
+  UpdateInput();
+  EXPECT_EQ(IsKeyDown('j'), 0) << "the pad's multiply key comes after 'J' and is up";
+  EXPECT_EQ(IsKeyDown(10), 1) << "the reread uses the character form";
+  EXPECT_EQ(IsKeyDown(280), 0);
+  states['J'] = 0;
+  states[0x6A] = 0x80;
+  RereadKeyboardStateFrom(states);
+  UpdateInput();
+  EXPECT_EQ(IsKeyDown('j'), 1);
+}
+
+struct ButtonStep {
+  char button;  // 'l', 'm', 'r', 'a' (age), 's' (swallow)
+  int32_t state;
+};
+
+struct ButtonRow {
+  const char* name;
+  std::vector<ButtonStep> steps;
+  int32_t left, middle, right;
+  bool clicked, doubleClicked;
+};
+
+TEST_F(InputStateTest, ButtonStateMachine) {
+  const ButtonRow rows[] = {
+      {"press and release", {{'l', 1}, {'l', 0}}, 0, 0, 0, true, false},
+      {"release reported by another button", {{'l', 1}, {'r', 4}}, 1, 0, 4, false, false},
+      {"left held while right pressed", {{'r', 1}, {'l', 2}}, 2, 0, 1, false, false},
+      {"aged", {{'r', 1}, {'l', 2}, {'m', 4}, {'a', 0}}, 1, 0, 1, false, false},
+      {"other-reported up after down clicks", {{'m', 1}, {'m', 4}}, 0, 4, 0, true, false},
+      {"swallowed press never clicks", {{'l', 1}, {'s', 0}, {'l', 0}}, 0, 8, 8, false, false},
+      {"double click keeps the state", {{'l', 0}, {'l', 32}, {'l', 0}}, 0, 0, 0, false, true},
+  };
+  for (const ButtonRow& row : rows) {
+    ResetMouse();
+    for (const ButtonStep& s : row.steps) {
+      switch (s.button) {
+        case 'l': SetLeftButton(3, 4, s.state); break;
+        case 'm': SetMiddleButton(3, 4, s.state); break;
+        case 'r': SetRightButton(3, 4, s.state); break;
+        case 'a': AgeMouseButtons(); break;
+        case 's': SwallowMouseButtons(); break;
+      }
+    }
+    EXPECT_EQ(gLeftButton, row.left) << row.name;
+    EXPECT_EQ(gMiddleButton, row.middle) << row.name;
+    EXPECT_EQ(gRightButton, row.right) << row.name;
+    EXPECT_EQ(WasClicked(), row.clicked) << row.name;
+    EXPECT_EQ(WasDoubleClicked(), row.doubleClicked) << row.name;
+  }
+}
+
+TEST_F(InputStateTest, MousePositionSnapshotAndCombinedButtons) {
+  UpdateInput();
+  EXPECT_FALSE(HasMouseMoved());
+  SetLeftButton(10, 20, kButtonDown);
+  SetMiddleButton(10, 20, kButtonDownByOther);
+  UpdateInput();
+  EXPECT_TRUE(HasMouseMoved());
+  int32_t x = 0, y = 0, state = 0;
+  GetMouseAndButtons(x, y, state);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+  EXPECT_EQ(state, 3);
+  GetMouseWithRightButton(x, y, state);
+  EXPECT_EQ(state, 0);
+  UpdateInput();
+  EXPECT_FALSE(HasMouseMoved());
+  SetKeyState(5, 1);
+  SetControlHeld(true);
+  ResetInput();
+  EXPECT_FALSE(IsControlHeld());
+  EXPECT_EQ(gLeftButton, 0);
+  EXPECT_EQ(gMouseX, 0);
+  UpdateInput();
+  EXPECT_EQ(IsKeyDown(5), 0);
+}
+
+struct TypedRow {
+  const char* name;
+  std::vector<uint8_t> chars;
+  uint32_t limit;
+  const char* text;
+};
+
+TEST_F(InputStateTest, TypedTextTable) {
+  const TypedRow rows[] = {
+      {"backspace edits", {'a', 'b', 8, 'c'}, 0, "ac"},
+      {"limit cuts", {'a', 'b', 8, 'c'}, 1, "a"},
+      {"backspace on empty", {8, 'x'}, 0, "x"},
+      {"11 and 12 kept", {11, 12}, 0, "\x0b\x0c"},
+      {"controls and high bytes dropped", {'a', 10, 13, 9, 27, 127, 0xE9, 'b'}, 0, "ab"},
+  };
+  for (const TypedRow& row : rows) {
+    EnableTextInput(false);
+    EnableTextInput(true);
+    SetTypedTextLimit(row.limit);
+    for (const uint8_t c : row.chars) QueueTypedChar(c);
+    UpdateInput();
+    std::string text;
+    GetTypedText(text, true);
+    EXPECT_EQ(text, row.text) << row.name;
+    GetTypedText(text, false);
+    EXPECT_EQ(text, "") << row.name;
+  }
+  EnableTextInput(false);
+  QueueTypedChar('q');
+  EnableTextInput(true);
+  UpdateInput();
+  std::string text;
+  GetTypedText(text, false);
+  EXPECT_EQ(text, "") << "characters typed while collection was off are never queued";
+  SetTypedText("keep");
+  EnableTextInput(true);
+  GetTypedText(text, false);
+  EXPECT_EQ(text, "keep") << "switching on while on keeps the text";
+}
+
+}  // namespace
