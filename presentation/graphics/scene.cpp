@@ -60,6 +60,8 @@ void Scene::ReleaseAll() {
   while (!layers.empty()) layers.pop_back();
   gSceneDirtyRegion = dirty;
   backBuffer.reset();
+  currentFont = nullptr;
+  fonts.clear();
   currentLayer = LayerRef{};
   backdropLayer = LayerRef{};
   enabled = 0;

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "presentation/graphics/bitmap_font.h"
 #include "presentation/graphics/int_rect.h"
 #include "presentation/graphics/layer.h"
 #include "presentation/graphics/pixel_buffer.h"
@@ -64,6 +67,19 @@ class Scene {
   void ComposeDirtyRegion();
 
   const std::list<std::unique_ptr<Layer>>& GetLayers() const { return layers; }
+
+  // Text (scene_text.cpp): fonts by index, and glyph sprites on the current layer.
+  int AddFont(const std::string& face, int32_t size, const PixelColor& colour, uint32_t style);
+  BitmapFont* GetFont(int index) const;
+  int32_t GetCurrentFontSize() const;
+  void MeasureText(int32_t x, int32_t y, std::string_view text, IntRect* out) const;
+  void DrawTextLines(int32_t* x, int32_t* y, std::string_view text, int32_t margin);
+  void DrawTextAt(int32_t x, int32_t y, std::string_view text);
+  void DrawTextCentred(const IntRect& rect, std::string_view text);
+  void DrawWrappedText(const IntRect& rect, std::string_view text, bool wrap);
+
+  std::vector<std::unique_ptr<BitmapFont>> fonts;
+  BitmapFont* currentFont = nullptr;
 
   int32_t scrollX = 0;
   int32_t scrollY = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "presentation/window/font_text_renderer.h"
 #include "presentation/window/program_pictures.h"
 
 std::vector<GameWindow*> gGameWindows;
@@ -100,6 +101,8 @@ int GameWindow::Create(FullscreenMode mode) {
   if (open) Close();
   fullscreen = fs ? 1 : 0;
   if (!host::IsInitialised()) return kGameWindowNoDesktop;
+  // Before the window: the strip's height follows the menu font.
+  InstallMenuTextRenderer();
   host::WindowSpec spec;
   spec.viewWidth = width;
   spec.viewHeight = height;
