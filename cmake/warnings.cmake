@@ -3,5 +3,8 @@
 # false -Wrestrict positives inside the standard library at -O3, so that one
 # warning is kept but does not stop the build.
 function(kq_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-error=restrict -ffp-contract=off)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -ffp-contract=off)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-error=restrict)
+  endif()
 endfunction()

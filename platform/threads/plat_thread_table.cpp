@@ -22,8 +22,9 @@ struct Slot {
   uint16_t generation;
 };
 
-constexpr uint32_t kMainMade = 1u << 0;
-constexpr uint32_t kStarted = 1u << 1;
+// Bits of gThreadState, by index.
+constexpr int kMainMadeBit = 0;  // the main thread's record is set up
+constexpr int kStartedBit = 1;   // the thread layer is started
 
 uint32_t gThreadState = 0;
 PlatThread gMainRecord;  // never freed: it is not from the heap
@@ -73,10 +74,10 @@ void ThreadEntry(PlatThread* record, PlatThreadProc proc, void* argument) {
 
 }  // namespace
 
-bool PlatThreadsStarted() { return PlatBitIsSet(&gThreadState, 1); }
+bool PlatThreadsStarted() { return PlatBitIsSet(&gThreadState, kStartedBit); }
 
 PlatError PlatInitThreads(uint32_t spareRecords, uint32_t /*unused*/) {
-  if (!PlatSetBitAtomic(&gThreadState, 0)) gMainRecord = PlatThread{};
+  if (!PlatSetBitAtomic(&gThreadState, kMainMadeBit)) gMainRecord = PlatThread{};
   if (!PlatThreadsStarted()) {
     PlatQueue* queues[] = {&gFreeQueue, &gMainQueue, &gRunningQueue};
     for (size_t i = 0; i < std::size(queues); ++i) {
@@ -101,7 +102,7 @@ PlatError PlatInitThreads(uint32_t spareRecords, uint32_t /*unused*/) {
     tCurrent = &gMainRecord;
     PlatUnlockThreads();
     PlatAddExitTask(PlatShutdownThreads);
-    PlatSetBitAtomic(&gThreadState, 1);
+    PlatSetBitAtomic(&gThreadState, kStartedBit);
   }
   for (uint32_t i = 0; i < spareRecords; ++i) {
     if (PlatNewThreadRecord() == nullptr) break;
@@ -219,7 +220,7 @@ bool PlatThreadStopRequested(const PlatThread* self) {
 }
 
 void PlatShutdownThreads() {
-  if (!PlatClearBitAtomic(&gThreadState, 1)) return;
+  if (!PlatClearBitAtomic(&gThreadState, kStartedBit)) return;
   for (PlatQueue* queue : {&gRunningQueue, &gMainQueue}) {
     for (;;) {
       PlatLockThreads();
