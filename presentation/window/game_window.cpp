@@ -17,9 +17,9 @@ namespace {
 
 void SetProgramIcon(host::WindowId window) {
   const PixelBuffer* icon = GetProgramPicture(ProgramPicture::kWindowIcon);
-  if (!icon || !icon->pixels) return;
-  host::SetWindowIcon(window, icon->pixels, icon->width, icon->height,
-                      static_cast<int32_t>(icon->GetBytesPerPixel()), static_cast<int32_t>(icon->rowBytes));
+  if (!icon) return;
+  const std::vector<uint8_t> pixels = PictureToBgra(*icon);
+  if (!pixels.empty()) host::SetWindowIcon(window, pixels.data(), icon->width, icon->height, 4, icon->width * 4);
 }
 
 }  // namespace

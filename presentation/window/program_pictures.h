@@ -2,6 +2,7 @@
 // The program's own pictures (the window icon and the picture framed buttons
 // are cut from), decoded once from the files embedded from resources/.
 #include <cstdint>
+#include <vector>
 
 #include "presentation/graphics/pixel_buffer.h"
 
@@ -16,3 +17,13 @@ const PixelBuffer* GetProgramPicture(ProgramPicture which);
 // The embedded file's name for a picture.
 const char* ProgramPictureName(ProgramPicture which);
 void ReleaseProgramPictures();
+
+// A picture as 4-byte pixels (blue, green, red, alpha), rows without padding:
+// a keyed picture's white pixels become transparent. Empty for a picture
+// without pixels.
+std::vector<uint8_t> PictureToBgra(const PixelBuffer& picture);
+
+// The icon's PNG bytes built into the program, used when the embedded
+// resources lack it.
+extern const unsigned char kProgramIconPng[];
+extern const unsigned long kProgramIconPngSize;
