@@ -1,0 +1,39 @@
+#include "core/app/file_dialogs.h"
+
+#include "core/data/text_utils.h"
+#include "platform/files/plat_files.h"
+#include "presentation/window/game_window.h"
+
+std::unique_ptr<DataStream> ShowSaveDialog(const std::string& title, const std::string& defaultName,
+                                           const std::string& extension) {
+  uint8_t exists = 0;
+  PlatDirRef directory = 0;
+  char chosen[kPlatMaxName + 1] = {};
+  if (PlatChooseFileToSave(title.c_str(), defaultName.c_str(), &exists, &directory, chosen) != kPlatErrNone ||
+      chosen[0] == '\0') {
+    return nullptr;
+  }
+  std::string name = chosen;
+  if (!extension.empty() && !EndsWith(name, "." + extension)) {
+    name += "." + extension;
+    // The chooser asked only about the name as typed; the longer name may exist too.
+    if (PlatGetFileInfo(directory, name.c_str(), nullptr, PlatArchiveView::kAsFile) == kPlatErrNone) {
+      char full[1025] = {};
+      PlatGetFullPath(directory, name.c_str(), full, sizeof(full));
+      const std::string text =
+          std::string("\"") + full + "\" already exists.\nDo you want to replace it?";
+      if (!AskYesNoWarning(text, "Save")) return nullptr;
+    }
+  }
+  return std::make_unique<DataStream>(directory, name);
+}
+
+std::unique_ptr<DataStream> ShowOpenDialog(const std::string& prompt, uint32_t fileType) {
+  PlatDirRef directory = 0;
+  char chosen[kPlatMaxName + 1] = {};
+  if (PlatChooseFileToOpen(prompt.c_str(), PlatChooseKind::kFile, fileType, &directory, chosen) != kPlatErrNone ||
+      chosen[0] == '\0') {
+    return nullptr;
+  }
+  return std::make_unique<DataStream>(directory, std::string(chosen));
+}

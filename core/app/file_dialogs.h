@@ -1,0 +1,14 @@
+#pragma once
+// The save and open file choosers of saved games, as unopened data streams.
+#include <memory>
+#include <string>
+
+#include "core/data/data_stream.h"
+
+// The chosen file to save to, with ".extension" added when the typed name lacks
+// it (asking before an existing file of that name is replaced); null when the
+// player cancelled or said No.
+std::unique_ptr<DataStream> ShowSaveDialog(const std::string& title, const std::string& defaultName,
+                                           const std::string& extension);
+// The chosen file to open; null when the player cancelled.
+std::unique_ptr<DataStream> ShowOpenDialog(const std::string& prompt, uint32_t fileType);

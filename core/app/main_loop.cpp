@@ -1,0 +1,83 @@
+#include "core/app/main_loop.h"
+
+#include "core/app/frame_clock.h"
+#include "core/app/game_state.h"
+#include "core/app/input_state.h"
+#include "core/app/message_pump.h"
+#include "core/app/stopwatch.h"
+#include "presentation/dialogs/dialog_stack.h"
+#include "presentation/graphics/pause_snapshot.h"
+#include "presentation/graphics/picture_pool.h"
+#include "presentation/graphics/region.h"
+#include "presentation/graphics/scene.h"
+#include "presentation/window/game_window.h"
+#include "presentation/window/screen_presenter.h"
+
+Scene* gMainScene = nullptr;
+GameWindow* gMainWindow = nullptr;
+
+namespace {
+constexpr double kKeyboardRereadMs = 2000.0;
+int64_t gFrameCount = 0;
+}  // namespace
+
+Scene* GetMainScene() { return gMainScene; }
+
+void ClearMainScene() {
+  if (gMainScene != nullptr) gMainScene->ClearBackBuffer();
+}
+
+void StepTopDialogOrLocation() {
+  // The current location steps here when no dialog is open, once locations exist.
+  StepTopDialog();
+}
+
+void DrawGameScreen() { DrawOpenDialogs(); }
+
+void PaintGameWindow(const Region& region) {
+  if (gMainScene == nullptr || gScreenPresenter == nullptr) return;
+  const PixelBuffer* picture = gScreenSnapshot != nullptr ? gScreenSnapshot : gMainScene->GetBackBuffer();
+  if (picture != nullptr) gScreenPresenter->Present(*picture, region);
+}
+
+int32_t RunFrame() {
+  if ((gGameState & kGameRunning) == 0) return -1;
+  DrawGameScreen();
+  Region region;
+  if (gMainScene != nullptr) gMainScene->BeginRender();
+  if (gFrameTiming.skipNextDraw == 0 && gMainScene != nullptr) {
+    gMainScene->Render(&region);
+    if (!region.IsEmpty() && gScreenPresenter != nullptr) gScreenPresenter->Invalidate(region);
+  }
+  const int32_t result = PumpMessages();
+  if (gMainScene != nullptr) gMainScene->EndRender();
+  return (gGameState & kGameRunning) == 0 ? -1 : result;
+}
+
+int32_t RunMainLoop() {
+  PushPicturePool();
+  SelectPicturePool(gGamePicturePool);
+  Stopwatch keyboard;
+  double lastReread = keyboard.GetElapsedMs();
+  ResetFrameClock();
+  gFrameCount = 0;
+  int32_t result = 0;
+  while ((gGameState & kGameRunning) != 0 && result == 0) {
+    UpdateInput();
+    if (gMainWindow != nullptr && !gMainWindow->IsMouseInside()) ResetMouse();
+    StepTopDialogOrLocation();
+    result = RunFrame();
+    ++gFrameCount;
+    const double now = keyboard.GetElapsedMs();
+    if (now - lastReread > kKeyboardRereadMs) {
+      lastReread = now;
+      RereadKeyboardState();
+    }
+    PaceFrame();
+  }
+  ResetFrameClock();
+  PopPicturePool();
+  return result;
+}
+
+int64_t MainLoopFrameCount() { return gFrameCount; }

@@ -1,0 +1,30 @@
+#pragma once
+// The main loop: one pass per frame takes the input, steps the top dialog,
+// draws, presents, pumps the window's events and waits for the next frame.
+#include <cstdint>
+
+class GameWindow;
+class Region;
+class Scene;
+
+extern Scene* gMainScene;
+extern GameWindow* gMainWindow;
+
+Scene* GetMainScene();
+// Black back buffer; the next render redraws everything.
+void ClearMainScene();
+
+// Runs frames until the running bit is cleared or a frame reports the end;
+// returns the last frame's result.
+int32_t RunMainLoop();
+// One frame of drawing and event pumping: -1 when the game stops, else 0.
+int32_t RunFrame();
+void StepTopDialogOrLocation();
+// Draws what the frame shows into the scene (before a snapshot is taken).
+void DrawGameScreen();
+// The window's paint handler: the pause or fade snapshot when there is one,
+// else the back buffer.
+void PaintGameWindow(const Region& region);
+
+// How many frames the last RunMainLoop ran (for tests and benchmarks).
+int64_t MainLoopFrameCount();
