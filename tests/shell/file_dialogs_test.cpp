@@ -31,6 +31,8 @@ class FileDialogsTest : public ::testing::Test {
   void TearDown() override {
     PlatSetFileChooser(nullptr);
     host::ClearScriptedMessageBoxAnswers();
+    // The chooser's folder references go with the file layer, before exit.
+    PlatShutdownFiles();
   }
   kqtest::TempDir dir;
 };
