@@ -1,0 +1,68 @@
+#include "core/app/hot_keys.h"
+
+#include "core/data/data_stream.h"
+
+std::unique_ptr<HotKeyList> gGlobalHotKeyList;
+
+namespace {
+
+// Case tables of the C locale only: scenario keys are single bytes, and bytes
+// 128-255 have no case.
+uint8_t AsciiLower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
+uint8_t AsciiUpper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+
+// The key slot a stored character names, taken as a signed byte as the key
+// codes always were: bytes 128-255 become negative and name no slot.
+int32_t SlotOf(uint8_t c) { return static_cast<int8_t>(c); }
+
+bool IsDown(const HotKeyInput& input, int32_t code) {
+  return code >= 0 && input.isKeyDown != nullptr && input.isKeyDown(code) != 0;
+}
+
+}  // namespace
+
+HotKeyList::HotKeyList(DataStream& stream) : ScenarioRecord(stream) { Read(stream); }
+
+void HotKeyList::Read(DataStream& stream) {
+  const int32_t count = static_cast<int16_t>(stream.ReadInt16());
+  for (int32_t i = 0; i < count; ++i) {
+    auto entry = std::make_unique<HotKeyEntry>();
+    stream.ReadString(entry->key);
+    entry->exactCase = stream.ReadInt16();
+    stream.ReadShiftedString(entry->eventName, ShiftDirection::kAdd);
+    entries_.push_back(std::move(entry));
+  }
+  SetLoaded(true);
+}
+
+int32_t HotKeyList::Check(const HotKeyInput& input) const {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const HotKeyEntry& entry = *entries_[i];
+    if (entry.eventName.empty()) continue;
+    const uint8_t c = entry.key.empty() ? 0 : static_cast<uint8_t>(entry.key[0]);
+    int32_t slot = -1;
+    if (entry.exactCase == 0) {
+      if (IsDown(input, SlotOf(AsciiLower(c)))) {
+        slot = SlotOf(AsciiLower(c));
+      } else if (IsDown(input, SlotOf(AsciiUpper(c)))) {
+        slot = SlotOf(AsciiUpper(c));
+      }
+    } else if (IsDown(input, SlotOf(c))) {
+      slot = SlotOf(c);
+    }
+    if (slot < 0) continue;
+    // The slot that was found down is the one released: a capital key
+    // matched through its lower-case slot must not fire again every frame.
+    if (input.releaseKey != nullptr) input.releaseKey(slot);
+    return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+const HotKeyEntry* HotKeyList::GetEntry(int32_t i) const {
+  if (i < 0 || static_cast<size_t>(i) >= entries_.size()) return nullptr;
+  return entries_[static_cast<size_t>(i)].get();
+}
+
+HotKeyList* GetGlobalHotKeyList() { return gGlobalHotKeyList.get(); }
+void FreeGlobalHotKeyList() { gGlobalHotKeyList.reset(); }

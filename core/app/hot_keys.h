@@ -1,0 +1,58 @@
+#pragma once
+// Hot key lists: keys bound to scenario events. The scenario options hold one
+// global list; picture and map locations hold their own. A location checks
+// its list once per frame; at most one entry fires per check.
+//
+// Stored form (big-endian): i16 count n (0 or less: none), then n entries of
+// {key: length byte + bytes, of which only the first counts; exactCase: i16;
+//  event name: length byte + bytes, byte i from 1 stored minus i}.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/records/scenario_record.h"
+
+class DataStream;
+
+struct HotKeyEntry {
+  std::string key;
+  uint16_t exactCase = 0;
+  // The event the entry runs; an entry with an empty name never fires.
+  std::string eventName;
+};
+
+// How a check reads and consumes the keys of the frame (the input state's
+// IsKeyDown and ReleaseKey).
+struct HotKeyInput {
+  int32_t (*isKeyDown)(int32_t code) = nullptr;
+  void (*releaseKey)(int32_t code) = nullptr;
+};
+
+class HotKeyList : public ScenarioRecord {
+ public:
+  // Named from the stream, then one record read.
+  explicit HotKeyList(DataStream& stream);
+  // Appends the record's entries; marks the list loaded.
+  void Read(DataStream& stream);
+
+  // Walks the entries in order and fires the first whose key is down:
+  // without exactCase the key's lower or upper case form counts, with it only
+  // the key as stored (letter keys arrive lower-cased, so an exact capital
+  // never fires). The fired key is released so that only a repeated or new
+  // key-down fires it again. Returns the fired entry's index, -1 for none;
+  // the caller runs that entry's event.
+  int32_t Check(const HotKeyInput& input) const;
+
+  // The count always equals the entries held.
+  uint32_t GetEntryCount() const { return static_cast<uint32_t>(entries_.size()); }
+  const HotKeyEntry* GetEntry(int32_t i) const;
+
+ private:
+  std::vector<std::unique_ptr<HotKeyEntry>> entries_;
+};
+
+// The scenario options' list; null before they are read and after shutdown.
+extern std::unique_ptr<HotKeyList> gGlobalHotKeyList;
+HotKeyList* GetGlobalHotKeyList();
+void FreeGlobalHotKeyList();

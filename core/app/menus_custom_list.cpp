@@ -1,0 +1,48 @@
+#include "core/app/menus_custom_list.h"
+
+#include "core/data/data_stream.h"
+
+std::array<std::unique_ptr<CustomMenuList>, kCustomMenuSlots> gCustomMenus;
+
+CustomMenuList::CustomMenuList(DataStream& stream) : ScenarioRecord(stream) { Read(stream); }
+
+void CustomMenuList::Read(DataStream& stream) {
+  stream.ReadString(title_);
+  const int32_t count = static_cast<int16_t>(stream.ReadInt16());
+  for (int32_t i = 0; i < count; ++i) {
+    CustomMenuEntry entry;
+    stream.ReadShiftedString(entry.name, ShiftDirection::kAdd);
+    stream.ReadShiftedString(entry.eventName, ShiftDirection::kAdd);
+    entries_.push_back(std::move(entry));
+  }
+  SetLoaded(true);
+}
+
+std::string CustomMenuList::GetEntryName(int32_t i) const {
+  const CustomMenuEntry* entry = GetEntry(i);
+  return entry != nullptr ? entry->name : std::string();
+}
+
+const CustomMenuEntry* CustomMenuList::GetEntry(int32_t i) const {
+  if (i < 0 || static_cast<size_t>(i) >= entries_.size()) return nullptr;
+  return &entries_[static_cast<size_t>(i)];
+}
+
+CustomMenuList* GetCustomMenuList(int32_t slot) {
+  if (slot < 0 || slot >= kCustomMenuSlots) return nullptr;
+  return gCustomMenus[static_cast<size_t>(slot)].get();
+}
+
+void ReadCustomMenuList(DataStream& stream, int32_t slot) {
+  if (slot < 0 || slot >= kCustomMenuSlots) return;
+  auto& list = gCustomMenus[static_cast<size_t>(slot)];
+  if (list) {
+    list->Read(stream);
+  } else {
+    list = std::make_unique<CustomMenuList>(stream);
+  }
+}
+
+void FreeCustomMenus() {
+  for (auto& list : gCustomMenus) list.reset();
+}

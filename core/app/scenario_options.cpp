@@ -1,0 +1,133 @@
+#include "core/app/scenario_options.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/app/hot_keys.h"
+#include "core/app/menus_custom_list.h"
+#include "core/app/settings.h"
+#include "core/data/data_files.h"
+#include "core/data/data_stream.h"
+#include "core/data/preference_file.h"
+#include "core/data/scenario_paths.h"
+#include "core/data/text_utils.h"
+#include "core/script/global_variables.h"
+#include "presentation/dialogs/interface_layout.h"
+
+namespace {
+
+int32_t ReadSigned16(DataStream& stream) { return static_cast<int16_t>(stream.ReadInt16()); }
+
+bool ScreenSizeIsValid(int32_t width, int32_t height) {
+  if (width < 1 || width > kMaxScreenSide || height < 1 || height > kMaxScreenSide) return false;
+  return int64_t{width} * height <= kMaxScreenPixels;
+}
+
+int32_t DepthOfCode(int32_t code) {
+  switch (code) {
+    case 1:
+      return 16;
+    case 2:
+      return 32;
+    default:
+      return 8;
+  }
+}
+
+void OpenPreferences(const std::string& title) {
+  delete gPreferences;
+  gPreferences = new PreferenceFile(title);
+  gPreferences->Read();
+  gPreferredMusicVolume = -1;
+  if (gPreferences->HasKey("music_volume")) {
+    gPreferredMusicVolume = std::clamp(ParseInteger(gPreferences->GetValue("music_volume")), 0, 100);
+  }
+}
+
+void ReadPluginSwitches(DataStream& stream) {
+  SetPluginsEnabled(stream.ReadByte() == 1);
+  SetSkipPluginChoice(stream.ReadByte() == 1);
+  if (GetPluginsEnabled()) {
+    for (int32_t i = 0; i < kPluginKindCount; ++i) SetPluginKindEnabled(i, stream.ReadByte() != 0);
+  } else {
+    for (int32_t i = 0; i < kPluginKindCount; ++i) SetPluginKindEnabled(i, false);
+    stream.Skip(kPluginKindCount);
+  }
+}
+
+// The engine has three menu slots; surplus lists are read into a scratch list
+// and dropped so that the fields after them stay in place.
+void ReadCustomMenus(DataStream& stream) {
+  const int32_t count = ReadSigned16(stream);
+  for (int32_t i = 0; i < count; ++i) {
+    if (i < kCustomMenuSlots) {
+      ReadCustomMenuList(stream, i);
+    } else {
+      CustomMenuList surplus(stream);
+    }
+  }
+}
+
+}  // namespace
+
+bool ReadOptions(std::string_view dataPath, bool isArchive) {
+  SetScenarioData(dataPath, isArchive);
+  DataStream* stream = OpenDataFile(GetConfigPath());
+  if (stream == nullptr) return false;
+  const bool ok = ReadOptionsFrom(*stream);
+  CloseDataFile(stream);
+  return ok;
+}
+
+bool ReadOptionsFrom(DataStream& stream) {
+  if (ReadSigned16(stream) != kConfigVersion || stream.GetError() != 0) return false;
+
+  std::string titleText;
+  stream.ReadShiftedString(titleText, ShiftDirection::kSubtract);
+  SetGameTitle(GetField(titleText, "::", 1));
+  OpenPreferences(GetGameTitle());
+  SetScenarioId(GetField(titleText, "::", 2));
+
+  stream.ReadInt32();
+  std::string unused;
+  stream.ReadString(unused);
+  ReadPluginSwitches(stream);
+  ReadInterfaceLayouts(stream);
+  InitScenarioGlobals(stream);
+  gGlobalHotKeyList = std::make_unique<HotKeyList>(stream);
+  stream.ReadShiftedString(unused, ShiftDirection::kAdd);
+
+  SetAskPlayerName(ReadSigned16(stream) != 0);
+  SetAskPlayerRace(ReadSigned16(stream) != 0);
+  SetAskPlayerClass(ReadSigned16(stream) != 0);
+  SetShowCharacterCreation(ReadSigned16(stream) != 0);
+  SetFadesEnabled(ReadSigned16(stream) != 0);
+  SetScreenMode(ReadSigned16(stream));
+  const int32_t width = ReadSigned16(stream);
+  const int32_t height = ReadSigned16(stream);
+  SetShowMenuBar(ReadSigned16(stream) != 0);
+  ReadCustomMenus(stream);
+
+  std::string text;
+  stream.ReadShiftedString(text, ShiftDirection::kSubtract);
+  SetDefaultPlayerPictureName(text);
+  SetColorDepth(DepthOfCode(ReadSigned16(stream)));
+  stream.ReadShiftedString(text, ShiftDirection::kAdd);
+  SetMoneyItemName(text);
+
+  // A size the screen cannot have would make the window and the back buffer
+  // fail later, or allocate without bound; the file counts as damaged.
+  if (!ScreenSizeIsValid(width, height)) return false;
+  SetScreenWidth(width);
+  SetScreenHeight(height);
+  return true;
+}
+
+void FreeOptions() {
+  FreeGlobalHotKeyList();
+  FreeCustomMenus();
+  ClearGlobalVariables();
+  FreeInterfaceLayouts();
+  delete gPreferences;
+  gPreferences = nullptr;
+}
