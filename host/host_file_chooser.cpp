@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_drawn_chooser.h"
 #include "host/host_message_box.h"
 #include "platform/files/plat_file_names.h"
 
@@ -168,6 +169,8 @@ PlatError RunFileChooser(const PlatChooserRequest* request, char* path, size_t s
   if (!zenity.empty()) return RunZenity(zenity, request, path, size);
   std::string kdialog = FindProgram("kdialog");
   if (!kdialog.empty()) return RunKdialog(kdialog, request, path, size);
+  // Without a chooser program the host draws its own in the game window.
+  if (CanRunDrawnChooser()) return RunDrawnChooser(request, path, size);
   if (!gToldToInstall) {
     gToldToInstall = true;
     ShowMessageBox(MessageBoxKind::kOk, "Files",

@@ -9,8 +9,9 @@
 namespace host {
 
 // Answers one chooser request with an absolute path; kPlatErrCancelled when the
-// user cancels. Without zenity or kdialog on PATH, a one-time message box says
-// what to install and the request is cancelled.
+// user cancels. Without zenity or kdialog on PATH, the host's own chooser is
+// drawn in the game window; when that cannot run either (no window), a
+// one-time message box says what to install and the request is cancelled.
 PlatError RunFileChooser(const PlatChooserRequest* request, char* path, size_t size);
 
 // Registers RunFileChooser as the platform's chooser (done once at start-up).

@@ -1,0 +1,150 @@
+// The host's drawn chooser in a game window on the dummy driver, driven by
+// desktop events pushed from its idle callback.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/host_drawn_chooser.h"
+#include "host/host_test_hooks.h"
+#include "presentation/window/game_window.h"
+#include "tests/fixtures/test_paths.h"
+
+namespace {
+
+// Desktop key codes of the keys the chooser reads.
+constexpr int32_t kKeyReturn = 13, kKeyEscape = 27, kKeyBackspace = 8, kKeyTab = 9, kKeyDown = 0x40000051;
+
+class DrawnChooserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(host::Init(), host::Status::kOk);
+    window = std::make_unique<GameWindow>(320, 240, 24, FullscreenMode::kWindowed, MenuBarMode::kHidden, "kq",
+                                          NativeHandles{});
+    ASSERT_EQ(window->Create(FullscreenMode::kWindowed), kGameWindowOk);
+    ASSERT_TRUE(host::CanRunDrawnChooser());
+    for (const char* f : {"alpha.sav", "Beta.sav", ".hidden", "sub/inner.sav"}) {
+      ASSERT_TRUE(kqtest::WriteFileBytes(tmp.Join(f), "x")) << f;
+    }
+  }
+  void TearDown() override {
+    window.reset();
+    host::ClearScriptedMessageBoxAnswers();
+    host::Shutdown();
+  }
+
+  // Runs the chooser with the steps done one per idle call.
+  PlatError Run(PlatChooserMode mode, std::vector<std::function<void()>> steps, std::string* chosen,
+                const char* defaultName = "") {
+    script = std::move(steps);
+    next = 0;
+    PlatChooserRequest r{mode, "Choose", tmp.path().c_str(), defaultName, &Idle, this};
+    char path[4096];
+    const PlatError err = host::RunDrawnChooser(&r, path, sizeof path);
+    *chosen = path;
+    return err;
+  }
+  static void Idle(void* user) {
+    auto* self = static_cast<DrawnChooserTest*>(user);
+    if (self->next < self->script.size()) self->script[self->next++]();
+  }
+  std::function<void()> Key(int32_t key) {
+    return [this, key] { host::test::PushKey(window->GetHostWindow(), key, true, false, 0); };
+  }
+  std::function<void()> Type(std::string text) {
+    return [this, text] { host::test::PushText(window->GetHostWindow(), text); };
+  }
+
+  kqtest::TempDir tmp;
+  std::unique_ptr<GameWindow> window;
+  std::vector<std::function<void()>> script;
+  size_t next = 0;
+};
+
+TEST_F(DrawnChooserTest, KeyboardChoices) {
+  struct Case {
+    const char* what;
+    PlatChooserMode mode;
+    std::vector<int32_t> keys;
+    std::string text;  // typed after the keys, then Return
+    PlatError result;
+    std::string chosen;  // relative to the start folder
+  };
+  const Case cases[] = {
+      // The list: "..", "sub/", "alpha.sav", "Beta.sav" (folders first, case ignored, hidden left out).
+      {"second file", PlatChooserMode::kOpenFile, {kKeyDown, kKeyDown, kKeyDown, kKeyReturn}, "", kPlatErrNone, "Beta.sav"},
+      {"into a folder", PlatChooserMode::kOpenFile, {kKeyDown, kKeyReturn, kKeyDown, kKeyReturn}, "", kPlatErrNone,
+       "sub/inner.sav"},
+      {"cancelled", PlatChooserMode::kOpenFile, {kKeyDown, kKeyEscape}, "", kPlatErrCancelled, ""},
+      {"default name", PlatChooserMode::kSave, {kKeyReturn}, "", kPlatErrNone, "save1"},
+      {"typed name", PlatChooserMode::kSave, {kKeyBackspace, kKeyBackspace}, "/x y\r", kPlatErrNone, "savx y"},
+      {"entered, then cancelled", PlatChooserMode::kOpenFolder, {kKeyDown, kKeyReturn, kKeyEscape}, "",
+       kPlatErrCancelled, ""},
+      {"a folder", PlatChooserMode::kOpenFolder, {kKeyDown, kKeyTab, kKeyReturn}, "", kPlatErrNone, "sub"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::function<void()>> steps;
+    for (int32_t k : c.keys) steps.push_back(Key(k));
+    if (!c.text.empty()) {
+      steps.push_back(Type(c.text.substr(0, c.text.size() - 1)));
+      steps.push_back(Key(kKeyReturn));
+    }
+    std::string chosen;
+    EXPECT_EQ(Run(c.mode, steps, &chosen, "save1"), c.result) << c.what;
+    EXPECT_EQ(chosen, c.result == kPlatErrNone ? tmp.Join(c.chosen) : "") << c.what;
+  }
+}
+
+TEST_F(DrawnChooserTest, ReplacingAFileIsAskedFirst) {
+  host::SetScriptedMessageBoxAnswers({host::MessageBoxAnswer::kNo, host::MessageBoxAnswer::kYes});
+  std::string chosen;
+  std::vector<std::function<void()>> steps = {Key(kKeyBackspace), Key(kKeyBackspace), Key(kKeyBackspace),
+                                              Key(kKeyBackspace), Key(kKeyBackspace), Type("alpha.sav"),
+                                              Key(kKeyReturn), Key(kKeyReturn)};
+  EXPECT_EQ(Run(PlatChooserMode::kSave, steps, &chosen, "save1"), kPlatErrNone);
+  EXPECT_EQ(chosen, tmp.Join("alpha.sav"));
+  ASSERT_EQ(host::AskedMessageBoxes().size(), 2u);
+  EXPECT_EQ(host::AskedMessageBoxes()[0].kind, host::MessageBoxKind::kYesNoWarning);
+  EXPECT_EQ(host::AskedMessageBoxes()[0].text, "\"alpha.sav\" already exists.\nDo you want to replace it?");
+}
+
+TEST_F(DrawnChooserTest, TheViewComesBackAndACloseRequestStillArrives) {
+  const host::WindowId id = window->GetHostWindow();
+  const std::vector<uint8_t> before = host::test::LastPicture(id);
+  std::vector<uint8_t> during;
+  std::string chosen;
+  std::vector<std::function<void()>> steps = {
+      [&] { during = host::test::LastPicture(id); },
+      [&] { host::test::PushWindowEvent(id, host::test::WindowEventKind::kClose); }};
+  EXPECT_EQ(Run(PlatChooserMode::kOpenFile, steps, &chosen), kPlatErrCancelled);
+  EXPECT_NE(during, before) << "the chooser was not drawn";
+  EXPECT_EQ(host::test::LastPicture(id), before);
+  host::Event e;
+  bool closeSeen = false;
+  while (host::PollEvent(e)) closeSeen |= e.kind == host::EventKind::kCloseRequest;
+  EXPECT_TRUE(closeSeen);
+}
+
+TEST_F(DrawnChooserTest, ATooSmallAnswerBufferIsRefused) {
+  script = {Key(kKeyReturn)};
+  next = 0;
+  PlatChooserRequest r{PlatChooserMode::kSave, "Save", tmp.path().c_str(), "a-rather-long-name", &Idle, this};
+  char path[8];
+  EXPECT_EQ(host::RunDrawnChooser(&r, path, sizeof path), kPlatErrIO);
+  EXPECT_EQ(path[0], '\0');
+}
+
+TEST(DrawnChooserWithoutWindow, CannotRun) {
+  ASSERT_EQ(host::Init(), host::Status::kOk);
+  EXPECT_FALSE(host::CanRunDrawnChooser());
+  PlatChooserRequest r{PlatChooserMode::kOpenFile, "Open", "/", "", nullptr, nullptr};
+  char path[64] = "junk";
+  EXPECT_EQ(host::RunDrawnChooser(&r, path, sizeof path), kPlatErrFailed);
+  EXPECT_EQ(path[0], '\0');
+  host::Shutdown();
+}
+
+}  // namespace
