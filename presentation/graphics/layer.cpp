@@ -9,6 +9,8 @@
 Region* gSceneDirtyRegion = nullptr;
 IntRect* gSceneScreenRect = nullptr;
 IntRect* gSceneViewRect = nullptr;
+Region* gSceneScreenChangeRegion = nullptr;
+IntRect* gSceneRenderedScreenRect = nullptr;
 
 namespace {
 
@@ -54,9 +56,40 @@ IntRect Layer::SceneRectOf(const PixelBuffer& picture, int32_t x, int32_t y) con
                  Saturate(static_cast<int64_t>(origin.y) + y), picture.width, picture.height};
 }
 
+void Layer::Invalidate(const IntRect& sceneRect) {
+  if (gSceneDirtyRegion == nullptr) return;
+  gSceneDirtyRegion->AddRect(sceneRect);
+  if (mode == kLayerScreen && gSceneScreenChangeRegion != nullptr) {
+    const IntPoint scroll = ScrollPosition();
+    IntRect onScreen = sceneRect;
+    onScreen.x = Saturate(static_cast<int64_t>(onScreen.x) - scroll.x);
+    onScreen.y = Saturate(static_cast<int64_t>(onScreen.y) - scroll.y);
+    gSceneScreenChangeRegion->AddRect(onScreen);
+  }
+}
+
+void Layer::Invalidate(const Region& sceneRegion) {
+  if (gSceneDirtyRegion == nullptr) return;
+  gSceneDirtyRegion->Union(sceneRegion);
+  if (mode == kLayerScreen && gSceneScreenChangeRegion != nullptr) {
+    Region onScreen;
+    onScreen.CopyFrom(sceneRegion);
+    onScreen.OffsetBack(ScrollPosition());
+    gSceneScreenChangeRegion->Union(onScreen);
+  }
+}
+
+bool Layer::IsOnScreen(const IntRect& sceneRect) const {
+  if (gSceneScreenRect == nullptr) return false;
+  if (sceneRect.Overlaps(*gSceneScreenRect)) return true;
+  // Until the next render the back buffer still shows the scene where it was
+  // last drawn, and a scroll moves those pixels: a place on that screen counts.
+  return gSceneRenderedScreenRect != nullptr && sceneRect.Overlaps(*gSceneRenderedScreenRect);
+}
+
 void Layer::InvalidateIfOnScreen(const IntRect& sceneRect) {
-  if (gSceneDirtyRegion == nullptr || gSceneScreenRect == nullptr) return;
-  if (sceneRect.Overlaps(*gSceneScreenRect)) gSceneDirtyRegion->AddRect(sceneRect);
+  if (gSceneDirtyRegion == nullptr) return;
+  if (IsOnScreen(sceneRect)) Invalidate(sceneRect);
 }
 
 void Layer::SetSourcePicture(const PixelBuffer* picture) {
@@ -117,13 +150,13 @@ void Layer::AddSpriteCommon(SpriteHandle* out, int32_t x, int32_t y, const IntRe
   if (out != nullptr) *out = handle;
   if (bounds != nullptr) {
     // The caller's rectangle is in scene coordinates and counts wherever it lies.
-    if (gSceneDirtyRegion != nullptr) gSceneDirtyRegion->AddRect(*bounds);
+    Invalidate(*bounds);
     if (HasAlpha(picture) && mode != kLayerScreen) translucentRegion.AddRect(*bounds);
     return;
   }
   const IntRect sceneRect = SceneRectOf(*picture, x, y);
-  if (gSceneScreenRect == nullptr || !sceneRect.Overlaps(*gSceneScreenRect)) return;
-  if (gSceneDirtyRegion != nullptr) gSceneDirtyRegion->AddRect(sceneRect);
+  if (!IsOnScreen(sceneRect)) return;
+  Invalidate(sceneRect);
   if (HasAlpha(picture) && mode != kLayerScreen) translucentRegion.AddRect(sceneRect);
 }
 
@@ -157,7 +190,7 @@ void Layer::InvalidateAll() {
     Region moved;
     moved.CopyFrom(opaqueRegion);
     moved.Offset(mode == kLayerScreen ? ScrollPosition() : ViewOrigin());
-    gSceneDirtyRegion->Union(moved);
+    Invalidate(moved);
     return;
   }
   for (const LayerSprite& sprite : sprites) {
@@ -171,7 +204,7 @@ void Layer::InvalidateRect(const IntRect& layerRect) {
   IntRect moved = layerRect;
   moved.x = Saturate(static_cast<int64_t>(moved.x) + origin.x);
   moved.y = Saturate(static_cast<int64_t>(moved.y) + origin.y);
-  gSceneDirtyRegion->AddRect(moved);
+  Invalidate(moved);
 }
 
 bool Layer::NeedsRedraw() const { return dirty != 0 || !motions.empty() || !fades.empty(); }

@@ -134,8 +134,12 @@ class Layer {
   void AddSpriteCommon(SpriteHandle* out, int32_t x, int32_t y, const IntRect* bounds);
   void AddToFade(const PixelBuffer& picture, int32_t x, int32_t y, int32_t primaryKey,
                  int32_t secondaryKey, const IntRect* bounds);
+  bool IsOnScreen(const IntRect& sceneRect) const;
   // Adds the scene rectangle to the dirty region when it is on the screen.
   void InvalidateIfOnScreen(const IntRect& sceneRect);
+  // Adds the scene rectangle (or region) to the dirty region.
+  void Invalidate(const IntRect& sceneRect);
+  void Invalidate(const Region& sceneRegion);
   // Whether an entry's sprite is still in the list (and notes when it is not).
   bool EntryInList(AnimatedSprite& entry) const;
 
@@ -150,3 +154,8 @@ class Layer {
 extern Region* gSceneDirtyRegion;
 extern IntRect* gSceneScreenRect;
 extern IntRect* gSceneViewRect;
+// The changes of screen layers in back-buffer coordinates. Pixels outside the
+// view do not move when the scene scrolls, so a scroll frame finds them here.
+extern Region* gSceneScreenChangeRegion;
+// The screen rectangle as it was at the last render.
+extern IntRect* gSceneRenderedScreenRect;

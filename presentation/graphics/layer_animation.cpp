@@ -110,6 +110,8 @@ void Layer::StepMotions() {
         EraseSprite(entry.position);
         entry.position = kNoSprite;
         if (HasAlpha(entry.picture)) translucentStale = 1;
+        // As for any removal, so that a screen layer repaints outside the view.
+        dirty = 1;
       }
       motion = motions.erase(motion);
       continue;
@@ -150,6 +152,7 @@ void Layer::StepFades() {
         InvalidateIfOnScreen(SceneRectOf(*sprite.picture, sprite.x, sprite.y));
         EraseSprite(entry.position);
         entry.position = kNoSprite;
+        dirty = 1;
       }
       fade = fades.erase(fade);  // destroys the copies
       translucentStale = 1;

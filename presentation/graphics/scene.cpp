@@ -20,6 +20,8 @@ Scene::~Scene() {
   if (gSceneDirtyRegion == &dirtyRegion) gSceneDirtyRegion = nullptr;
   if (gSceneScreenRect == &screenRect) gSceneScreenRect = nullptr;
   if (gSceneViewRect == &viewRect) gSceneViewRect = nullptr;
+  if (gSceneScreenChangeRegion == &screenChangeRegion) gSceneScreenChangeRegion = nullptr;
+  if (gSceneRenderedScreenRect == &renderedScreenRect) gSceneRenderedScreenRect = nullptr;
 }
 
 int Scene::Create(int32_t width, int32_t height, int32_t /*bits*/, uint32_t sceneFlags) {
@@ -35,6 +37,9 @@ int Scene::Create(int32_t width, int32_t height, int32_t /*bits*/, uint32_t scen
   gSceneDirtyRegion = &dirtyRegion;
   gSceneScreenRect = &screenRect;
   gSceneViewRect = &viewRect;
+  gSceneScreenChangeRegion = &screenChangeRegion;
+  renderedScreenRect = screenRect;
+  gSceneRenderedScreenRect = &renderedScreenRect;
   enabled = 1;
   return 0;
 }

@@ -92,6 +92,11 @@ class Scene {
   uint8_t enabled = 0;
   Region dirtyRegion;
   Region presentRegion;
+  // Changes of screen layers since the last render, in back-buffer coordinates.
+  Region screenChangeRegion;
+  // The screen rectangle at the last render: the back buffer shows that part
+  // of the scene until the next one.
+  IntRect renderedScreenRect;
   IntRect screenRect;
   IntRect viewRect;
   LayerRef backdropLayer;

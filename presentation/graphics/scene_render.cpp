@@ -9,6 +9,24 @@
 #include "presentation/graphics/pixel_ops.h"
 #include "presentation/graphics/scene.h"
 
+namespace {
+
+// The scene's own invalidations of screen layers (their sprites over moved
+// pixels) are not changes of those layers and are kept out of the record of
+// screen changes while it lives.
+class ScreenChangesPaused {
+ public:
+  ScreenChangesPaused() : saved_(gSceneScreenChangeRegion) { gSceneScreenChangeRegion = nullptr; }
+  ~ScreenChangesPaused() { gSceneScreenChangeRegion = saved_; }
+  ScreenChangesPaused(const ScreenChangesPaused&) = delete;
+  ScreenChangesPaused& operator=(const ScreenChangesPaused&) = delete;
+
+ private:
+  Region* saved_;
+};
+
+}  // namespace
+
 IntRect Scene::SceneViewRect() const {
   IntRect v = viewRect;
   v.x += scrollX;
@@ -31,6 +49,7 @@ void Scene::ExcludeOpaqueCovers(Region& dirty, bool force) {
 }
 
 bool Scene::InvalidateRedrawnScreenLayers() {
+  ScreenChangesPaused paused;
   bool any = false;
   for (auto& layer : layers) {
     if (layer->mode == kLayerScreen && layer->NeedsRedraw()) {
@@ -87,12 +106,23 @@ void Scene::ComposeDirtyRegion() {
   CopyWithinPixelBuffer(*backBuffer, viewRect, scrollDeltaX, scrollDeltaY);
   AddScrollStrips(v);
   scrollDeltaX = scrollDeltaY = 0;
-  for (auto& layer : layers) {
-    if (layer->mode == kLayerScreen) layer->InvalidateAll();
+  {
+    ScreenChangesPaused paused;
+    for (auto& layer : layers) {
+      if (layer->mode == kLayerScreen) layer->InvalidateAll();
+    }
   }
   viewArea.IntersectInto(dirtyRegion);
   const bool screenRedrawn = InvalidateRedrawnScreenLayers();
   (screenRedrawn ? screenArea : viewArea).IntersectInto(dirtyRegion);
+  // Screen layers that changed before the scroll left their old pixels where
+  // they were on the back buffer; outside the view those did not move, so
+  // they are found through the back-buffer record, not the scene position.
+  Region screenChanges;
+  screenChanges.CopyFrom(screenChangeRegion);
+  screenChanges.Offset(scroll);
+  screenArea.IntersectInto(screenChanges);
+  dirtyRegion.Union(screenChanges);
   // The whole view is shown because its pixels moved.
   presentRegion.CopyFrom(dirtyRegion);
   presentRegion.Union(viewArea);
@@ -117,6 +147,8 @@ void Scene::Render(Region* out) {
   for (auto it = from; it != layers.end(); ++it) (*it)->Draw(*backBuffer);
   if (out != nullptr) out->CopyFrom(presentRegion);
   dirtyRegion.MakeEmpty();
+  screenChangeRegion.MakeEmpty();
+  renderedScreenRect = screenRect;
 }
 
 void Scene::SetScrollPosition(int32_t x, int32_t y) {
@@ -133,8 +165,11 @@ void Scene::SetScrollPosition(int32_t x, int32_t y) {
   accumulate(scrollDeltaX, previousScrollX, scrollX);
   accumulate(scrollDeltaY, previousScrollY, scrollY);
   // Screen layers' sprites are invalidated at their old places first.
-  for (auto& layer : layers) {
-    if (layer->mode == kLayerScreen) layer->InvalidateAll();
+  {
+    ScreenChangesPaused paused;
+    for (auto& layer : layers) {
+      if (layer->mode == kLayerScreen) layer->InvalidateAll();
+    }
   }
   screenRect.x = scrollX;
   screenRect.y = scrollY;

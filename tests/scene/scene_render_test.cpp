@@ -35,7 +35,7 @@ SpriteHandle Place(Layer& layer, const PixelBuffer& picture, int32_t x, int32_t 
 // back buffer must equal a full redraw of the same layers. Opaque strips
 // around the view and a world picture larger than the view reach every pixel,
 // so a full redraw leaves nothing over from before.
-TEST(SceneRender, IncrementalRendersMatchAFullRedraw) {
+void RenderRandomEdits(uint32_t seed) {
   constexpr int32_t kW = 48, kH = 32;
   const IntRect view{4, 4, 40, 24};
   constexpr int32_t kMaxScroll = 40;
@@ -76,13 +76,14 @@ TEST(SceneRender, IncrementalRendersMatchAFullRedraw) {
     SpriteHandle handle;
   };
   std::vector<Placed> placed;
+  LayerRef dialog;
 
-  std::mt19937 rng(2024);
+  std::mt19937 rng(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   Region shown;
   scene.Render(&shown);
   for (int step = 0; step < 1500; ++step) {
-    const int op = pick(0, 9);
+    const int op = pick(0, 12);
     if (op <= 2) {
       Layer* layer = layers[static_cast<size_t>(pick(1, 4))];
       const PixelBuffer& picture = *pictures[static_cast<size_t>(pick(0, 8))];
@@ -110,13 +111,79 @@ TEST(SceneRender, IncrementalRendersMatchAFullRedraw) {
       Layer* layer = layers[static_cast<size_t>(pick(3, 4))];
       layer->visible = layer->visible ? 0 : 1;
       scene.InvalidateAllLayers();
-    } else {
+    } else if (op == 7) {
+      // A dialog's layer comes and goes on top.
+      if (dialog.added) {
+        Layer* gone = scene.GetLayer(dialog);
+        std::erase_if(placed, [&](const Placed& p) { return p.layer == gone; });
+        scene.RemoveLayer(dialog);
+      } else {
+        dialog = scene.AddLayer(kLayerScreen);
+        for (int i = pick(1, 3); i > 0; --i) {
+          Place(*scene.GetLayer(dialog), *pictures[static_cast<size_t>(pick(0, 8))], pick(-6, kW), pick(-6, kH));
+        }
+      }
+    } else if (op == 8) {
+      Layer* layer = layers[static_cast<size_t>(pick(1, 4))];
+      layer->StartMove(pick(-20, 20), pick(-20, 20), 2.0f);
+      Place(*layer, *pictures[static_cast<size_t>(pick(0, 8))], pick(0, 40), pick(0, 30));
+      layer->StopMove();
+    } else if (op == 9) {
+      scene.AnimateLayers();
+    } else if (op == 10 && pick(0, 3) == 0) {
+      Layer* layer = layers[static_cast<size_t>(pick(1, 4))];
+      std::erase_if(placed, [&](const Placed& p) { return p.layer == layer; });
+      layer->Clear();
+    } else if (op >= 11) {
       scene.Render(&shown);
       const std::vector<uint8_t> incremental = PixelsOf(*scene.GetBackBuffer());
       scene.ClearBackBuffer();
       scene.Render(&shown);
-      ASSERT_EQ(incremental, PixelsOf(*scene.GetBackBuffer())) << "step " << step;
+      ASSERT_EQ(incremental, PixelsOf(*scene.GetBackBuffer())) << "seed " << seed << " step " << step;
     }
+  }
+}
+
+TEST(SceneRender, IncrementalRendersMatchAFullRedraw) {
+  for (uint32_t seed : {2024u, 7u, 11u, 5u}) RenderRandomEdits(seed);
+}
+
+// Two changes made in a frame that also scrolls: the stale pixels they leave
+// are where the back buffer shows them, not where the scene now is.
+TEST(SceneRender, ChangesBeforeAScrollLeaveNothingBehind) {
+  for (bool screenSprite : {true, false}) {
+    SCOPED_TRACE(screenSprite ? "screen sprite outside the view" : "world sprite off screen midway");
+    Scene scene;
+    ASSERT_EQ(scene.Create(40, 24, 24, 0), 0);
+    scene.SetViewRect({0, 0, 40, 16});
+    auto ground = SolidPicture(200, 200, kPixelFormatOpaque24, kGreen);
+    auto bar = SolidPicture(40, 8, kPixelFormatOpaque24, kBlue);
+    auto red = SolidPicture(4, 4, kPixelFormatOpaque24, kRed);
+    Layer& world = *scene.GetLayer(scene.AddLayer(kLayerWorld));
+    Place(world, *ground, 0, 0);
+    Layer& things = *scene.GetLayer(scene.AddLayer(kLayerWorld));
+    Layer& ui = *scene.GetLayer(scene.AddLayer(kLayerScreen));
+    Place(ui, *bar, 0, 16);
+    // The red sprite lies in a layer of its own, so that no redraw of a
+    // bigger sprite of its layer hides a fault.
+    Layer& marks = *scene.GetLayer(scene.AddLayer(kLayerScreen));
+    const SpriteHandle sprite = screenSprite ? Place(marks, *red, 2, 18) : Place(things, *red, 10, 4);
+    Region shown;
+    scene.Render(&shown);
+    ASSERT_EQ(PixelAt(*scene.GetBackBuffer(), screenSprite ? 3 : 11, screenSprite ? 19 : 5), kRed);
+    if (screenSprite) {
+      scene.SetScrollPosition(5, 0);
+      marks.RemoveSprite(sprite);
+    } else {
+      scene.SetScrollPosition(100, 0);  // the sprite is off screen here
+      things.RemoveSprite(sprite);
+      scene.SetScrollPosition(2, 0);
+    }
+    scene.Render(&shown);
+    const std::vector<uint8_t> incremental = PixelsOf(*scene.GetBackBuffer());
+    scene.ClearBackBuffer();
+    scene.Render(&shown);
+    EXPECT_EQ(incremental, PixelsOf(*scene.GetBackBuffer()));
   }
 }
 
