@@ -202,6 +202,32 @@ TEST_F(GameWindowTest, LookupsAndTheCurrentWindowAfterDestruction) {
   EXPECT_FALSE(b->IsMouseInside());
 }
 
+TEST_F(GameWindowTest, PointerPositionsArriveInBackBufferPixels) {
+  GameWindow* w = Make(FullscreenMode::kWindowed, MenuBarMode::kShown);
+  ASSERT_EQ(w->Create(FullscreenMode::kWindowed), kGameWindowOk);
+  const host::WindowId id = w->GetHostWindow();
+  const int32_t strip = host::MenuStripHeight(id);
+  ASSERT_GT(strip, 0);
+  host::Event e;
+  while (host::PollEvent(e)) {
+  }
+  struct Case {
+    int32_t wx, wy;
+    bool inView;
+    int32_t x, y;
+  } cases[] = {{10, strip + 7, true, 10, 7}, {10, strip / 2, false, 10, 0}, {63, strip + 47, true, 63, 47}};
+  for (const Case& c : cases) {
+    host::test::PushMouseMotion(id, c.wx, c.wy);
+    ASSERT_TRUE(host::PollEvent(e));
+    EXPECT_EQ(e.kind, host::EventKind::kMouseMove);
+    EXPECT_EQ(e.inView, c.inView) << c.wx << "," << c.wy;
+    if (c.inView) {
+      EXPECT_EQ(e.x, c.x);
+      EXPECT_EQ(e.y, c.y);
+    }
+  }
+}
+
 TEST(GameWindowNoDesktop, CreationWithoutADesktopIsReported) {
   host::Shutdown();
   GameWindow w(64, 48, 24, FullscreenMode::kWindowed, MenuBarMode::kHidden, "kq", NativeHandles{});
