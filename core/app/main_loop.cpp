@@ -54,30 +54,55 @@ int32_t RunFrame() {
   return (gGameState & kGameRunning) == 0 ? -1 : result;
 }
 
-int32_t RunMainLoop() {
+namespace {
+struct MainLoopState {
+  Stopwatch keyboard;
+  double lastReread = 0;
+  int32_t result = 0;
+};
+MainLoopState* gLoop = nullptr;
+}  // namespace
+
+void BeginMainLoop() {
   PushPicturePool();
   SelectPicturePool(gGamePicturePool);
-  Stopwatch keyboard;
-  double lastReread = keyboard.GetElapsedMs();
+  delete gLoop;
+  gLoop = new MainLoopState();
+  gLoop->lastReread = gLoop->keyboard.GetElapsedMs();
   ResetFrameClock();
   gFrameCount = 0;
-  int32_t result = 0;
-  while ((gGameState & kGameRunning) != 0 && result == 0) {
-    UpdateInput();
-    if (gMainWindow != nullptr && !gMainWindow->IsMouseInside()) ResetMouse();
-    StepTopDialogOrLocation();
-    result = RunFrame();
-    ++gFrameCount;
-    const double now = keyboard.GetElapsedMs();
-    if (now - lastReread > kKeyboardRereadMs) {
-      lastReread = now;
-      RereadKeyboardState();
-    }
-    PaceFrame();
+}
+
+bool MainLoopPass() {
+  if (gLoop == nullptr || (gGameState & kGameRunning) == 0 || gLoop->result != 0) return false;
+  UpdateInput();
+  if (gMainWindow != nullptr && !gMainWindow->IsMouseInside()) ResetMouse();
+  StepTopDialogOrLocation();
+  gLoop->result = RunFrame();
+  ++gFrameCount;
+  const double now = gLoop->keyboard.GetElapsedMs();
+  if (now - gLoop->lastReread > kKeyboardRereadMs) {
+    gLoop->lastReread = now;
+    RereadKeyboardState();
   }
+  PaceFrame();
+  return (gGameState & kGameRunning) != 0 && gLoop->result == 0;
+}
+
+int32_t EndMainLoop() {
+  const int32_t result = gLoop != nullptr ? gLoop->result : 0;
+  delete gLoop;
+  gLoop = nullptr;
   ResetFrameClock();
   PopPicturePool();
   return result;
+}
+
+int32_t RunMainLoop() {
+  BeginMainLoop();
+  while (MainLoopPass()) {
+  }
+  return EndMainLoop();
 }
 
 int64_t MainLoopFrameCount() { return gFrameCount; }

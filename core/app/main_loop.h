@@ -17,6 +17,11 @@ void ClearMainScene();
 // Runs frames until the running bit is cleared or a frame reports the end;
 // returns the last frame's result.
 int32_t RunMainLoop();
+// RunMainLoop in its parts, for code that runs the frames itself: a pass is one
+// frame and says whether the loop goes on.
+void BeginMainLoop();
+bool MainLoopPass();
+int32_t EndMainLoop();
 // One frame of drawing and event pumping: -1 when the game stops, else 0.
 int32_t RunFrame();
 void StepTopDialogOrLocation();

@@ -1,0 +1,233 @@
+#include "core/app/game_entry.h"
+
+#include "core/app/frame_clock.h"
+#include "core/app/game_state.h"
+#include "core/app/input_state.h"
+#include "core/app/main_loop.h"
+#include "core/app/message_pump.h"
+#include "core/app/scenario_options.h"
+#include "core/app/settings.h"
+#include "core/app/startup_config.h"
+#include "core/app/stopwatch.h"
+#include "core/app/window_procedure.h"
+#include "core/data/data_files.h"
+#include "core/data/preference_file.h"
+#include "host/host.h"
+#include "platform/files/plat_files.h"
+#include "platform/graphics/plat_graphics.h"
+#include "platform/runtime/plat_runtime.h"
+#include "presentation/dialogs/dialog_stack.h"
+#include "presentation/dialogs/interface_layout.h"
+#include "presentation/graphics/blitter.h"
+#include "presentation/graphics/pause_snapshot.h"
+#include "presentation/graphics/picture_pool.h"
+#include "presentation/graphics/scene.h"
+#include "presentation/window/screen_presenter.h"
+
+NativeHandles gStartupHandles;
+
+namespace {
+
+constexpr const char* kMissingDataText = "Cannot find the specified file : \n";
+constexpr const char* kCannotLoadText = "Cannot load the game.\n";
+constexpr const char* kFullscreenQuestion = "Do you want to play this game in fullscreen mode?";
+constexpr const char* kFullscreenKey = "fullscreen";
+
+struct FontSpec {
+  int32_t size;
+  uint8_t red, green, blue;
+  uint32_t style;  // 0 plain, 1 bold
+};
+
+constexpr FontSpec kFonts[9] = {
+    {14, 0, 0, 0, 0},       {14, 0, 0, 0, 1},       {12, 255, 155, 155, 1},
+    {12, 39, 39, 255, 1},   {12, 255, 255, 255, 1}, {12, 0, 255, 255, 1},
+    {14, 128, 128, 128, 0}, {14, 255, 255, 255, 0}, {14, 39, 39, 255, 0},
+};
+
+host::ScreenSaver gSavedScreenSaver = host::ScreenSaver::kOn;
+bool gHostStarted = false;
+
+void ActivateMainWindow(bool active) {
+  if (gMainWindow != nullptr) gMainWindow->OnActivate(active);
+}
+
+bool WantsFullscreen() {
+  switch (GetScreenMode()) {
+    case kScreenModeFullscreen: return true;
+    case kScreenModeWindowed: return false;
+    default: break;
+  }
+  if (gPreferences != nullptr) {
+    if (gPreferences->HasKey(kFullscreenKey)) return gPreferences->GetValue(kFullscreenKey) == "1";
+  }
+  const bool yes = AskYesNo(kFullscreenQuestion, GetGameTitle());
+  if (gPreferences != nullptr) {
+    gPreferences->SetValue(yes ? "1" : "0", kFullscreenKey);
+    gPreferences->Write();
+  }
+  return yes;
+}
+
+void ShowStartupError(const std::string& text) {
+  host::ShowMessageBox(host::MessageBoxKind::kOk, "Error", text);
+}
+
+// Step 17 of start-up and shutdown alike: every part is safe when it never started.
+void ShutdownPlatform() {
+  ShutdownRegions();
+  PlatShutdownGraphics();
+  PlatShutdownFiles();
+  PlatShutdownRuntime();
+  if (gHostStarted) {
+    host::SetScreenSaver(gSavedScreenSaver);
+    host::Shutdown();
+    gHostStarted = false;
+  }
+}
+
+int32_t FailStartup(const std::string& text) {
+  ShowStartupError(text);
+  // Unlike the first start-up error, these come after the game's objects
+  // exist; freeing them keeps a second start in the same process clean.
+  ShutdownGame();
+  ShutdownPlatform();
+  return 1;
+}
+
+}  // namespace
+
+void InitRegions() {}
+void ShutdownRegions() {}
+
+int32_t InitWindow() {
+  Stopwatch watch;
+  gMainScene = new Scene();
+  const int32_t width = GetScreenWidth();
+  const int32_t height = GetScreenHeight();
+  if (const int result = gMainScene->Create(width, height, 24, 0); result != 0) return result;
+  for (const FontSpec& f : kFonts) {
+    PixelColor colour;
+    colour.red = f.red;
+    colour.green = f.green;
+    colour.blue = f.blue;
+    colour.alpha = 255;
+    gMainScene->AddFont("", f.size, colour, f.style);
+  }
+  gMainScene->currentFont = gMainScene->GetFont(0);
+  watch.Mark("....Create fonts");
+  const bool fullscreen = WantsFullscreen();
+  gMainWindow = new GameWindow(width, height, GetColorDepth(),
+                               fullscreen ? FullscreenMode::kFullscreen : FullscreenMode::kWindowed,
+                               GetShowMenuBar() ? MenuBarMode::kShown : MenuBarMode::kHidden, GetGameTitle(),
+                               gStartupHandles);
+  watch.Mark("....Create window");
+  gScreenPresenter = new ScreenPresenter(gMainWindow, width, height);
+  watch.Mark("....Create blitter");
+  gMainWindow->SetPaintHandler([](const Region& region) { PaintGameWindow(region); });
+  if (const int result = gMainWindow->Recreate(); result != 0) return result;
+  gMainWindow->Show();
+  gMainWindow->BringToFront();
+  SetWindowActivationHandler(ActivateMainWindow);
+  watch.Mark("....Finish window initialization");
+  return 0;
+}
+
+void ShutdownGame() {
+  gGameState = 0;
+  if (gMainScene != nullptr) gMainScene->ClearAllLayers();
+  ShutdownInput();
+  FreeOptions();
+  SetScreenModeLocked(false);
+  RemoveScenarioArchive();
+  SetScrollBarPicture(nullptr);
+  SetButtonFramePicture(nullptr);
+  FreeDialogPicturePool();
+  SetScreenSnapshot(nullptr);
+  gGamePaused = 0;
+  gScreenFadedOut = 0;
+  SetWindowActivationHandler(nullptr);
+  if (gMainScene != nullptr) {
+    gMainScene->ReleaseAll();
+    delete gMainScene;
+    gMainScene = nullptr;
+  }
+  delete gScreenPresenter;
+  gScreenPresenter = nullptr;
+  delete gMainWindow;
+  gMainWindow = nullptr;
+  FreeFrameClock();
+  FreeBlitTables();
+  // The pools go too, so that nothing of this run stays registered.
+  for (PicturePool** pool : {&gGroundPicturePool, &gGamePicturePool, &gPermanentPicturePool}) {
+    DeletePicturePool(*pool);
+    *pool = nullptr;
+  }
+  ForgetWaitingMessage();
+  gDataPathIsArchive = 0;
+}
+
+void QuitCurrentGame() {
+  gFrameWaitCancelled = 1;
+  gGameState &= ~static_cast<uint32_t>(kGameRunning);
+}
+
+int32_t StartEngine(const GameStart& start) {
+  gExitCode = 1;
+  gHostStarted = host::Init() == host::Status::kOk;
+  if (gHostStarted) {
+    host::SetCursor(host::Cursor::kBusy);
+    gSavedScreenSaver = host::CurrentScreenSaver();
+    host::SetScreenSaver(host::ScreenSaver::kOff);
+  }
+  if (PlatInitRuntime() != kPlatErrNone || PlatInitFiles() != kPlatErrNone || PlatInitGraphics() != kPlatErrNone) {
+    ShutdownPlatform();
+    return 1;
+  }
+  if (gHostStarted) host::SetCursor(host::Cursor::kBusy);
+  InitRegions();
+  gStartupHandles = NativeHandles{};
+  gStartupHandles.windowProcedure = MainWindowProc;
+  Stopwatch stages;
+  ResetWindowProcedure();
+  ResetSettings();
+  if (ReadStartupConfig(start.configFolder) != 0) {
+    ShowStartupError(kMissingDataText + GetDataPath());
+    ShutdownGame();
+    ShutdownPlatform();
+    return 1;
+  }
+  ResetInterfaceLayouts();
+  SetScreenWidth(640);
+  SetScreenHeight(480);
+  SetColorDepth(24);
+  SetScreenMode(kScreenModeWindowed);
+  SetScreenModeLocked(gStartupOptions.windowedLocked);
+  SetAttackKey(gStartupOptions.attackKey);
+  SetBlockKey(gStartupOptions.blockKey);
+  SetJournalKey(gStartupOptions.journalKey);
+  stages.Mark("Media drivers init");
+  if (!ReadOptions(GetDataPath(), gDataPathIsArchive != 0)) return FailStartup(kCannotLoadText);
+  stages.Mark("ReadOptions");
+  // A window that cannot be made leaves nothing to play in.
+  if (InitWindow() != 0) return FailStartup(kCannotLoadText);
+  stages.Mark("InitWindow");
+  if (gHostStarted) host::SetCursor(host::Cursor::kHidden);
+  return 0;
+}
+
+int32_t FinishEngine() {
+  ShutdownGame();
+  if (gHostStarted) host::SetCursor(host::Cursor::kHidden);
+  ShutdownPlatform();
+  return gExitCode;
+}
+
+int32_t RunGame(const GameStart& start) {
+  if (const int32_t failed = StartEngine(start); failed != 0) return failed;
+  RunMainLoop();
+  // However the loop ended (the menu, the close button, a termination signal),
+  // the game ended normally.
+  gExitCode = 0;
+  return FinishEngine();
+}

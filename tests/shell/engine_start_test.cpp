@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/app/frame_clock.h"
+#include "core/app/game_state.h"
+#include "core/app/main_loop.h"
+#include "core/app/settings.h"
+#include "host/host_test_hooks.h"
+#include "presentation/graphics/pixel_buffer.h"
+#include "presentation/graphics/scene.h"
+#include "presentation/window/game_window.h"
+#include "tests/fixtures/engine_harness.h"
+
+namespace {
+
+using kqtest::EngineHarness;
+using kqtest::HarnessScenario;
+
+TEST(EngineStart, ScenarioRunsFramesAndTheCloseButtonEndsWithZero) {
+  EngineHarness harness;
+  HarnessScenario scenario;
+  scenario.config.title = "Harness Quest::hq-1";
+  scenario.config.width = 320;
+  scenario.config.height = 200;
+  harness.WriteScenario(scenario);
+  ASSERT_EQ(harness.Start(), 0) << (harness.AskedMessageBoxes().empty() ? "" : harness.AskedMessageBoxes()[0].text);
+  EXPECT_TRUE(harness.AskedMessageBoxes().empty());
+  EXPECT_EQ(host::test::WindowTitle(harness.Window()), "Harness Quest");
+  EXPECT_EQ(GetScreenWidth(), 320);
+  ASSERT_NE(harness.BackBuffer(), nullptr);
+  EXPECT_EQ(harness.BackBuffer()->width, 320);
+  EXPECT_EQ(harness.BackBuffer()->height, 200);
+  ASSERT_EQ(gMainScene->fonts.size(), 9u);
+  EXPECT_EQ(gMainScene->currentFont, gMainScene->fonts[0].get());
+  EXPECT_EQ(gFrameTiming.period, static_cast<double>(1000.0f / 30.0f));
+
+  EXPECT_EQ(harness.RunFrames(30), 30);
+  EXPECT_TRUE(harness.LoopRunning());
+  EXPECT_NE(gGameState & kGameRunning, 0u);
+
+  harness.PushClose();
+  EXPECT_EQ(harness.RunFrames(5), 1) << "the close button ends the loop in the frame that sees it";
+  EXPECT_EQ(gGameState & kGameRunning, 0u);
+  EXPECT_EQ(harness.Finish(), 0);
+  EXPECT_EQ(gMainWindow, nullptr);
+  EXPECT_EQ(gMainScene, nullptr);
+}
+
+struct FailureRow {
+  const char* name;
+  std::string options;  // "" writes no scenario, only these options
+  bool writeScenario;
+  std::string configBytes;
+  int16_t width, height;
+  std::string message;
+};
+
+TEST(EngineStart, FailuresTellThePlayerAndExitWithOne) {
+  const std::string cannotLoad = "Cannot load the game.\n";
+  const FailureRow rows[] = {
+      {"missing data path", "-f -p%p", false, "", 640, 480, "Cannot find the specified file : \n"},
+      {"no -p at all", "-f", false, "", 640, 480, "Cannot find the specified file : \n"},
+      {"wrong Config version", "-f -p%p", true, std::string("\0\5", 2), 640, 480, cannotLoad},
+      {"truncated Config", "-f -p%p", true, std::string("\0\6\3", 3), 640, 480, cannotLoad},
+      {"screen too wide", "-f -p%p", true, "", 16385, 480, cannotLoad},
+      {"screen without height", "-f -p%p", true, "", 640, 0, cannotLoad},
+      {"screen over 64 Mpixels", "-f -p%p", true, "", 16384, 16384, cannotLoad},
+  };
+  for (const FailureRow& row : rows) {
+    EngineHarness harness;
+    if (row.writeScenario) {
+      HarnessScenario scenario;
+      scenario.configBytes = row.configBytes;
+      scenario.config.width = row.width;
+      scenario.config.height = row.height;
+      harness.WriteScenario(scenario, row.options);
+    } else {
+      harness.WriteStartupOptions(row.options);
+    }
+    EXPECT_EQ(harness.Start(), 1) << row.name;
+    const auto& asked = harness.AskedMessageBoxes();
+    ASSERT_EQ(asked.size(), 1u) << row.name;
+    EXPECT_EQ(asked[0].kind, host::MessageBoxKind::kOk) << row.name;
+    EXPECT_EQ(asked[0].title, "Error") << row.name;
+    std::string expected = row.message;
+    if (row.options == "-f -p%p" && !row.writeScenario) expected += harness.ArchivePath();
+    EXPECT_EQ(asked[0].text, expected) << row.name;
+    EXPECT_EQ(harness.Finish(), 1) << row.name;
+    EXPECT_EQ(gMainScene, nullptr) << row.name;
+    EXPECT_TRUE(gFramePacingStack.empty()) << row.name;
+  }
+}
+
+TEST(EngineStart, FullscreenQuestionIsAskedOnceAndRemembered) {
+  HarnessScenario scenario;
+  scenario.config.screenMode = 0;
+  scenario.config.title = "Asking::ask-1";
+  EngineHarness first;
+  first.WriteScenario(scenario);
+  first.SetMessageBoxAnswers({host::MessageBoxAnswer::kNo});
+  ASSERT_EQ(first.Start(), 0);
+  ASSERT_EQ(first.AskedMessageBoxes().size(), 1u);
+  EXPECT_EQ(first.AskedMessageBoxes()[0].kind, host::MessageBoxKind::kYesNo);
+  EXPECT_EQ(first.AskedMessageBoxes()[0].title, "Asking");
+  EXPECT_EQ(first.AskedMessageBoxes()[0].text, "Do you want to play this game in fullscreen mode?");
+  EXPECT_FALSE(gMainWindow->IsFullscreen());
+  // A second start with the same preferences folder asks nothing.
+  first.Finish();
+  first.SetMessageBoxAnswers({});
+  EngineHarness second;
+  setenv("XDG_CONFIG_HOME", (first.Folder() + "/config").c_str(), 1);
+  second.WriteScenario(scenario);
+  ASSERT_EQ(second.Start(), 0);
+  EXPECT_TRUE(second.AskedMessageBoxes().empty());
+  EXPECT_FALSE(gMainWindow->IsFullscreen());
+}
+
+}  // namespace
