@@ -145,14 +145,13 @@ PlatError RunKdialog(const std::string& program, const PlatChooserRequest* r, ch
     if (r->mode != PlatChooserMode::kSave || chosen.empty() || ::stat(chosen.c_str(), &st) != 0) {
       return Answer(chosen, path, size);
     }
-    // kdialog does not ask before replacing a file: ask here, and choose again on No.
-    std::string name = chosen.substr(chosen.find_last_of('/') + 1);
+    // kdialog does not ask before replacing a file: the host's own Yes/No box
+    // asks (No by default), and on No the user chooses again from that folder.
+    std::string name = PlatDiskNameToData(chosen.substr(chosen.find_last_of('/') + 1));
     std::string question = "\"" + name + "\" already exists.\nDo you want to replace it?";
-    std::vector<std::string> ask = {"--title", title, "--yesno", question};
-    std::string ignored;
-    int answer = RunCapture(program, ask, r, &ignored);
-    if (answer == 0) return Answer(chosen, path, size);
-    if (answer < 0) return kPlatErrCancelled;
+    if (ShowMessageBox(MessageBoxKind::kYesNoWarning, r->title, question) == MessageBoxAnswer::kYes) {
+      return Answer(chosen, path, size);
+    }
     start = chosen.substr(0, chosen.find_last_of('/'));
     if (start.empty()) start = "/";
   }

@@ -169,10 +169,10 @@ void FillInfo(PlatStream* archive, const PlatArchiveSlot& slot, PlatFileInfo* in
 
 }  // namespace
 
-bool PlatIsArchiveFile(const std::string& path, uint32_t* count) {
+bool PlatIsArchiveStream(const std::string& path, uint32_t* count) {
   if (count) *count = 0;
   PlatStream* stream = nullptr;
-  if (PlatOpenNativeFile(path, PlatAccess::kRead, &stream) != kPlatErrNone) return false;
+  if (PlatOpenNativeStream(path, PlatAccess::kRead, &stream) != kPlatErrNone) return false;
   uint8_t head[kPlatArchiveHeaderSize];
   bool valid = stream->size >= kPlatArchiveHeaderSize &&
                ReadAt(stream, 0, kPlatArchiveHeaderSize, head) == kPlatErrNone &&
@@ -359,7 +359,7 @@ PlatError PlatOpenSpecStream(const PlatFileSpec* spec, PlatAccess access, bool s
   *out = nullptr;
   if (last) last->clear();
   PlatStream* current = nullptr;
-  PlatError err = PlatOpenNativeFile(spec->path, access, &current);
+  PlatError err = PlatOpenNativeStream(spec->path, access, &current);
   if (err != kPlatErrNone) return err;
   err = PlatLoadArchiveTables(current);
   if (err != kPlatErrNone) {
@@ -571,7 +571,7 @@ PlatError EntryRegion(PlatStream* s, uint32_t* offset) {
   return kPlatErrNone;
 }
 
-PlatError EntryRead(PlatStream* s, uint32_t count, void* buffer) {
+PlatError PlatEntryRead(PlatStream* s, uint32_t count, void* buffer) {
   if (uint64_t{s->position} + count > s->size) return kPlatErrEndOfFile;
   uint32_t offset = 0;
   PlatError err = EntryRegion(s, &offset);
@@ -581,14 +581,14 @@ PlatError EntryRead(PlatStream* s, uint32_t count, void* buffer) {
   return err;
 }
 
-PlatError EntrySetSize(PlatStream* s, uint32_t size);
+PlatError PlatEntrySetSize(PlatStream* s, uint32_t size);
 
-PlatError EntryWrite(PlatStream* s, uint32_t count, const void* buffer) {
+PlatError PlatEntryWrite(PlatStream* s, uint32_t count, const void* buffer) {
   if (!s->writable) return kPlatErrDenied;
   uint64_t end = uint64_t{s->position} + count;
   if (end > 0xFFFFFFFFull) return kPlatErrIO;
   if (end > s->size) {
-    PlatError err = EntrySetSize(s, static_cast<uint32_t>(end));
+    PlatError err = PlatEntrySetSize(s, static_cast<uint32_t>(end));
     if (err != kPlatErrNone) return err;
   }
   uint32_t offset = 0;
@@ -601,12 +601,12 @@ PlatError EntryWrite(PlatStream* s, uint32_t count, const void* buffer) {
   return kPlatErrNone;
 }
 
-PlatError EntryGetSize(PlatStream* s, uint32_t* out) {
+PlatError PlatEntryGetSize(PlatStream* s, uint32_t* out) {
   *out = s->size;
   return kPlatErrNone;
 }
 
-PlatError EntrySetSize(PlatStream* s, uint32_t size) {
+PlatError PlatEntrySetSize(PlatStream* s, uint32_t size) {
   if (!s->writable) return kPlatErrDenied;
   PlatStream* archive = s->parent;
   PlatArchiveSlot slot = PlatArchiveSlotAt(archive, s->entryIndex);
@@ -627,12 +627,12 @@ PlatError EntrySetSize(PlatStream* s, uint32_t size) {
   return kPlatErrNone;
 }
 
-PlatError EntryGetPosition(PlatStream* s, uint32_t* out) {
+PlatError PlatEntryGetPosition(PlatStream* s, uint32_t* out) {
   *out = s->position;
   return kPlatErrNone;
 }
 
-PlatError EntrySetPosition(PlatStream* s, uint32_t position) {
+PlatError PlatEntrySetPosition(PlatStream* s, uint32_t position) {
   if (position > s->size) return kPlatErrEndOfFile;
   s->position = position;
   return kPlatErrNone;
@@ -640,5 +640,5 @@ PlatError EntrySetPosition(PlatStream* s, uint32_t position) {
 
 }  // namespace
 
-PlatStreamOps gPlatEntryStreamOps = {EntryRead,    EntryWrite,       EntryGetSize,
-                                     EntrySetSize, EntryGetPosition, EntrySetPosition};
+PlatStreamOps gPlatEntryStreamOps = {PlatEntryRead,    PlatEntryWrite,       PlatEntryGetSize,
+                                     PlatEntrySetSize, PlatEntryGetPosition, PlatEntrySetPosition};

@@ -84,7 +84,7 @@ PlatFileSpec* PlatCopySpec(const PlatFileSpec* spec);
 // The spec of a directory reference (0, a special folder, a volume, a live id).
 PlatError PlatSpecOfDirRef(PlatDirRef dir, PlatFileSpec** out);
 // The spec of (dir, path) with path resolved.
-PlatError PlatMakeSpec(PlatDirRef dir, const char* path, PlatFileSpec** out);
+PlatError PlatMakeFileSpec(PlatDirRef dir, const char* path, PlatFileSpec** out);
 // The live spec of a reference, or null.
 PlatFileSpec* PlatLiveSpec(PlatDirRef ref);
 PlatError PlatRegisterFileSpec(PlatFileSpec* spec);
@@ -128,7 +128,7 @@ PlatError PlatDeleteNative(const std::string& path);
 PlatStream* PlatFindOpenNativeStream(const std::string& path);
 // Opens or shares the native stream of a file; kReadWrite upgrades a shared
 // read-only stream.
-PlatError PlatOpenNativeFile(const std::string& path, PlatAccess access, PlatStream** out);
+PlatError PlatOpenNativeStream(const std::string& path, PlatAccess access, PlatStream** out);
 // Reopens a read-only native stream for writing.
 PlatError PlatUpgradeNativeStream(PlatStream* stream);
 PlatError PlatCloseNativeStream(PlatStream* stream);
@@ -163,7 +163,7 @@ struct PlatArchiveSlot {
   PlatFourCharCode type;
 };
 
-bool PlatIsArchiveFile(const std::string& path, uint32_t* count);
+bool PlatIsArchiveStream(const std::string& path, uint32_t* count);
 PlatError PlatLoadArchiveTables(PlatStream* stream);
 void PlatFreeArchiveTables(PlatStream* stream);
 PlatError PlatCreateArchive(PlatStream* stream, uint32_t count);

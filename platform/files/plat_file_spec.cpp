@@ -233,7 +233,7 @@ PlatError PlatSpecOfDirRef(PlatDirRef dir, PlatFileSpec** out) {
   return kPlatErrNone;
 }
 
-PlatError PlatMakeSpec(PlatDirRef dir, const char* path, PlatFileSpec** out) {
+PlatError PlatMakeFileSpec(PlatDirRef dir, const char* path, PlatFileSpec** out) {
   *out = nullptr;
   PlatFileSpec* spec = nullptr;
   PlatError err = PlatSpecOfDirRef(dir, &spec);
@@ -256,11 +256,11 @@ PlatError PlatRegisterFileSpec(PlatFileSpec* spec) {
   if (table.count(gNextRef)) return kPlatErrNoMemory;
   if (spec->components.empty()) {
     struct stat st;
-    if (::stat(spec->path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && PlatIsArchiveFile(spec->path, nullptr)) {
+    if (::stat(spec->path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && PlatIsArchiveStream(spec->path, nullptr)) {
       // A reference to an archive file keeps the archive open while it lives.
       PlatAccess access = ::access(spec->path.c_str(), W_OK) == 0 ? PlatAccess::kReadWrite : PlatAccess::kRead;
       PlatStream* stream = nullptr;
-      if (PlatOpenNativeFile(spec->path, access, &stream) == kPlatErrNone) {
+      if (PlatOpenNativeStream(spec->path, access, &stream) == kPlatErrNone) {
         if (PlatLoadArchiveTables(stream) == kPlatErrNone) {
           spec->archiveStream = stream;
         } else {

@@ -77,7 +77,7 @@ PlatError PlatOpenArchiveOfSpec(const PlatFileSpec* spec, PlatAccess access, Pla
   PlatStream* stream = nullptr;
   PlatError err = kPlatErrNone;
   if (spec->components.empty()) {
-    err = PlatOpenNativeFile(spec->path, access, &stream);
+    err = PlatOpenNativeStream(spec->path, access, &stream);
   } else {
     err = PlatOpenSpecStream(spec, access, false, &stream, nullptr);
   }
@@ -173,7 +173,7 @@ PlatError PlatOpenDirRef(PlatDirRef dir, const char* path, PlatDirRef* out) {
     return kPlatErrNone;
   }
   PlatFileSpec* spec = nullptr;
-  PlatError err = PlatMakeSpec(dir, path, &spec);
+  PlatError err = PlatMakeFileSpec(dir, path, &spec);
   if (err != kPlatErrNone) return err;
   err = PlatRegisterFileSpec(spec);
   if (err != kPlatErrNone) {
@@ -267,7 +267,7 @@ PlatError PlatCreateFile(PlatDirRef dir, const PlatFileInfo* info) {
   if (err != kPlatErrNone) return err;
   uint32_t slots = info->folder && info->size >= 1 && info->size <= 1000 ? info->size : 10;
   PlatStream* stream = nullptr;
-  err = PlatOpenNativeFile(made, PlatAccess::kReadWrite, &stream);
+  err = PlatOpenNativeStream(made, PlatAccess::kReadWrite, &stream);
   if (err == kPlatErrNone) {
     err = PlatCreateArchive(stream, slots);
     if (err == kPlatErrNone) err = PlatFlushFile(stream);
@@ -281,7 +281,7 @@ PlatError PlatCreateFile(PlatDirRef dir, const PlatFileInfo* info) {
 
 PlatError PlatDeleteFile(PlatDirRef dir, const char* name) {
   SpecHolder spec;
-  PlatError err = PlatMakeSpec(dir, name, &spec.spec);
+  PlatError err = PlatMakeFileSpec(dir, name, &spec.spec);
   if (err != kPlatErrNone) return err;
   if (!spec.spec->components.empty()) {
     StreamHolder archive;
@@ -299,9 +299,9 @@ PlatError PlatRenameFile(PlatDirRef dir, const char* oldName, const char* newNam
   if (!oldName || !oldName[0] || !newName || !newName[0]) return kPlatErrBadName;
   SpecHolder from;
   SpecHolder to;
-  PlatError err = PlatMakeSpec(dir, oldName, &from.spec);
+  PlatError err = PlatMakeFileSpec(dir, oldName, &from.spec);
   if (err != kPlatErrNone) return err;
-  err = PlatMakeSpec(dir, newName, &to.spec);
+  err = PlatMakeFileSpec(dir, newName, &to.spec);
   if (err != kPlatErrNone) return err;
   if (!from.spec->components.empty() || !to.spec->components.empty()) return kPlatErrUnsupported;
   struct stat st;
@@ -322,7 +322,7 @@ PlatError PlatRenameFile(PlatDirRef dir, const char* oldName, const char* newNam
 PlatError PlatGetFileInfo(PlatDirRef dir, const char* name, PlatFileInfo* info, PlatArchiveView view) {
   if (info) std::memset(info, 0, sizeof *info);
   SpecHolder spec;
-  PlatError err = PlatMakeSpec(dir, name, &spec.spec);
+  PlatError err = PlatMakeFileSpec(dir, name, &spec.spec);
   if (err != kPlatErrNone) return err;
   return PlatSpecFileInfo(spec.spec, info, view);
 }
@@ -343,10 +343,10 @@ PlatError PlatOpenFile(PlatDirRef dir, const char* name, PlatAccess access, Plat
   if (!out) return kPlatErrBadRef;
   *out = nullptr;
   SpecHolder spec;
-  PlatError err = PlatMakeSpec(dir, name, &spec.spec);
+  PlatError err = PlatMakeFileSpec(dir, name, &spec.spec);
   if (err != kPlatErrNone) return err;
   if (!spec.spec->components.empty()) return PlatOpenSpecStream(spec.spec, access, false, out, nullptr);
-  return PlatOpenNativeFile(spec.spec->path, access, out);
+  return PlatOpenNativeStream(spec.spec->path, access, out);
 }
 
 PlatError PlatCloseFile(PlatStream* stream) {

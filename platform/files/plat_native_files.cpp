@@ -378,7 +378,7 @@ PlatError PlatNativeFileInfo(const std::string& path, PlatFileInfo* info, PlatAr
     return kPlatErrNone;
   }
   uint32_t count = 0;
-  if (view == PlatArchiveView::kAsFolder && PlatIsArchiveFile(path, &count)) {
+  if (view == PlatArchiveView::kAsFolder && PlatIsArchiveStream(path, &count)) {
     info->archive = 1;
     info->folder = 1;
     info->size = count;
@@ -476,7 +476,7 @@ PlatError OpenDescriptor(const std::string& path, PlatAccess access, int* fd, ui
   return kPlatErrNone;
 }
 
-PlatError NativeRead(PlatStream* s, uint32_t count, void* buffer) {
+PlatError PlatNativeRead(PlatStream* s, uint32_t count, void* buffer) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   uint64_t done = 0;
   while (done < count) {
@@ -493,7 +493,7 @@ PlatError NativeRead(PlatStream* s, uint32_t count, void* buffer) {
   return kPlatErrNone;
 }
 
-PlatError NativeWrite(PlatStream* s, uint32_t count, const void* buffer) {
+PlatError PlatNativeWrite(PlatStream* s, uint32_t count, const void* buffer) {
   uint64_t end = static_cast<uint64_t>(s->position) + count;
   if (end > 0xFFFFFFFFull) return kPlatErrIO;
   uint32_t oldSize = s->size;
@@ -518,34 +518,34 @@ PlatError NativeWrite(PlatStream* s, uint32_t count, const void* buffer) {
   return kPlatErrNone;
 }
 
-PlatError NativeGetSize(PlatStream* s, uint32_t* out) {
+PlatError PlatNativeGetSize(PlatStream* s, uint32_t* out) {
   *out = s->size;
   return kPlatErrNone;
 }
 
-PlatError NativeSetSize(PlatStream* s, uint32_t size) {
+PlatError PlatNativeSetSize(PlatStream* s, uint32_t size) {
   if (gPlatFileSys.ftruncate(s->fd, static_cast<off_t>(size)) != 0) return PlatErrorFromErrno(errno, nullptr);
   s->size = size;
   if (s->position > size) s->position = size;
   return kPlatErrNone;
 }
 
-PlatError NativeGetPosition(PlatStream* s, uint32_t* out) {
+PlatError PlatNativeGetPosition(PlatStream* s, uint32_t* out) {
   *out = s->position;
   return kPlatErrNone;
 }
 
-PlatError NativeSetPosition(PlatStream* s, uint32_t position) {
+PlatError PlatNativeSetPosition(PlatStream* s, uint32_t position) {
   s->position = position;
   return kPlatErrNone;
 }
 
 }  // namespace
 
-PlatStreamOps gPlatNativeStreamOps = {NativeRead,    NativeWrite,       NativeGetSize,
-                                      NativeSetSize, NativeGetPosition, NativeSetPosition};
+PlatStreamOps gPlatNativeStreamOps = {PlatNativeRead,    PlatNativeWrite,       PlatNativeGetSize,
+                                      PlatNativeSetSize, PlatNativeGetPosition, PlatNativeSetPosition};
 
-PlatError PlatOpenNativeFile(const std::string& path, PlatAccess access, PlatStream** out) {
+PlatError PlatOpenNativeStream(const std::string& path, PlatAccess access, PlatStream** out) {
   *out = nullptr;
   if (PlatStream* shared = PlatFindOpenNativeStream(path)) {
     if (access == PlatAccess::kReadWrite && !shared->writable) {

@@ -294,6 +294,12 @@ TEST_F(ChnkArchiveTest, DamagedArchivesAreRefusedWhole) {
     b.entrySize = 0x10000;
     b.count = 0x10000;  // the product wraps to 0 in 32 bits
     cases.push_back({"wrapping table size", b.Build()});
+    b.entrySize = 80;
+    b.count = 0x3333333;  // 20 + 80 x count wraps to 4 in 32 bits
+    cases.push_back({"wrapping table end", b.Build()});
+    b.entrySize = 79;
+    b.count = 1;
+    cases.push_back({"slots of 79 bytes", b.Build()});
     b.entrySize = 40;
     b.count = 1;
     cases.push_back({"slots of 40 bytes", b.Build()});

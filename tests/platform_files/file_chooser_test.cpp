@@ -12,29 +12,6 @@
 namespace filestest {
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      ::setenv(name_, old_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
-
 struct Script {
   PlatError result = kPlatErrNone;
   std::string answer;
@@ -69,11 +46,13 @@ class FileChooserTest : public FilesTest {
     FilesTest::TearDown();
   }
   std::string Saves() const { return tmp_.path() + "/data/kq/saves"; }
-  ScopedEnv data_{"XDG_DATA_HOME", tmp_.path() + "/data"};
+  ScopedEnv data_{"XDG_DATA_HOME", (tmp_.path() + "/data").c_str()};
 };
 
 TEST_F(FileChooserTest, CancellingLeavesEverythingCleared) {
   gScript.result = kPlatErrCancelled;
+  struct stat st;
+  ASSERT_NE(::stat(Saves().c_str(), &st), 0);
   PlatDirRef ref = 99;
   char name[256] = "junk";
   uint8_t exists = 1;
@@ -83,6 +62,10 @@ TEST_F(FileChooserTest, CancellingLeavesEverythingCleared) {
   EXPECT_EQ(PlatChooseFileToSave("", "game.sav", &exists, &ref, name), kPlatErrCancelled);
   EXPECT_EQ(ref, 0);
   EXPECT_EQ(exists, 0);
+  // The chooser starts in the saves folder, made when it was missing.
+  EXPECT_EQ(gScript.start, Saves());
+  ASSERT_EQ(::stat(Saves().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
   PlatSetFileChooser(nullptr);
   EXPECT_EQ(PlatChooseFileToOpen(nullptr, PlatChooseKind::kFile, 0, &ref, name), kPlatErrCancelled);
 }
@@ -177,7 +160,7 @@ class HostChooserTest : public ::testing::Test {
     return err;
   }
   kqtest::TempDir bin_;
-  ScopedEnv path_{"PATH", bin_.path()};
+  ScopedEnv path_{"PATH", bin_.path().c_str()};
   int idles_ = 0;
 };
 
@@ -201,19 +184,32 @@ TEST_F(HostChooserTest, ZenityGetsAnArgumentVectorAndItsAnswerIsUsed) {
 TEST_F(HostChooserTest, KdialogAsksBeforeReplacingAFile) {
   kqtest::TempDir saves;
   ASSERT_TRUE(kqtest::WriteFileBytes(saves.Join("old.sav"), "x"));
-  // The first replace question is answered No, the second Yes.
-  Program("kdialog", Record() + "if [ \"$3\" = --yesno ]; then\n  if [ -e " + bin_.Join("said_no") +
-                         " ]; then exit 0; fi\n  : > " + bin_.Join("said_no") + "\n  exit 1\nfi\necho " +
-                         saves.Join("old.sav") + "\n");
+  Program("kdialog", Record() + "echo " + saves.Join("old.sav") + "\n");
+  // The host's Yes/No box is answered No, then Yes: the user chooses again in between.
+  host::SetScriptedMessageBoxAnswers({host::MessageBoxAnswer::kNo, host::MessageBoxAnswer::kYes});
   std::string chosen;
   ASSERT_EQ(Run(PlatChooserMode::kSave, "old.sav", &chosen), kPlatErrNone);
   EXPECT_EQ(chosen, saves.Join("old.sav"));
-  std::vector<std::string> args = Args();
-  ASSERT_EQ(args.size(), 18u);  // the question takes two lines
-  EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 4),
-            (std::vector<std::string>{"--title", "Save \xC3\xA9", "--getsavefilename", "/start/old.sav"}));
-  EXPECT_EQ(args[6], "--yesno");
-  EXPECT_EQ(args[12], saves.Join("old.sav"));  // asked again, from the folder chosen
+  EXPECT_EQ(Args(), (std::vector<std::string>{"--title", "Save \xC3\xA9", "--getsavefilename", "/start/old.sav",
+                                              "--title", "Save \xC3\xA9", "--getsavefilename",
+                                              saves.Join("old.sav")}));  // again, from the folder chosen
+  ASSERT_EQ(host::AskedMessageBoxes().size(), 2u);
+  EXPECT_EQ(host::AskedMessageBoxes()[0].kind, host::MessageBoxKind::kYesNoWarning);
+  EXPECT_NE(host::AskedMessageBoxes()[0].text.find("\"old.sav\" already exists"), std::string::npos);
+  // A new name is not asked about; opening passes the start folder.
+  host::SetScriptedMessageBoxAnswers({});
+  ::unlink(bin_.Join("args").c_str());
+  Program("kdialog", Record() + "echo " + saves.Join("new.sav") + "\n");
+  ASSERT_EQ(Run(PlatChooserMode::kSave, "new.sav", &chosen), kPlatErrNone);
+  EXPECT_EQ(chosen, saves.Join("new.sav"));
+  EXPECT_TRUE(host::AskedMessageBoxes().empty());
+  ::unlink(bin_.Join("args").c_str());
+  ASSERT_EQ(Run(PlatChooserMode::kOpenFile, "", &chosen), kPlatErrNone);
+  EXPECT_EQ(Args(), (std::vector<std::string>{"--title", "Save \xC3\xA9", "--getopenfilename", "/start/"}));
+  ::unlink(bin_.Join("args").c_str());
+  ASSERT_EQ(Run(PlatChooserMode::kOpenFolder, "", &chosen), kPlatErrNone);
+  EXPECT_EQ(Args(), (std::vector<std::string>{"--title", "Save \xC3\xA9", "--getexistingdirectory", "/start"}));
+  host::ClearScriptedMessageBoxAnswers();
 }
 
 TEST_F(HostChooserTest, WithoutAChooserProgramTheUserIsToldOnce) {

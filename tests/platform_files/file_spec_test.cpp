@@ -111,6 +111,9 @@ TEST_F(FileSpecTest, NamesOnDiskAreFoundIgnoringCase) {
   Write("Dup/ABC", "upper");
   Write("Dup/abc", "lower");
   Write("Pics/caf\xC3\xA9.png", "utf8");
+  Write("Pics/\xE2\x82\xACuro.png", "euro");
+  Write("Pics/Raw\xE9.png", "raw");  // a single-byte name on disk, not UTF-8
+  Write("\xC3\x89t\xC3\xA9/Map", "summer");
   struct Case {
     const char* name;
     const char* contents;
@@ -121,6 +124,9 @@ TEST_F(FileSpecTest, NamesOnDiskAreFoundIgnoringCase) {
       {"dup/abc", "lower"},  // an exact match wins
       {"dup/Abc", "upper"},  // else the first in sorted order
       {"pics/CAF\xE9.png", "utf8"},  // a Windows-1252 byte matches its UTF-8 character
+      {"Pics/\x80URO.png", "euro"},  // also from 0x80-0x9F, three bytes in UTF-8
+      {"pics/raw\xE9.PNG", "raw"},
+      {"\xC9T\xE9/map", "summer"},  // in a folder's name too
   };
   for (const Case& c : cases) {
     PlatStream* s = nullptr;
@@ -165,6 +171,7 @@ TEST_F(FileSpecTest, NamesOnDiskAreFoundIgnoringCase) {
 
 TEST_F(FileSpecTest, ConfinedPathsNeverLeaveTheirRoot) {
   Write("data/Pictures/hero.png", "png");
+  Write("data/..hidden/x", "x");
   Write("secret.txt", "secret");
   PlatDirRef root = 0;
   ASSERT_EQ(PlatOpenDirRef(dir_, "data", &root), kPlatErrNone);
@@ -185,17 +192,25 @@ TEST_F(FileSpecTest, ConfinedPathsNeverLeaveTheirRoot) {
       {"Pictures\\hero.png", kPlatErrBadName},
       {"Pictures/hero%00.png", kPlatErrBadName},
       {"..hidden/x", kPlatErrNone},  // only whole "." and ".." segments are parents
+      {"Pictures/.", kPlatErrBadName},
+      {"Pictures/%2e", kPlatErrBadName},
+      {"c:hero.png", kPlatErrBadName},
   };
+  const std::string inside = tmp_.path() + "/data";
   for (const Case& c : cases) {
     EXPECT_EQ(PlatCheckConfinedPath(c.path), c.error) << c.path;
-    PlatDirRef ref = 0;
+    PlatDirRef ref = 99;
     PlatError err = PlatOpenConfinedDirRef(root, c.path, &ref);
     if (c.error != kPlatErrNone) {
       EXPECT_EQ(err, c.error) << c.path;
       EXPECT_EQ(ref, 0);
-    } else if (err == kPlatErrNone) {
-      PlatCloseDirRef(ref);
+      continue;
     }
+    ASSERT_EQ(err, kPlatErrNone) << c.path;
+    char path[kPlatMaxPath + 1];
+    ASSERT_EQ(PlatGetFullPath(ref, nullptr, path, sizeof path), kPlatErrNone);
+    EXPECT_EQ(std::string(path).compare(0, inside.size(), inside), 0) << path;
+    PlatCloseDirRef(ref);
   }
   PlatCloseDirRef(root);
 }

@@ -2,6 +2,7 @@
 // creation and deletion, the errno map and failures injected into the system calls.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -317,6 +318,45 @@ TEST_F(NativeFilesTest, DirectoryReferences) {
     struct stat st;
     EXPECT_EQ(::stat(path, &st), 0) << path;
   }
+}
+
+TEST_F(NativeFilesTest, SpecialFoldersFollowTheXdgVariables) {
+  const std::string home = tmp_.path() + "/home";
+  const std::string cache = tmp_.path() + "/cache";
+  const std::string data = tmp_.path() + "/data";
+  struct Case {
+    const char* cacheVar;  // null: unset
+    const char* dataVar;
+    std::string cache, data;
+  } cases[] = {
+      {cache.c_str(), data.c_str(), cache, data},
+      {nullptr, nullptr, home + "/.cache", home + "/.local/share"},
+      {"relative/cache", "", home + "/.cache", home + "/.local/share"},  // only absolute paths count
+  };
+  Write("home/.profile", "");
+  ScopedEnv homeVar("HOME", home.c_str());
+  for (const Case& c : cases) {
+    ScopedEnv cacheVar("XDG_CACHE_HOME", c.cacheVar);
+    ScopedEnv dataVar("XDG_DATA_HOME", c.dataVar);
+    struct {
+      PlatDirRef ref;
+      std::string expected;
+    } folders[] = {{kPlatDirHome, home}, {kPlatDirCache, c.cache}, {kPlatDirAppDataAlt, c.data},
+                   {kPlatDirAppData, c.data}};
+    for (const auto& f : folders) {
+      char path[kPlatMaxPath + 1];
+      ASSERT_EQ(PlatGetFullPath(f.ref, nullptr, path, sizeof path), kPlatErrNone) << f.ref;
+      EXPECT_EQ(std::string(path), f.expected) << f.ref;
+    }
+  }
+  // The executable's folder comes from /proc/self/exe.
+  char exe[kPlatMaxPath + 1];
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  std::string self(exe, static_cast<size_t>(n));
+  char path[kPlatMaxPath + 1];
+  ASSERT_EQ(PlatGetFullPath(kPlatDirExecutable, nullptr, path, sizeof path), kPlatErrNone);
+  EXPECT_EQ(std::string(path), self.substr(0, self.find_last_of('/')));
 }
 
 TEST_F(NativeFilesTest, FullPaths) {
