@@ -4,6 +4,7 @@
 #include "core/app/game_state.h"
 #include "core/app/input_state.h"
 #include "core/app/main_loop.h"
+#include "core/app/menus.h"
 #include "core/app/message_pump.h"
 #include "core/app/scenario_options.h"
 #include "core/app/settings.h"
@@ -124,6 +125,7 @@ int32_t InitWindow() {
   watch.Mark("....Create window");
   gScreenPresenter = new ScreenPresenter(gMainWindow, width, height);
   watch.Mark("....Create blitter");
+  gMainWindow->SetMenuHandle(gMenuBar);
   gMainWindow->SetPaintHandler([](const Region& region) { PaintGameWindow(region); });
   if (const int result = gMainWindow->Recreate(); result != 0) return result;
   gMainWindow->Show();
@@ -147,6 +149,7 @@ void ShutdownGame() {
   gGamePaused = 0;
   gScreenFadedOut = 0;
   SetWindowActivationHandler(nullptr);
+  SetMenuCommandHandler(nullptr);
   if (gMainScene != nullptr) {
     gMainScene->ReleaseAll();
     delete gMainScene;
@@ -158,6 +161,7 @@ void ShutdownGame() {
   gMainWindow = nullptr;
   FreeFrameClock();
   FreeBlitTables();
+  FreeMenus();
   // The pools go too, so that nothing of this run stays registered.
   for (PicturePool** pool : {&gGroundPicturePool, &gGamePicturePool, &gPermanentPicturePool}) {
     DeletePicturePool(*pool);
@@ -168,6 +172,7 @@ void ShutdownGame() {
 }
 
 void QuitCurrentGame() {
+  UpdateMenus(true);
   gFrameWaitCancelled = 1;
   gGameState &= ~static_cast<uint32_t>(kGameRunning);
 }
@@ -209,9 +214,19 @@ int32_t StartEngine(const GameStart& start) {
   stages.Mark("Media drivers init");
   if (!ReadOptions(GetDataPath(), gDataPathIsArchive != 0)) return FailStartup(kCannotLoadText);
   stages.Mark("ReadOptions");
+  InitMenus();
+  stages.Mark("InitMenus");
   // A window that cannot be made leaves nothing to play in.
   if (InitWindow() != 0) return FailStartup(kCannotLoadText);
   stages.Mark("InitWindow");
+  // The end of the record loading makes the menus usable; there are no record
+  // kinds to load yet, so that step is all that runs of it.
+  UpdateMenus(false);
+  stages.Mark("ReadScenarioFiles");
+  AddCustomMenus();
+  gMenuQuitHandler = QuitCurrentGame;
+  SetMenuCommandHandler(HandleMenuCommand);
+  stages.Mark("AddCustomMenus");
   if (gHostStarted) host::SetCursor(host::Cursor::kHidden);
   return 0;
 }

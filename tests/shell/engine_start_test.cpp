@@ -117,3 +117,67 @@ TEST(EngineStart, FullscreenQuestionIsAskedOnceAndRemembered) {
 }
 
 }  // namespace
+
+namespace {
+
+struct QuitRow {
+  const char* name;
+  int16_t menuBar;
+  bool useMenu;  // else Ctrl+Q
+};
+
+TEST(EngineStart, FileExitAndItsShortcutEndTheGameWithZero) {
+  const QuitRow rows[] = {
+      {"File > Exit on the strip", 1, true},
+      {"Ctrl+Q with the strip shown", 1, false},
+      {"Ctrl+Q with the strip hidden", 0, false},
+  };
+  for (const QuitRow& row : rows) {
+    EngineHarness harness;
+    HarnessScenario scenario;
+    scenario.config.menuBar = row.menuBar;
+    scenario.config.menus[0] = kqtest::MenuListSpec{"", {{"Visit the site", "Site"}}};
+    harness.WriteScenario(scenario);
+    ASSERT_EQ(harness.Start(), 0) << row.name;
+    const host::MenuBar bar = host::GetMenuBar(harness.Window());
+    ASSERT_EQ(bar.menus.size(), 2u) << row.name;
+    EXPECT_EQ(bar.menus[0].title, "&File");
+    EXPECT_EQ(bar.menus[1].title, "&Help");
+    EXPECT_TRUE(bar.menus[0].enabled) << row.name;
+    EXPECT_EQ(host::IsMenuStripShown(harness.Window()), row.menuBar != 0) << row.name;
+    EXPECT_EQ(harness.RunFrames(3), 3);
+    if (row.useMenu) {
+      harness.ChooseMenuItem(0, 0);
+    } else {
+      harness.PushKey('q', true, host::kModCtrl);
+    }
+    EXPECT_LE(harness.RunFrames(10), 2) << row.name << ": the loop ends after the frame of the command";
+    EXPECT_FALSE(harness.LoopRunning()) << row.name;
+    EXPECT_FALSE(bar.menus.empty());
+    EXPECT_FALSE(host::GetMenuBar(harness.Window()).menus[0].enabled) << row.name << ": quitting greys the menus";
+    EXPECT_EQ(harness.Finish(), 0) << row.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineStart, SampleScenarioRunsThirtyFramesAndFileExitQuits) {
+  EngineHarness harness;
+  harness.WriteSample();
+  ASSERT_EQ(harness.Start(), 0);
+  EXPECT_EQ(host::test::WindowTitle(harness.Window()), "Sample Quest");
+  const host::MenuBar bar = host::GetMenuBar(harness.Window());
+  ASSERT_EQ(bar.menus.size(), 2u);
+  ASSERT_EQ(bar.menus[1].items.size(), 2u);
+  EXPECT_EQ(bar.menus[1].items[0].text, "About the sample");
+  EXPECT_EQ(harness.RunFrames(30), 30);
+  harness.ChooseMenuItem(0, 0);
+  harness.RunFrames(10);
+  EXPECT_FALSE(harness.LoopRunning());
+  EXPECT_EQ(harness.FramesRun(), 31);
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+}  // namespace
