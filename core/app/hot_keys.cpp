@@ -1,5 +1,6 @@
 #include "core/app/hot_keys.h"
 
+#include "core/app/input_state.h"
 #include "core/data/data_stream.h"
 
 std::unique_ptr<HotKeyList> gGlobalHotKeyList;
@@ -20,6 +21,8 @@ bool IsDown(const HotKeyInput& input, int32_t code) {
 }
 
 }  // namespace
+
+HotKeyInput GameKeyInput() { return HotKeyInput{IsKeyDown, ReleaseKey}; }
 
 HotKeyList::HotKeyList(DataStream& stream) : ScenarioRecord(stream) { Read(stream); }
 

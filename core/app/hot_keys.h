@@ -29,6 +29,9 @@ struct HotKeyInput {
   void (*releaseKey)(int32_t code) = nullptr;
 };
 
+// The input state's keys of the frame (IsKeyDown, ReleaseKey).
+HotKeyInput GameKeyInput();
+
 class HotKeyList : public ScenarioRecord {
  public:
   // Named from the stream, then one record read.

@@ -1,7 +1,7 @@
 #include "core/app/menus.h"
 
 #include "core/app/frame_clock.h"
-#include "core/app/game_state.h"
+#include "core/app/game_entry.h"
 #include "core/app/main_loop.h"
 #include "core/app/menus_custom_list.h"
 #include "core/app/message_pump.h"
@@ -14,7 +14,6 @@ host::MenuBar gMenuBar;
 uint8_t gHasGameMenu = 0;
 std::vector<host::Accelerator> gAcceleratorTable;
 uint8_t gAcceleratorTableBuilt = 0;
-void (*gMenuQuitHandler)() = nullptr;
 
 namespace {
 
@@ -146,11 +145,7 @@ void HandleMenuCommand(int32_t id) {
   const MenuCommand command = DecodeMenuCommand(id);
   switch (command.kind) {
     case MenuCommandKind::kExit:
-      if (gMenuQuitHandler != nullptr) {
-        gMenuQuitHandler();
-      } else {
-        StopMainLoop();
-      }
+      QuitCurrentGame();
       gFrameWaitCancelled = 1;
       break;
     case MenuCommandKind::kFileItem:

@@ -52,10 +52,6 @@ struct MenuCommand {
 // The id is taken as 16 bits.
 MenuCommand DecodeMenuCommand(int32_t id);
 
-// What Exit runs: the game's quit (start-up installs it); without one, Exit
-// stops the main loop.
-extern void (*gMenuQuitHandler)();
-
 // Carries out a command; installed as the message pump's menu handler. Every
 // command ends by pumping the messages again.
 void HandleMenuCommand(int32_t id);

@@ -12,7 +12,9 @@
 #include "core/data/scenario_paths.h"
 #include "core/data/text_utils.h"
 #include "core/script/global_variables.h"
+#include "presentation/dialogs/dialog_stack.h"
 #include "presentation/dialogs/interface_layout.h"
+#include "presentation/graphics/picture_loading.h"
 
 namespace {
 
@@ -68,6 +70,17 @@ void ReadCustomMenus(DataStream& stream) {
   }
 }
 
+// Layout 21's picture is the lists' scroll bar, scanned for transparency.
+void LoadScrollBarPicture() {
+  const InterfaceLayout* layout = GetInterfaceLayout(kScrollBarLayout);
+  if (layout == nullptr || layout->GetPictureName().empty()) return;
+  const uint32_t savedFlags = gPictureLoadFlags;
+  gPictureLoadFlags |= kPictureLoadScanTransparency;
+  PixelBuffer* picture = LoadDataPicture(GetPicturePath(layout->GetPictureName()));
+  gPictureLoadFlags = savedFlags;
+  if (picture != nullptr) SetScrollBarPicture(picture);
+}
+
 }  // namespace
 
 bool ReadOptions(std::string_view dataPath, bool isArchive) {
@@ -75,6 +88,7 @@ bool ReadOptions(std::string_view dataPath, bool isArchive) {
   DataStream* stream = OpenDataFile(GetConfigPath());
   if (stream == nullptr) return false;
   const bool ok = ReadOptionsFrom(*stream);
+  if (ok) LoadScrollBarPicture();
   CloseDataFile(stream);
   return ok;
 }

@@ -21,12 +21,14 @@
 class DataStream;
 
 inline constexpr int32_t kConfigVersion = 6;
+// The interface layout whose picture is the lists' scroll bar.
+inline constexpr int32_t kScrollBarLayout = 21;
 // Screen sizes the options may ask for: each side 1..16384, at most 64 Mpixels.
 inline constexpr int32_t kMaxScreenSide = 16384;
 inline constexpr int64_t kMaxScreenPixels = int64_t{64} * 1024 * 1024;
 
 // Sets the scenario's data (mounting the archive when isArchive) and reads
-// its "Config". False when the file cannot be opened, its version is not 6
+// its "Config", then takes the scroll bar picture from its layout. False when the file cannot be opened, its version is not 6
 // or its screen size is out of range: the game then cannot start.
 bool ReadOptions(std::string_view dataPath, bool isArchive);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app/hot_keys.h"
+#include "core/app/input_state.h"
 #include "core/data/data_stream.h"
 #include "tests/fixtures/config_builder.h"
 #include "tests/fixtures/data_stream_fixtures.h"
@@ -90,6 +91,19 @@ TEST(HotKeyListTest, ReadingAppendsAndCountsWhatIsHeld) {
   list.Read(*negative);
   EXPECT_EQ(list.GetEntryCount(), 3u);
   EXPECT_EQ(negative->ReadByte(), 0x55);
+}
+
+TEST(HotKeyListTest, ChecksTheGameInputState) {
+  InitInput();
+  auto list = ListOf({{"m", 0, "Map"}});
+  SetKeyState('m', 1);
+  UpdateInput();
+  EXPECT_EQ(list->Check(GameKeyInput()), 0);
+  // The live slot is released: the next frame's snapshot no longer has it.
+  UpdateInput();
+  EXPECT_EQ(IsKeyDown('m'), 0);
+  EXPECT_EQ(list->Check(GameKeyInput()), -1);
+  ShutdownInput();
 }
 
 }  // namespace

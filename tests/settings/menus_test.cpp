@@ -64,7 +64,6 @@ class MenusTest : public ::testing::Test {
     FreeMenus();
     FreeCustomMenus();
     SetGameInProgress(false);
-    gMenuQuitHandler = nullptr;
     ResetMessageSource();
     gScreenSnapshot = nullptr;
     gStopPumping = 0;
@@ -176,12 +175,10 @@ TEST_F(MenusTest, CommandIdsDecode) {
 }
 
 int gPolls = 0;
-int gQuits = 0;
 bool CountingPoll(host::Event&) {
   ++gPolls;
   return false;
 }
-void CountingQuit() { ++gQuits; }
 
 TEST_F(MenusTest, CommandsAndWhatTheyLeaveBehind) {
   struct Row {
@@ -201,24 +198,18 @@ TEST_F(MenusTest, CommandsAndWhatTheyLeaveBehind) {
     SCOPED_TRACE(row.id);
     SetMessageSource(MessageSource{CountingPoll, nullptr, nullptr});
     gPolls = 0;
-    gQuits = 0;
-    gMenuQuitHandler = CountingQuit;
+    gGameState = kGameRunning;
     gFrameWaitCancelled = 0;
     gStopPumping = 0;
     gScreenSnapshot = row.snapshot ? marker : nullptr;
     HandleMenuCommand(row.id);
-    EXPECT_EQ(gQuits, row.quits ? 1 : 0);
+    EXPECT_EQ((gGameState & kGameRunning) == 0, row.quits);
     EXPECT_EQ(gFrameWaitCancelled != 0, row.waitCancelled);
     EXPECT_EQ(gStopPumping != 0, row.stopPumping);
     EXPECT_EQ(gScreenSnapshot, row.snapshot ? marker : nullptr);
     EXPECT_EQ(gPolls, 1);  // the pump ran last
   }
   gScreenSnapshot = nullptr;
-  // Without a quit handler Exit stops the main loop.
-  gMenuQuitHandler = nullptr;
-  gGameState = kGameRunning;
-  HandleMenuCommand(kMenuExit);
-  EXPECT_EQ(gGameState & kGameRunning, 0u);
 }
 
 TEST_F(MenusTest, ShortcutsWorkWithTheStripHidden) {

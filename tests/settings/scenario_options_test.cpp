@@ -12,7 +12,10 @@
 #include "core/data/data_files.h"
 #include "core/data/preference_file.h"
 #include "core/script/global_variables.h"
+#include "presentation/dialogs/dialog_stack.h"
 #include "presentation/dialogs/interface_layout.h"
+#include "presentation/graphics/picture_loading.h"
+#include "presentation/graphics/pixel_buffer.h"
 #include "tests/fixtures/config_builder.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/scenario_builder.h"
@@ -347,9 +350,32 @@ TEST_F(ScenarioOptionsTest, ReadsFromTheScenarioData) {
   EXPECT_TRUE(ReadOptions(dir_.Join("loose/"), false));
   EXPECT_EQ(GetGameTitle(), "Loose");
 
+  EXPECT_EQ(GetScrollBarPicture(), nullptr);  // layout 21 has no picture
+
   EXPECT_FALSE(ReadOptions(dir_.Join("empty/"), false));
   EXPECT_FALSE(ReadOptions(dir_.Join("missing.dat"), true));
   EXPECT_EQ(CountOpenDataFiles(), 0);
+}
+
+TEST_F(ScenarioOptionsTest, ScrollBarPictureComesFromLayoutTwentyOne) {
+  ConfigSpec spec;
+  spec.layouts[21].picture = "bar.bmp";
+  const std::string archive = dir_.Join("Data001.dat");
+  ASSERT_TRUE(WriteArchive(archive, {FolderSpec{"", {MemberSpec{"config", BuildConfigBytes(spec)}}},
+                                     FolderSpec{"pictures", {MemberSpec{"bar.bmp", BuildBitmapPicture(5, 3, 9, 8, 7)}}}}));
+  gPictureLoadFlags = 0;
+  ASSERT_TRUE(ReadOptions(archive, true));
+  ASSERT_NE(GetScrollBarPicture(), nullptr);
+  EXPECT_EQ(GetScrollBarPicture()->width, 5);
+  EXPECT_EQ(gPictureLoadFlags, 0u);
+  SetScrollBarPicture(nullptr);
+
+  // A picture that cannot be loaded leaves the scroll bar as it was.
+  spec.layouts[21].picture = "missing.bmp";
+  ASSERT_TRUE(WriteArchive(archive, {FolderSpec{"", {MemberSpec{"config", BuildConfigBytes(spec)}}}}));
+  RemoveScenarioArchive();
+  ASSERT_TRUE(ReadOptions(archive, true));
+  EXPECT_EQ(GetScrollBarPicture(), nullptr);
 }
 
 }  // namespace
