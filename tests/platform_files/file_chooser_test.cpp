@@ -169,7 +169,7 @@ TEST_F(HostChooserTest, ZenityGetsAnArgumentVectorAndItsAnswerIsUsed) {
   std::string chosen;
   ASSERT_EQ(Run(PlatChooserMode::kSave, "my game.sav", &chosen), kPlatErrNone);
   EXPECT_EQ(chosen, "/chosen/it has spaces;$(x).sav");
-  EXPECT_GT(idles_, 0);  // the idle callback kept running while the chooser was open
+  EXPECT_GE(idles_, 2);  // the idle callback kept running while the chooser was open
   EXPECT_EQ(Args(), (std::vector<std::string>{"--file-selection", "--title=Save \xC3\xA9", "--save",
                                               "--confirm-overwrite", "--filename=/start/my game.sav"}));
   ::unlink(bin_.Join("args").c_str());
