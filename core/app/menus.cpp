@@ -14,6 +14,7 @@ host::MenuBar gMenuBar;
 uint8_t gHasGameMenu = 0;
 std::vector<host::Accelerator> gAcceleratorTable;
 uint8_t gAcceleratorTableBuilt = 0;
+void (*gMenuQuitHandler)() = nullptr;
 
 namespace {
 
@@ -145,7 +146,11 @@ void HandleMenuCommand(int32_t id) {
   const MenuCommand command = DecodeMenuCommand(id);
   switch (command.kind) {
     case MenuCommandKind::kExit:
-      QuitCurrentGame();
+      if (gMenuQuitHandler != nullptr) {
+        gMenuQuitHandler();
+      } else {
+        QuitCurrentGame();
+      }
       gFrameWaitCancelled = 1;
       break;
     case MenuCommandKind::kFileItem:

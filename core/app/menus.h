@@ -52,6 +52,9 @@ struct MenuCommand {
 // The id is taken as 16 bits.
 MenuCommand DecodeMenuCommand(int32_t id);
 
+// What Exit runs; null runs QuitCurrentGame.
+extern void (*gMenuQuitHandler)();
+
 // Carries out a command; installed as the message pump's menu handler. Every
 // command ends by pumping the messages again.
 void HandleMenuCommand(int32_t id);
