@@ -4,6 +4,7 @@
 
 #include "core/app/frame_clock.h"
 #include "core/app/game_state.h"
+#include "core/app/input_state.h"
 #include "core/app/main_loop.h"
 #include "core/app/settings.h"
 #include "host/host_test_hooks.h"
@@ -177,6 +178,29 @@ TEST(EngineStart, SampleScenarioRunsThirtyFramesAndFileExitQuits) {
   harness.RunFrames(10);
   EXPECT_FALSE(harness.LoopRunning());
   EXPECT_EQ(harness.FramesRun(), 31);
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineStart, KeysReachTheFrameThroughTheRealHost) {
+  EngineHarness harness;
+  harness.WriteSample();
+  ASSERT_EQ(harness.Start(), 0);
+  harness.RunFrames(1);
+  harness.PushKey('a', true);
+  harness.PushKey(13, true);
+  harness.RunFrames(1);  // the pump of this frame takes the events
+  harness.RunFrames(1);  // the next frame's snapshot shows them
+  EXPECT_EQ(IsKeyDown('a'), 1);
+  EXPECT_EQ(IsKeyDown(kKeyReturn), 1);
+  EXPECT_EQ(IsKeyDown(13), 1);
+  harness.PushKey('a', false);
+  harness.RunFrames(2);
+  EXPECT_EQ(IsKeyDown('a'), 0);
+  EXPECT_EQ(IsKeyDown(kKeyReturn), 1);
   EXPECT_EQ(harness.Finish(), 0);
 }
 
