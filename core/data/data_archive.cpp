@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/app/settings.h"
 #include "core/data/data_path.h"
 #include "core/data/text_utils.h"
 #include "presentation/graphics/picture_loading.h"
@@ -14,7 +15,10 @@ PluginsEnabledQuery gPluginsEnabledQuery = nullptr;
 
 void SetPluginsEnabledQuery(PluginsEnabledQuery query) { gPluginsEnabledQuery = query; }
 
-bool ArePluginsEnabled() { return gPluginsEnabledQuery != nullptr && gPluginsEnabledQuery(); }
+// Without a query of its own the data layer follows the scenario's setting.
+bool ArePluginsEnabled() {
+  return gPluginsEnabledQuery != nullptr ? gPluginsEnabledQuery() : GetPluginsEnabled();
+}
 
 DataArchive::DataArchive(std::string_view path) : stream_(std::make_unique<DataStream>(path)) {
   if (stream_->Open(kStreamModeRead) == 0) ReadDirectory();

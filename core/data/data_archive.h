@@ -34,8 +34,8 @@ struct ArchiveFolder {
   std::map<std::string, ArchiveMember> members;
 };
 
-// Whether lookups search the plugins' archives first; the scenario's options
-// decide it. Without a query, plugins are off.
+// Whether lookups search the plugins' archives first. Without a query of its
+// own (tests set one), the scenario's setting decides (GetPluginsEnabled).
 using PluginsEnabledQuery = bool (*)();
 void SetPluginsEnabledQuery(PluginsEnabledQuery query);
 bool ArePluginsEnabled();

@@ -44,8 +44,9 @@ bool MakeFolders(const std::string& folder) {
 std::string PreferenceFileName(std::string_view title) {
   std::string name = title.empty() ? std::string("_") : std::string(title);
   if (name.size() < 4 || name.compare(name.size() - 4, 4, ".ini") != 0) name += ".ini";
+  // ':' separates folders in the engine's path text as '/' and '\\' do.
   for (char& c : name) {
-    if (c == '/' || c == '\\' || c == '\0') c = '_';
+    if (c == '/' || c == '\\' || c == ':' || c == '\0') c = '_';
   }
   for (char& c : name) {
     if (c != '.') break;

@@ -40,7 +40,7 @@ class PreferenceFile {
 // The preferences of the running scenario, made by the options reader.
 extern PreferenceFile* gPreferences;
 
-// The file name for a game title: ".ini" added, then '/', '\' and NUL
+// The file name for a game title: ".ini" added, then '/', '\', ':' and NUL
 // replaced by '_', and leading dots replaced, so the name is one component
 // and never hidden. An empty title gives "_.ini".
 std::string PreferenceFileName(std::string_view title);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/settings.h"
 #include "core/data/data_files.h"
 #include "core/data/scenario_paths.h"
 #include "presentation/graphics/pixel_buffer.h"
@@ -184,6 +185,19 @@ TEST_F(DataArchiveTest, PluginArchivesAreSearchedFirstOnlyWhenEnabled) {
   std::vector<std::string> seen;
   ForEachDataFile("items/", [&](DataStream& s) { seen.push_back(s.GetLastPathPart() + "=" + ReadAll(s)); });
   EXPECT_EQ(seen, (std::vector<std::string>{"items/shield=scenario", "items/sword=scenario"}));
+}
+
+// With no query of its own, the data layer follows the scenario's plugin
+// setting.
+TEST_F(DataArchiveTest, PluginPrecedenceFollowsTheScenarioSetting) {
+  SetScenarioArchive(ArchiveOf(BuildArchive({{"items", {{"sword", "scenario"}}}}).bytes));
+  MountPluginArchive(ArchiveOf(BuildArchive({{"items", {{"sword", "plugin"}}}}).bytes));
+  SetPluginsEnabledQuery(nullptr);
+  for (const bool on : {true, false}) {
+    SetPluginsEnabled(on);
+    EXPECT_EQ(ArePluginsEnabled(), on);
+    EXPECT_EQ(Contents("items/sword"), on ? "plugin" : "scenario") << on;
+  }
 }
 
 TEST_F(DataArchiveTest, PluginArchiveOfAFolderTreeScenario) {

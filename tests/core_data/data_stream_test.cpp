@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/data/data_path.h"
+#include "platform/files/plat_files.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/scenario_builder.h"
 
@@ -177,6 +178,111 @@ TEST_P(DataStreamKinds, ReadLineDiffersBetweenBackEnds) {
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, DataStreamKinds,
                          ::testing::ValuesIn(kqtest::AvailableStreamKinds()),
+                         [](const auto& info) { return std::string(kqtest::StreamKindName(info.param)); });
+
+// Writes on the two back ends that take them: a memory block and a file open
+// for reading and writing.
+class DataStreamWriteKinds : public ::testing::TestWithParam<StreamKind> {
+ protected:
+  std::unique_ptr<DataStream> Writable() {
+    if (GetParam() == StreamKind::kMemory) {
+      auto stream = std::make_unique<DataStream>();
+      MovableBlock block(16);
+      stream->AttachBlock(block, BlockOwnership::kTake);
+      return stream;
+    }
+    EXPECT_EQ(PlatInitFiles(), 0);
+    auto stream = std::make_unique<DataStream>(dir_.Join("written.bin"));
+    EXPECT_EQ(stream->Open(kStreamModeWrite), 0);
+    return stream;
+  }
+  // The bytes written so far: the block up to the position, or the file.
+  std::string Written(DataStream& stream) {
+    if (GetParam() == StreamKind::kMemory) {
+      const uint32_t n = stream.GetPosition();
+      const std::string bytes(static_cast<const char*>(stream.GetBlock()->Lock()), n);
+      stream.GetBlock()->Unlock();
+      return bytes;
+    }
+    EXPECT_EQ(stream.Flush(), 0);
+    return kqtest::ReadFileBytes(dir_.Join("written.bin"));
+  }
+  kqtest::TempDir dir_;
+};
+
+// Each row writes one value, is compared with the stored form built field by
+// field, and is read back through the same stream.
+TEST_P(DataStreamWriteKinds, WritesStoredFormsAndReadsThemBack) {
+  using Shift = kqtest::RecordBytes::Shift;
+  using kqtest::RecordBytes;
+  const std::string s255(255, 'a'), s256(256, 'b'), s300(300, 'c'), s70000(70000, 'd');
+  struct Row {
+    const char* what;
+    std::function<void(DataStream&)> write;
+    std::string stored;
+    std::function<bool(DataStream&)> readBack;
+  };
+  auto readsText = [](std::string want, auto read) {
+    return [want, read](DataStream& s) {
+      std::string out;
+      read(s, out);
+      return out == want && s.GetError() == 0;
+    };
+  };
+  const Row rows[] = {
+      {"int32", [](DataStream& s) { s.WriteInt32(0x12345678); }, RecordBytes().U32(0x12345678),
+       [](DataStream& s) { return s.ReadInt32() == 0x12345678u; }},
+      {"int16 high byte first", [](DataStream& s) { s.WriteInt16(0xABCD); }, RecordBytes().U16(0xABCD),
+       [](DataStream& s) { return s.ReadInt16() == 0xABCD; }},
+      {"byte", [](DataStream& s) { s.WriteByte(0xFE); }, RecordBytes().U8(0xFE),
+       [](DataStream& s) { return s.ReadByte() == 0xFE; }},
+      {"empty string", [](DataStream& s) { s.WriteString(""); }, RecordBytes().U8(0),
+       readsText("", [](DataStream& s, std::string& o) { s.ReadString(o); })},
+      {"string cut to 255", [&](DataStream& s) { s.WriteString(s300); }, RecordBytes().Text(s300),
+       readsText(std::string(255, 'c'), [](DataStream& s, std::string& o) { s.ReadString(o); })},
+      {"shifted string of 255", [&](DataStream& s) { s.WriteShiftedString(s255, ShiftDirection::kAdd); },
+       RecordBytes().Text(s255, Shift::kAdd),
+       readsText(s255, [](DataStream& s, std::string& o) { s.ReadShiftedString(o, ShiftDirection::kSubtract); })},
+      {"shifted string of 256 cut", [&](DataStream& s) { s.WriteShiftedString(s256, ShiftDirection::kSubtract); },
+       RecordBytes().Text(s256, Shift::kSubtract),
+       readsText(std::string(255, 'b'),
+                 [](DataStream& s, std::string& o) { s.ReadShiftedString(o, ShiftDirection::kAdd); })},
+      {"shifted long string of 256", [&](DataStream& s) { s.WriteShiftedLongString(s256, ShiftDirection::kAdd); },
+       RecordBytes().LongText(s256, Shift::kAdd),
+       readsText(s256, [](DataStream& s, std::string& o) { s.ReadShiftedLongString(o, ShiftDirection::kSubtract); })},
+      {"shifted long string cut to 65535",
+       [&](DataStream& s) { s.WriteShiftedLongString(s70000, ShiftDirection::kSubtract); },
+       RecordBytes().LongText(s70000, Shift::kSubtract),
+       readsText(std::string(65535, 'd'),
+                 [](DataStream& s, std::string& o) { s.ReadShiftedLongString(o, ShiftDirection::kAdd); })},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto stream = Writable();
+    r.write(*stream);
+    EXPECT_EQ(stream->GetError(), 0);
+    EXPECT_EQ(Written(*stream), r.stored);
+    stream->SetPosition(0);
+    EXPECT_TRUE(r.readBack(*stream));
+  }
+}
+
+// A read error stays until a write replaces it with the write's own result.
+TEST_P(DataStreamWriteKinds, AWriteReplacesTheStickyError) {
+  auto stream = Writable();
+  stream->WriteInt16(0x0102);
+  stream->SetPosition(GetParam() == StreamKind::kMemory ? 14 : 0);
+  EXPECT_EQ(stream->ReadInt32(), 0u);
+  EXPECT_NE(stream->GetError(), 0);
+  EXPECT_EQ(stream->ReadByte(), 0);
+  EXPECT_EQ(stream->WriteByte(7), 0);
+  EXPECT_EQ(stream->GetError(), 0);
+  EXPECT_TRUE(stream->IsOpen());
+  stream->SetPosition(0);
+  EXPECT_NE(stream->ReadByte(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, DataStreamWriteKinds, ::testing::Values(StreamKind::kMemory, StreamKind::kFile),
                          [](const auto& info) { return std::string(kqtest::StreamKindName(info.param)); });
 
 TEST(DataStreamMemory, WritesGrowTheBlockInSteps) {

@@ -55,6 +55,7 @@ TEST_F(PreferenceFileTest, FileNamesAreOneSafeComponent) {
       {"My Game", "My Game.ini"},   {"x.ini", "x.ini"},          {"X.INI", "X.INI.ini"},
       {"", "_.ini"},                {"a/b", "a_b.ini"},          {"..\\evil", "___evil.ini"},
       {".hidden", "_hidden.ini"},   {std::string("a\0b", 3), "a_b.ini"}, {"../../etc/x", "___.._etc_x.ini"},
+      {"Quest: Return", "Quest_ Return.ini"},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(PreferenceFileName(r.title), r.name) << r.title;
@@ -62,6 +63,18 @@ TEST_F(PreferenceFileTest, FileNamesAreOneSafeComponent) {
   PreferenceFile prefs("Quest");
   EXPECT_EQ(prefs.GetFolder(), Folder());
   EXPECT_EQ(prefs.GetFileName(), "Quest.ini");
+
+  // Titles the file layer would refuse or read differently still save and
+  // read back.
+  for (const char* title : {"Quest: Return", "C:\\Games", "100%25 Fun"}) {
+    SCOPED_TRACE(title);
+    PreferenceFile written(title);
+    written.SetValue("1", "fullscreen");
+    ASSERT_TRUE(written.Write());
+    PreferenceFile read(title);
+    read.Read();
+    EXPECT_EQ(read.GetValue("fullscreen"), "1");
+  }
 }
 
 TEST_F(PreferenceFileTest, RoundTripInKeyOrder) {
@@ -86,6 +99,12 @@ TEST_F(PreferenceFileTest, RoundTripInKeyOrder) {
   again.Read();
   EXPECT_EQ(again.GetValue("a"), "1");
   EXPECT_EQ(again.GetValue("long"), std::string(255, 'v'));
+
+  // A later write replaces the file.
+  again.SetValue("3", "b");
+  ASSERT_TRUE(again.Write());
+  EXPECT_EQ(ReadFileBytes(Folder() + "Quest.ini"),
+            BuildPreferenceBytes({{"a", "1"}, {"b", "3"}, {"long", std::string(255, 'v')}}));
 }
 
 TEST_F(PreferenceFileTest, ReadsRecordsLeniently) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,17 @@ TEST_F(LooseScenarioTest, PicturesComeFromTheDisk) {
   std::unique_ptr<PixelBuffer> x(LoadDataPicture(GetPicturePath("x")));
   EXPECT_NE(x, nullptr);
   SetCurrentArchive(nullptr);
+
+  // With plugins on, a plugin's picture of the same name comes before the
+  // scenario's file on disk; with them off, the disk's.
+  MountPluginArchive(std::make_unique<DataArchive>(kqtest::MemoryStreamOf(
+      kqtest::BuildArchive({{"pictures", {{"door.gif", kqtest::BuildBitmapPicture(7, 1, 0, 0, 0)}}}}).bytes)));
+  for (const bool on : {true, false}) {
+    gPluginsOn = on;
+    std::unique_ptr<PixelBuffer> picture(LoadDataPicture(GetPicturePath("door")));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, on ? 7 : 3) << on;
+  }
 }
 
 TEST_F(LooseScenarioTest, FolderWalkVisitsSubfoldersAndCanStop) {
@@ -145,7 +157,14 @@ TEST_F(LooseScenarioTest, PluginArchivesOverALooseScenario) {
   EXPECT_EQ(Contents(GetItemsFolder() + "Sword"), "plugin sword");
   EXPECT_EQ(Contents(GetItemsFolder() + "Axe"), "plugin axe");
   EXPECT_EQ(Contents(GetItemsFolder() + "Shield"), "disk shield");
+  EXPECT_TRUE(DataFileExists(GetItemsFolder() + "Axe"));
+  // A folder walk visits the scenario's disk folder only.
+  std::vector<std::string> read;
+  ForEachDataFile(GetItemsFolder(), [&](DataStream& s) { read.push_back(ReadAll(s)); });
+  std::sort(read.begin(), read.end());
+  EXPECT_EQ(read, (std::vector<std::string>{"disk shield", "disk sword", "disk wand"}));
   gPluginsOn = false;
+  EXPECT_FALSE(DataFileExists(GetItemsFolder() + "Axe"));
   EXPECT_EQ(Contents(GetItemsFolder() + "Sword"), "disk sword");
   EXPECT_EQ(Contents(GetItemsFolder() + "Axe"), "<none>");
 }
