@@ -88,6 +88,21 @@ TEST_F(ChnkArchiveTest, ReadsAnArchiveWrittenFromTheLayout) {
   PlatCloseDirRef(arc);
 }
 
+TEST_F(ChnkArchiveTest, EntriesAreListedInSlotOrderSkippingFreeSlots) {
+  ChnkBuilder b;
+  for (const char* name : {"zeta", "", "Alpha", "beta"}) b.entries.push_back({name, "", 3, 0, -1, -1});
+  Write("order.dat", b.Build());
+  PlatDirRef arc = 0;
+  ASSERT_EQ(PlatOpenDirRef(dir_, "order.dat", &arc), kPlatErrNone);
+  std::vector<std::string> names;
+  PlatFileInfo info;
+  for (uint32_t i = 0; PlatGetIndexedFileInfo(arc, i, &info, PlatArchiveView::kAsFolder) == kPlatErrNone; ++i) {
+    names.push_back(info.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"zeta", "Alpha", "beta"}));
+  PlatCloseDirRef(arc);
+}
+
 TEST_F(ChnkArchiveTest, CreatedArchivesAreByteExact) {
   MakeArchive("new.dat", 10);
   std::string expected("CHNK\0\0\0\x14\0\0\0\x14\0\0\0\x50\0\0\0\x0A", 20);
