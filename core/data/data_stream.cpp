@@ -161,8 +161,11 @@ bool DataStream::Close() {
     failed = error_ != 0;
     fileOpen_ = false;
   }
-  ReleaseBlock();
+  // A closed view no longer reads its parent: a closed stream holds nothing.
+  viewParent_ = nullptr;
+  viewOffset_ = 0;
   viewPosition_ = 0;
+  ReleaseBlock();
   error_ = 0;
   return failed;
 }

@@ -86,6 +86,11 @@ std::string HandWrittenArchive() {
 TEST_F(DataArchiveTest, ReadsAHandWrittenArchive) {
   const std::string bytes = HandWrittenArchive();
   ASSERT_EQ(bytes.size(), 60u);
+  // The builder writes the same layout from a table, its padding bytes aside.
+  std::string built = BuildArchive({{"", {{"ab.x", "ROOT"}}}, {"maps", {{"ab.x", "MAPSDATA"}}}}).bytes;
+  ASSERT_EQ(built.size(), bytes.size());
+  built.replace(13, 3, "\xEE\xEE\xEE");
+  EXPECT_EQ(built, bytes);
   auto archive = ArchiveOf(bytes);
   ASSERT_EQ(archive->GetNames(), (std::vector<std::string>{"", "maps", "ab.x"}));
   ASSERT_EQ(archive->GetFolders().size(), 2u);

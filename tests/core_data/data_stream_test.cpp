@@ -116,6 +116,16 @@ TEST_P(DataStreamKinds, ErrorIsStickyUntilCloseOrWrite) {
   EXPECT_EQ(other->GetError(), 0);
 }
 
+TEST_P(DataStreamKinds, AClosedStreamHoldsNothing) {
+  auto stream = StreamOver(GetParam(), Bytes({1, 2, 3, 4}));
+  EXPECT_EQ(stream->ReadByte(), 1);
+  EXPECT_FALSE(stream->Close());
+  EXPECT_FALSE(stream->IsOpen());
+  EXPECT_EQ(stream->GetLength(), 0u);
+  EXPECT_EQ(stream->ReadByte(), 0);
+  EXPECT_EQ(stream->GetError(), kStreamNoBlock);
+}
+
 TEST_P(DataStreamKinds, PositionsClampAndStack) {
   auto stream = StreamOver(GetParam(), std::string(10, 'x'));
   EXPECT_EQ(stream->GetLength(), 10u);
