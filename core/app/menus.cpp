@@ -105,9 +105,8 @@ void UpdateMenus(bool greyAll) {
   if (!greyAll && gHasGameMenu != 0 && gMenuBar.menus.size() > GameMenuIndex()) {
     gMenuBar.menus[GameMenuIndex()].enabled = IsGameInProgress();
   }
-  if (!WindowIsOpen()) return;
-  const host::WindowId window = gMainWindow->GetHostWindow();
-  for (size_t i = 0; i < gMenuBar.menus.size(); ++i) host::SetMenuEnabled(window, i, gMenuBar.menus[i].enabled);
+  // The window keeps its own copy of the bar for when it is made anew.
+  ApplyMenusToWindow();
 }
 
 void ApplyMenusToWindow() {

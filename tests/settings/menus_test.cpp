@@ -18,7 +18,7 @@
 #include "host/host_test_hooks.h"
 #include "host/host_web.h"
 #include "presentation/graphics/pause_snapshot.h"
-#include "presentation/window/game_window.h"
+#include "host/host_window.h"
 #include "tests/fixtures/config_builder.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 
@@ -212,38 +212,40 @@ TEST_F(MenusTest, CommandsAndWhatTheyLeaveBehind) {
   gScreenSnapshot = nullptr;
 }
 
+// Over the host's own window (the game window's menu font is not needed for
+// shortcuts): the bar and the table as AddCustomMenus built them.
 TEST_F(MenusTest, ShortcutsWorkWithTheStripHidden) {
   ASSERT_EQ(host::Init(), host::Status::kOk);
-  {
-    InitMenus();
-    LoadLists({{}, {{"Save/s", "Save"}}, {}});
-    auto window = std::make_unique<GameWindow>(64, 48, 24, FullscreenMode::kWindowed, MenuBarMode::kHidden,
-                                               "menus", NativeHandles{});
-    gMainWindow = window.get();
-    window->SetMenuHandle(gMenuBar);
-    ASSERT_EQ(window->Create(FullscreenMode::kWindowed), kGameWindowOk);
-    AddCustomMenus();
-    UpdateMenus(false);
-    const host::WindowId id = window->GetHostWindow();
-    EXPECT_FALSE(host::IsMenuStripShown(id));
-    EXPECT_EQ(host::GetMenuBar(id).menus.at(0).items.at(0).text, "Save\tCtrl+S");
+  host::WindowSpec spec;
+  spec.viewWidth = 64;
+  spec.viewHeight = 48;
+  spec.title = "menus";
+  host::WindowId id = host::kNoWindow;
+  ASSERT_EQ(host::CreateWindow(spec, id), host::Status::kOk);
+  InitMenus();
+  LoadLists({{}, {{"Save/s", "Save"}}, {}});
+  AddCustomMenus();
+  UpdateMenus(false);
+  ASSERT_EQ(host::SetMenuBar(id, gMenuBar), host::Status::kOk);
+  ASSERT_EQ(host::SetAccelerators(id, gAcceleratorTable), host::Status::kOk);
+  host::SetMenuStrip(id, host::StripVisibility::kHidden);
+  EXPECT_FALSE(host::IsMenuStripShown(id));
+  EXPECT_EQ(host::GetMenuBar(id).menus.at(0).items.at(0).text, "Save\tCtrl+S");
 
-    host::Event event;
-    while (host::PollEvent(event)) {
-    }
-    std::vector<int32_t> commands;
-    // Desktop key codes of letters are their lower-case characters.
-    for (int32_t key : {'s', 'q'}) {
-      host::test::PushKey(id, key, true, false, host::kModCtrl);
-      host::test::PushKey(id, key, false, false, host::kModCtrl);
-    }
-    while (host::PollEvent(event)) {
-      if (event.kind == host::EventKind::kMenuCommand) commands.push_back(event.command);
-    }
-    EXPECT_EQ(commands, (std::vector<int32_t>{1300, kMenuExit}));
-    FreeMenus();
-    gMainWindow = nullptr;
+  host::Event event;
+  while (host::PollEvent(event)) {
   }
+  std::vector<int32_t> commands;
+  // Desktop key codes of letters are their lower-case characters.
+  for (int32_t key : {'s', 'q', 'x'}) {
+    host::test::PushKey(id, key, true, false, host::kModCtrl);
+    host::test::PushKey(id, key, false, false, host::kModCtrl);
+  }
+  while (host::PollEvent(event)) {
+    if (event.kind == host::EventKind::kMenuCommand) commands.push_back(event.command);
+  }
+  EXPECT_EQ(commands, (std::vector<int32_t>{1300, kMenuExit}));
+  host::DestroyWindow(id);
   host::Shutdown();
 }
 
