@@ -27,6 +27,25 @@ bool SameName(const std::string& a, const char* b) {
   return true;
 }
 
+// The program's own font configuration, loaded on first use and freed when
+// the program ends, so that nothing of it outlives the fonts.
+class FontConfiguration {
+ public:
+  FontConfiguration() : config_(FcInitLoadConfigAndFonts()) {}
+  ~FontConfiguration() {
+    if (config_) FcConfigDestroy(config_);
+  }
+  FcConfig* Get() const { return config_; }
+
+ private:
+  FcConfig* config_;
+};
+
+FcConfig* Configuration() {
+  static FontConfiguration configuration;
+  return configuration.Get();
+}
+
 struct FontFile {
   std::string path;
   int index = 0;
@@ -37,17 +56,18 @@ struct FontFile {
 
 // The best file of a family and style, with what fontconfig says it is.
 bool MatchFamily(const char* family, uint32_t style, FontFile& out) {
-  if (!FcInit()) return false;
+  FcConfig* config = Configuration();
+  if (!config) return false;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   FcPatternAddInteger(pattern, FC_WEIGHT, (style & kFontBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, (style & kFontItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
   if (!match) return false;
   FcChar8* file = nullptr;
