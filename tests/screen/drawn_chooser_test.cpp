@@ -41,6 +41,7 @@ class DrawnChooserTest : public ::testing::Test {
                 const char* defaultName = "") {
     script = std::move(steps);
     next = 0;
+    idleAfterScript = 0;
     PlatChooserRequest r{mode, "Choose", tmp.path().c_str(), defaultName, &Idle, this};
     char path[4096];
     const PlatError err = host::RunDrawnChooser(&r, path, sizeof path);
@@ -49,7 +50,14 @@ class DrawnChooserTest : public ::testing::Test {
   }
   static void Idle(void* user) {
     auto* self = static_cast<DrawnChooserTest*>(user);
-    if (self->next < self->script.size()) self->script[self->next++]();
+    if (self->next < self->script.size()) {
+      self->script[self->next++]();
+    } else if (++self->idleAfterScript == 500) {
+      // A chooser still open long after the script ended is closed, so that a
+      // fault fails the test instead of hanging it.
+      ADD_FAILURE() << "the chooser did not close";
+      host::test::PushKey(self->window->GetHostWindow(), kKeyEscape, true, false, 0);
+    }
   }
   std::function<void()> Key(int32_t key) {
     return [this, key] { host::test::PushKey(window->GetHostWindow(), key, true, false, 0); };
@@ -62,6 +70,7 @@ class DrawnChooserTest : public ::testing::Test {
   std::unique_ptr<GameWindow> window;
   std::vector<std::function<void()>> script;
   size_t next = 0;
+  int idleAfterScript = 0;
 };
 
 TEST_F(DrawnChooserTest, KeyboardChoices) {
@@ -98,6 +107,22 @@ TEST_F(DrawnChooserTest, KeyboardChoices) {
   }
 }
 
+TEST_F(DrawnChooserTest, ButtonsAnswerClicks) {
+  // In a 320 x 240 view the buttons sit at the panel's bottom right: Cancel
+  // ends at x 300, OK left of it, both ending at y 220.
+  auto click = [this](int32_t x, int32_t y) {
+    return [this, x, y] {
+      host::test::PushMouseButton(window->GetHostWindow(), 1, true, 1, x, y);
+      host::test::PushMouseButton(window->GetHostWindow(), 1, false, 1, x, y);
+    };
+  };
+  std::string chosen;
+  EXPECT_EQ(Run(PlatChooserMode::kSave, {click(190, 212)}, &chosen, "save1"), kPlatErrNone);
+  EXPECT_EQ(chosen, tmp.Join("save1"));
+  EXPECT_EQ(Run(PlatChooserMode::kSave, {click(280, 212)}, &chosen, "save1"), kPlatErrCancelled);
+  EXPECT_EQ(chosen, "");
+}
+
 TEST_F(DrawnChooserTest, ReplacingAFileIsAskedFirst) {
   host::SetScriptedMessageBoxAnswers({host::MessageBoxAnswer::kNo, host::MessageBoxAnswer::kYes});
   std::string chosen;
@@ -131,6 +156,7 @@ TEST_F(DrawnChooserTest, TheViewComesBackAndACloseRequestStillArrives) {
 TEST_F(DrawnChooserTest, ATooSmallAnswerBufferIsRefused) {
   script = {Key(kKeyReturn)};
   next = 0;
+  idleAfterScript = 0;
   PlatChooserRequest r{PlatChooserMode::kSave, "Save", tmp.path().c_str(), "a-rather-long-name", &Idle, this};
   char path[8];
   EXPECT_EQ(host::RunDrawnChooser(&r, path, sizeof path), kPlatErrIO);
