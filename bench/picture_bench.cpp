@@ -138,7 +138,7 @@ void DecodeIntoPixelBuffer(benchmark::State& state, const std::string& file, con
   std::memcpy(PlatHandleData(handle), file.data(), file.size());
   Measure(state, nullptr, comparedWith, [&] {
     PixelBuffer buffer;
-    if (PixelBufferDecodePicture(buffer, handle) != 0) state.SkipWithError("decode");
+    if (buffer.DecodePicture(handle) != 0) state.SkipWithError("decode");
     benchmark::DoNotOptimize(buffer.GetPixels());
   });
   PlatFreeHandle(handle);

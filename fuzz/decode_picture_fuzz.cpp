@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size) std::memcpy(PlatHandleData(handle), data, size);
   {
     PixelBuffer buffer;
-    PixelBufferDecodePicture(buffer, handle);
+    buffer.DecodePicture(handle);
   }
   PlatFreeHandle(handle);
   int status = 0;

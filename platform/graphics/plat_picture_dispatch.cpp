@@ -50,6 +50,11 @@ uint32_t IdentifyBytes(PlatHandle data, uint32_t size) {
 
 uint32_t PlatIdentifyPicture(PlatHandle data) { return IdentifyBytes(data, PlatHandleSize(data)); }
 
+uint32_t PlatIdentifyPicturePrefix(PlatHandle data, uint32_t size) {
+  if (!data) return 0;
+  return IdentifyBytes(data, size < PlatHandleSize(data) ? size : PlatHandleSize(data));
+}
+
 PlatError PlatLoadPicture(PlatHandle data, PlatPort** outWorld, PlatPort** outMask, PlatTransferMode* mode,
                           PlatPictureInfo* info) {
   return PlatLoadPicturePrefix(data, PlatHandleSize(data), outWorld, outMask, mode, info);

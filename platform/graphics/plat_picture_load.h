@@ -85,6 +85,8 @@ PlatError PlatReadPictureBytes(PlatPictureSource* source, void* destination, uin
 // first 16 bytes are offered to the BMP, GIF, JPEG (JFIF) and PNG recognisers
 // in turn, then, for data of at least 612 bytes, the first 612 to the PICT one.
 uint32_t PlatIdentifyPicture(PlatHandle data);
+// The same over the first size bytes of the handle alone.
+uint32_t PlatIdentifyPicturePrefix(PlatHandle data, uint32_t size);
 // Decodes the picture file held in the handle (not changed, not owned) into a
 // new world and, when outMask is given and the picture has transparency, a
 // mask world; the caller disposes both with PlatDisposeWorld. Mode and info

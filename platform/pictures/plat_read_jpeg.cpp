@@ -87,6 +87,7 @@ struct JpegJob {
   JpegErrorManager error;
   JpegSource* src;
   bool created;
+  PlatJpegRowTarget* target;  // null: rows go into a new world
 };
 
 PlatError DecodeJpeg(JpegJob* job) {
@@ -112,24 +113,35 @@ PlatError DecodeJpeg(JpegJob* job) {
   jpeg_read_header(cinfo, TRUE);
   if (!PictureSizeAllowed(cinfo->image_width, cinfo->image_height)) return kPlatErrBadPicture;
   // Blue, green, red and an opaque fourth byte: the memory order of a 32-bit
-  // world, so rows need no conversion.
-  cinfo->out_color_space = JCS_EXT_BGRX;
+  // world, so rows need no conversion. A caller's rows take the three colour
+  // bytes alone.
+  cinfo->out_color_space = job->target ? JCS_EXT_BGR : JCS_EXT_BGRX;
   jpeg_start_decompress(cinfo);
 
-  WorldCanvas& canvas = *job->canvas;
-  PictureBounds bounds{0, 0, int32_t(cinfo->output_width), int32_t(cinfo->output_height)};
-  if (PlatError e = canvas.MakeWorld(bounds, 32, nullptr)) return e;
+  uint8_t* base = nullptr;
+  size_t rowBytes = 0;
+  if (PlatJpegRowTarget* target = job->target) {
+    uint32_t targetRowBytes = 0;
+    base = target->begin(target->context, int32_t(cinfo->output_width), int32_t(cinfo->output_height),
+                         &targetRowBytes);
+    if (!base) return kPlatErrNoMemory;
+    rowBytes = targetRowBytes;
+  } else {
+    WorldCanvas& canvas = *job->canvas;
+    PictureBounds bounds{0, 0, int32_t(cinfo->output_width), int32_t(cinfo->output_height)};
+    if (PlatError e = canvas.MakeWorld(bounds, 32, nullptr)) return e;
+    base = canvas.info().baseAddress;
+    rowBytes = canvas.info().rowBytes;
+  }
   if (job->info) {
     job->info->fileType = kPlatPictureTypeJpeg;
     job->info->gamma = cinfo->output_gamma;
   }
-  const PlatPixelMapInfo& pixels = canvas.info();
   while (cinfo->output_scanline < cinfo->output_height) {
     JSAMPROW rows[16];
     JDIMENSION count = cinfo->output_height - cinfo->output_scanline;
     if (count > 16) count = 16;
-    for (JDIMENSION i = 0; i < count; ++i)
-      rows[i] = pixels.baseAddress + size_t(cinfo->output_scanline + i) * pixels.rowBytes;
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = base + size_t(cinfo->output_scanline + i) * rowBytes;
     if (jpeg_read_scanlines(cinfo, rows, count) == 0) return kPlatErrBadPicture;
   }
   jpeg_finish_decompress(cinfo);
@@ -143,17 +155,18 @@ bool PlatIsJpeg(const uint8_t* data, uint32_t size) {
          data[10] == 0;
 }
 
-PlatError PlatReadJpeg(PlatPictureSource* source, PlatPort** outWorld, PlatPort** outMask,
-                       PlatTransferMode* mode, PlatPictureInfo* info) {
-  StartPictureReader(outWorld, outMask, mode, info);
-  if (!source || !outWorld) return kPlatErrNotPicture;
-  WorldCanvas canvas;
+namespace {
+
+// Runs the decoder over the source, into a new world or the caller's rows.
+PlatError RunJpegJob(PlatPictureSource* source, WorldCanvas* canvas, PlatPictureInfo* info,
+                     PlatJpegRowTarget* target) {
   auto* job = static_cast<JpegJob*>(PlatAllocPointer(sizeof(JpegJob)));
   if (!job) return kPlatErrNoMemory;
   std::memset(job, 0, sizeof(JpegJob));
   job->source = source;
-  job->canvas = &canvas;
+  job->canvas = canvas;
   job->info = info;
+  job->target = target;
   job->cinfo.err = jpeg_std_error(&job->error.pub);
   job->error.pub.error_exit = JpegErrorExit;
   job->error.pub.output_message = JpegOutputMessage;
@@ -162,6 +175,26 @@ PlatError PlatReadJpeg(PlatPictureSource* source, PlatPort** outWorld, PlatPort*
   if (job->src) PlatFreePointer(job->src->buffer);
   PlatFreePointer(job->src);
   PlatFreePointer(job);
+  return e;
+}
+
+}  // namespace
+
+PlatError PlatReadJpeg(PlatPictureSource* source, PlatPort** outWorld, PlatPort** outMask,
+                       PlatTransferMode* mode, PlatPictureInfo* info) {
+  StartPictureReader(outWorld, outMask, mode, info);
+  if (!source || !outWorld) return kPlatErrNotPicture;
+  WorldCanvas canvas;
+  PlatError e = RunJpegJob(source, &canvas, info, nullptr);
   if (e) PlatInitPictureInfo(info);
   return FinishPictureReader(e, canvas, outWorld, nullptr);
+}
+
+PlatError PlatReadJpegRows(PlatPictureSource* source, PlatJpegRowTarget* target) {
+  if (!source || !target || !target->begin) return kPlatErrNotPicture;
+  const uint8_t* data = PlatHandleData(source->data);
+  if (!data || source->position > source->size || source->size > PlatHandleSize(source->data) ||
+      !PlatIsJpeg(data + source->position, source->size - source->position))
+    return kPlatErrNotPicture;
+  return RunJpegJob(source, nullptr, nullptr, target);
 }

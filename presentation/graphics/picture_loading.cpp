@@ -4,6 +4,7 @@
 
 #include "platform/files/plat_files.h"
 #include "platform/graphics/plat_world.h"
+#include "platform/pictures/plat_picture_readers.h"
 
 uint32_t gPictureLoadFlags = kPictureLoadScanTransparency;
 PlatHandle gScratchBuffer = nullptr;
@@ -67,6 +68,32 @@ bool IsBgraLayout(const PlatPixelMapInfo& info) {
          sh[3] == 0 && (sz[0] == 0 || (sz[0] == 8 && sh[0] == 24));
 }
 
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// What one row of 4-byte blue, green, red, alpha pixels holds, gathered
+// without branches: the AND of every pixel, and whether some pixel's colour
+// bytes are all 255 (whatever its alpha).
+struct RowSummary {
+  uint32_t alphaAnd;
+  bool colourWhite;
+};
+
+RowSummary SummariseBgraRow(const uint8_t* row, int64_t width) {
+  uint32_t all = 0xFFFFFFFFu, colourWhite = 0;
+  for (int64_t x = 0; x < width; ++x) {
+    const uint32_t v = Load32(row + 4 * x);
+    all &= v;
+    colourWhite |= uint32_t((v | 0xFF000000u) == 0xFFFFFFFFu);
+  }
+  return RowSummary{all, colourWhite != 0};
+}
+
 void WritePixel(uint8_t* out, Rgba c, uint32_t format) {
   if (format == kPixelFormatAlpha32) {
     out[0] = c.b;
@@ -93,6 +120,17 @@ void ScanPixels32Transparency(const PlatPixelMapInfo& info, bool* transparent, b
   const ChannelReader reader(info);
   for (int64_t y = 0; y < h; ++y) {
     const uint8_t* row = info.baseAddress + y * info.rowBytes;
+    if (bgra) {
+      // A row whose alphas are all 255 can only hold opaque white; such rows
+      // are checked by a loop without branches, any other row pixel by pixel.
+      const RowSummary summary = SummariseBgraRow(row, w);
+      if (!hasAlpha || (summary.alphaAnd >> 24) == 0xFF) {
+        if (summary.colourWhite) *transparent = true;
+        // Without an alpha channel nothing after the first white pixel can change the flags.
+        if (!hasAlpha && *transparent) return;
+        continue;
+      }
+    }
     for (int64_t x = 0; x < w; ++x) {
       const uint8_t* p = row + 4 * x;
       Rgba c;
@@ -177,6 +215,50 @@ void ConvertRow(uint8_t* out, const uint8_t* in, const uint8_t* maskRow, int64_t
 using RowConverter = void (*)(uint8_t*, const uint8_t*, const uint8_t*, int64_t, const Rgba*, const ChannelReader&,
                               bool);
 
+// The rows of a 4-byte blue, green, red (, alpha) world without a mask, in
+// whole words: the same bytes as ConvertRow<SourceKind::kBgra, ...>.
+void BgraRowTo24(uint8_t* out, const uint8_t* in, const uint8_t*, int64_t width, const Rgba*, const ChannelReader&,
+                 bool) {
+  int64_t x = 0;
+  for (; x + 4 <= width; x += 4, in += 16, out += 12) {
+    const uint32_t p0 = Load32(in), p1 = Load32(in + 4), p2 = Load32(in + 8), p3 = Load32(in + 12);
+    Store32(out, (p0 & 0xFFFFFFu) | p1 << 24);
+    Store32(out + 4, (p1 >> 8 & 0xFFFFu) | p2 << 16);
+    Store32(out + 8, (p2 >> 16 & 0xFFu) | p3 << 8);
+  }
+  for (; x < width; ++x, in += 4, out += 3) {
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+  }
+}
+
+void BgraRowToKeyed24(uint8_t* out, const uint8_t* in, const uint8_t*, int64_t width, const Rgba*,
+                      const ChannelReader&, bool) {
+  for (int64_t x = 0; x < width; ++x, in += 4, out += 3) {
+    const uint32_t v = Load32(in);
+    const uint32_t c = (v >> 24) == 0 ? 0xFFFFFFu : v;
+    out[0] = uint8_t(c);
+    out[1] = uint8_t(c >> 8);
+    out[2] = uint8_t(c >> 16);
+  }
+}
+
+void BgraRowTo32(uint8_t* out, const uint8_t* in, const uint8_t*, int64_t width, const Rgba*, const ChannelReader&,
+                 bool hasAlpha) {
+  if (hasAlpha) {
+    std::memcpy(out, in, size_t(width) * 4);
+    return;
+  }
+  for (int64_t x = 0; x < width; ++x) Store32(out + 4 * x, Load32(in + 4 * x) | 0xFF000000u);
+}
+
+RowConverter FastBgraRow(uint32_t format, bool hasAlpha) {
+  if (format == kPixelFormatAlpha32) return BgraRowTo32;
+  if (format == kPixelFormatKeyed24 && hasAlpha) return BgraRowToKeyed24;
+  return BgraRowTo24;
+}
+
 template <SourceKind Kind>
 RowConverter RowFor(uint32_t format) {
   if (format == kPixelFormatAlpha32) return ConvertRow<Kind, kPixelFormatAlpha32>;
@@ -186,7 +268,7 @@ RowConverter RowFor(uint32_t format) {
 
 }  // namespace
 
-int PixelBufferStoreDecodedPixels(PixelBuffer& buffer, const PlatPixelMapInfo& info) {
+int PixelBufferStoreDecodedPixels(PixelBuffer& buffer, const PlatPixelMapInfo& info, PixelConversion conversion) {
   const int status = buffer.Allocate(buffer.width, buffer.height, buffer.format);
   if (status != kPixelStatusOk || !info.baseAddress) return buffer.GetStatus();
   const int64_t w = buffer.width, h = buffer.height;
@@ -204,7 +286,8 @@ int PixelBufferStoreDecodedPixels(PixelBuffer& buffer, const PlatPixelMapInfo& i
     }
     row = RowFor<SourceKind::kIndexed>(buffer.format);
   } else if (IsBgraLayout(info)) {
-    row = RowFor<SourceKind::kBgra>(buffer.format);
+    row = conversion == PixelConversion::kFast && !info.maskBaseAddress ? FastBgraRow(buffer.format, hasAlpha)
+                                                                         : RowFor<SourceKind::kBgra>(buffer.format);
   } else {
     row = RowFor<SourceKind::kChannels>(buffer.format);
   }
@@ -237,14 +320,89 @@ int PixelBufferStoreWorld(PixelBuffer& buffer, PlatPort* world, PlatPort* maskWo
   return status;
 }
 
+namespace {
+
+uint8_t* BeginJpegRows(void* context, int32_t width, int32_t height, uint32_t* rowBytes) {
+  auto& buffer = *static_cast<PixelBuffer*>(context);
+  if (buffer.Allocate(width, height, kPixelFormatOpaque24) != kPixelStatusOk) return nullptr;
+  *rowBytes = buffer.rowBytes;
+  return buffer.pixels;
+}
+
+// Whether a row of 3-byte pixels holds white. Most runs of pixels have no
+// byte of 255 at all, which a loop without branches shows; the others are
+// looked at pixel by pixel.
+bool RowHasWhite24(const uint8_t* row, int64_t width) {
+  constexpr int64_t kRun = 32;
+  for (int64_t start = 0; start < width; start += kRun) {
+    const int64_t count = width - start < kRun ? width - start : kRun;
+    const uint8_t* p = row + 3 * start;
+    uint32_t any = 0;
+    for (int64_t i = 0; i < 3 * count; ++i) any |= uint32_t(p[i] == 0xFF);
+    if (!any) continue;
+    for (int64_t x = 0; x < count; ++x)
+      if ((p[3 * x] & p[3 * x + 1] & p[3 * x + 2]) == 0xFF) return true;
+  }
+  return false;
+}
+
+// JPEG pictures decode straight into the buffer's rows: their worlds are
+// opaque 32-bit ones, which convert to the three colour bytes of every pixel,
+// so the buffer gets the same pixels and format without the world. Only an
+// empty buffer is filled this way, so that a damaged file still leaves the
+// buffer as it was. Returns false when the general path must decode.
+bool DecodeJpegIntoBuffer(PixelBuffer& buffer, PlatHandle handle, uint32_t size, int* status) {
+  if (buffer.state != 0 || buffer.pixels || size > PlatHandleSize(handle) ||
+      PlatIdentifyPicturePrefix(handle, size) != kPlatPictureTypeJpeg)
+    return false;
+  struct {
+    int32_t width, height;
+    uint32_t format, rowBytes;
+  } const saved{buffer.width, buffer.height, buffer.format, buffer.rowBytes};
+  PlatPictureSource source{handle, size, 0};
+  PlatJpegRowTarget target{BeginJpegRows, &buffer};
+  const PlatError err = PlatReadJpegRows(&source, &target);
+  if (err == kPlatErrNoMemory && buffer.state != 0) {
+    *status = buffer.GetStatus();  // the pixels could not be had, as in the general path
+    return true;
+  }
+  if (err != kPlatErrNone) {
+    buffer.Release();
+    buffer.width = saved.width;
+    buffer.height = saved.height;
+    buffer.format = saved.format;
+    buffer.rowBytes = saved.rowBytes;
+    *status = buffer.GetStatus();
+    return true;
+  }
+  if (gPictureLoadFlags & kPictureLoadScanTransparency) {
+    for (int64_t y = 0; y < buffer.height; ++y)
+      if (RowHasWhite24(buffer.pixels + y * int64_t(buffer.rowBytes), buffer.width)) {
+        buffer.format = kPixelFormatKeyed24;
+        break;
+      }
+  }
+  *status = buffer.GetStatus();
+  return true;
+}
+
+}  // namespace
+
 int PixelBufferDecodePicture(PixelBuffer& buffer, PlatHandle handle) {
+  const bool scratch = handle && handle == gScratchBuffer;
+  const uint32_t size = scratch ? gScratchDataSize : PlatHandleSize(handle);
+  if (int status = 0; handle && DecodeJpegIntoBuffer(buffer, handle, size, &status)) {
+    if (scratch) {
+      PlatSetHandleLocked(gScratchBuffer, PlatLock::kUnlocked);
+      if (gScratchBufferSize > kScratchBufferKeepLimit) FreeScratchBuffer();
+    }
+    return status;
+  }
   PlatPort* world = nullptr;
   PlatPort* mask = nullptr;
   PlatTransferMode mode;
   PlatPictureInfo pictureInfo;
-  const bool scratch = handle && handle == gScratchBuffer;
-  const PlatError err = PlatLoadPicturePrefix(handle, scratch ? gScratchDataSize : PlatHandleSize(handle), &world,
-                                              &mask, &mode, &pictureInfo);
+  const PlatError err = PlatLoadPicturePrefix(handle, size, &world, &mask, &mode, &pictureInfo);
   if (scratch) {
     PlatSetHandleLocked(gScratchBuffer, PlatLock::kUnlocked);
     if (gScratchBufferSize > kScratchBufferKeepLimit) FreeScratchBuffer();
@@ -382,3 +540,13 @@ PixelBuffer* LoadPictureFile(const std::string& path, int* status) {
   auto* buffer = new PixelBuffer;
   return Keep(buffer, PixelBufferLoadFile(*buffer, path), status);
 }
+
+int PixelBuffer::DecodePicture(PlatHandle handle) { return PixelBufferDecodePicture(*this, handle); }
+
+int PixelBuffer::StoreDecodedPixels(const PlatPixelMapInfo& info, PixelConversion conversion) {
+  return PixelBufferStoreDecodedPixels(*this, info, conversion);
+}
+
+int PixelBuffer::LoadFile(const std::string& path) { return PixelBufferLoadFile(*this, path); }
+
+int PixelBuffer::LoadFromScratchBuffer() { return PixelBufferLoadFromScratchBuffer(*this); }

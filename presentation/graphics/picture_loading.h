@@ -6,9 +6,9 @@
 // gif, bmp, jpg and pct in turn; pictures from memory go through one shared
 // scratch buffer.
 //
-// The operations the game calls PixelBuffer::DecodePicture, LoadFile and
-// LoadFromScratchBuffer are the PixelBuffer... functions here: they take the
-// buffer they fill as their first argument.
+// PixelBuffer::DecodePicture, StoreDecodedPixels, LoadFile and
+// LoadFromScratchBuffer are defined here; each forwards to the PixelBuffer...
+// function of its name, which takes the buffer it fills as its first argument.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,7 +44,9 @@ void ScanPaletteTransparency(const PlatPixelMapInfo& info, bool* transparent, bo
 void ScanMaskTransparency(const PlatPixelMapInfo& info, bool* transparent, bool* partial);
 
 // Decodes the picture file held in the handle into the buffer. Returns the
-// buffer's status; a file no reader accepts leaves the buffer as it was.
+// buffer's status; a file no reader accepts leaves the buffer as it was. A
+// JPEG picture decoded into an empty buffer skips the world: its rows go
+// straight into the buffer, with the same pixels and format.
 int PixelBufferDecodePicture(PixelBuffer& buffer, PlatHandle handle);
 // The second half of decoding: locks a decoded world and its mask world (null
 // allowed), chooses the format by the transparency scan, converts the pixels
@@ -54,8 +56,10 @@ int PixelBufferStoreWorld(PixelBuffer& buffer, PlatPort* world, PlatPort* maskWo
 // height already set in the buffer. 8-bit worlds go through their colour
 // table, direct-colour worlds through their channel description; the mask (when
 // the description has one) limits each pixel's alpha. In the keyed format every
-// pixel whose alpha is 0 becomes white.
-int PixelBufferStoreDecodedPixels(PixelBuffer& buffer, const PlatPixelMapInfo& info);
+// pixel whose alpha is 0 becomes white. The common layouts have faster rows
+// that give the same bytes; kGeneral converts every layout pixel by pixel.
+int PixelBufferStoreDecodedPixels(PixelBuffer& buffer, const PlatPixelMapInfo& info,
+                                  PixelConversion conversion = PixelConversion::kFast);
 
 // Reads a picture file relative to the program folder, trying the other
 // extensions when it is missing. A path with a "." or ".." segment, a '\\' or a

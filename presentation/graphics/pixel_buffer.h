@@ -3,8 +3,10 @@
 // movable block, rows without padding, plus a lock state. A buffer either owns
 // its block or is a view that borrows a rectangle of another buffer's pixels.
 #include <cstdint>
+#include <string>
 
 #include "core/data/movable_block.h"
+#include "platform/memory/plat_memory.h"
 #include "presentation/graphics/int_rect.h"
 
 // The three formats that decoded pictures receive (the back buffer uses the first).
@@ -29,6 +31,12 @@ inline constexpr int64_t kPixelBufferMaxPixels = int64_t{64} << 20;
 
 // Bytes held by the pixels that buffers allocated for themselves.
 extern int64_t gPixelBufferBytes;
+
+struct PlatPixelMapInfo;
+
+// How StoreDecodedPixels converts: through the faster rows of the common
+// layouts, or pixel by pixel for every layout (the same bytes either way).
+enum class PixelConversion : uint8_t { kFast, kGeneral };
 
 // Whether CopyRect copies the pixels or makes a view that shares them.
 enum class CopyRectMode : uint8_t { kView, kCopy };
@@ -60,6 +68,18 @@ class PixelBuffer {
   int CopyRect(const PixelBuffer& source, const IntRect& rect, CopyRectMode mode);
   // An owned copy of the whole source.
   int CopyFrom(const PixelBuffer& source);
+
+  // Picture decoding and loading (picture_loading.h). DecodePicture makes the
+  // buffer the picture whose file bytes fill the handle; StoreDecodedPixels
+  // makes the pixels of a locked, decoded world in the width, height and
+  // format already set; LoadFile reads a picture file relative to the program
+  // folder, trying the other extensions when it is missing (-1: no file);
+  // LoadFromScratchBuffer decodes the scratch buffer's bytes (-1: none).
+  // Each returns the status.
+  int DecodePicture(PlatHandle handle);
+  int StoreDecodedPixels(const PlatPixelMapInfo& info, PixelConversion conversion = PixelConversion::kFast);
+  int LoadFile(const std::string& path);
+  int LoadFromScratchBuffer();
 
   // The status derived from state.
   int GetStatus() const;

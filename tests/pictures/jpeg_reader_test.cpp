@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/pictures/plat_picture_readers.h"
+#include "presentation/graphics/picture_loading.h"
 #include "tests/pictures/reader_support.h"
 
 namespace kqtest {
@@ -119,6 +122,86 @@ TEST(JpegReader, DamagedAndUnsupportedFilesAreRefused) {
   }
   // An empty source is libjpeg's empty-input error.
   EXPECT_EQ(ReadPicture(PlatReadJpeg, "").error, kPlatErrBadPicture);
+}
+
+}  // namespace
+}  // namespace kqtest
+
+namespace kqtest {
+namespace {
+
+// The general decoding path: the reader's world, scanned and converted.
+struct Decoded {
+  int status;
+  uint32_t format;
+  int32_t width, height;
+  std::vector<uint8_t> pixels;
+};
+
+Decoded Collect(int status, const PixelBuffer& b) {
+  Decoded d{status, b.format, b.width, b.height, {}};
+  if (b.pixels) d.pixels.assign(b.pixels, b.pixels + size_t(b.rowBytes) * size_t(b.height));
+  return d;
+}
+
+Decoded DecodeThroughWorld(PlatHandle handle) {
+  PixelBuffer buffer;
+  PlatPort* world = nullptr;
+  if (PlatLoadPicture(handle, &world, nullptr, nullptr, nullptr) != kPlatErrNone) return Collect(buffer.GetStatus(), buffer);
+  const int status = PixelBufferStoreWorld(buffer, world, nullptr);
+  PlatDisposeWorld(world);
+  return Collect(status, buffer);
+}
+
+TEST(JpegReader, DecodingStraightIntoABufferEqualsTheWorldPath) {
+  JpegSpec noise;
+  noise.width = 37, noise.height = 29;
+  uint32_t seed = 7;
+  for (int i = 0; i < 37 * 29 * 3; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise.samples.push_back(uint8_t(seed >> 16));
+  }
+  JpegSpec white = Colours(24);
+  for (size_t i = 24 * 3 * 16; i < white.samples.size(); ++i) white.samples[i] = 255;  // white bottom rows
+  JpegSpec grey;
+  grey.width = 9, grey.height = 7, grey.components = 1;
+  for (int i = 0; i < 63; ++i) grey.samples.push_back(uint8_t(i * 4));
+  const std::string cut = WriteJpeg(Colours(64));
+  struct Case {
+    const char* name;
+    std::string data;
+    uint32_t flags;
+    uint32_t format;  // 0: refused
+  };
+  const Case cases[] = {
+      {"noise, chroma subsampled", WriteJpeg(noise), kPictureLoadScanTransparency, 0x43},
+      {"white pixels key the picture", WriteJpeg(white), kPictureLoadScanTransparency, 0x63},
+      {"without the scan white stays opaque", WriteJpeg(white), 0, 0x43},
+      {"grey", WriteJpeg(grey), kPictureLoadScanTransparency, 0x43},
+      {"a file cut in its scan", cut.substr(0, cut.size() - 20), kPictureLoadScanTransparency, 0x43},
+      {"cut before the frame", cut.substr(0, cut.find("\xFF\xC0")), kPictureLoadScanTransparency, 0},
+  };
+  const uint32_t savedFlags = gPictureLoadFlags;
+  for (const Case& c : cases) {
+    gPictureLoadFlags = c.flags;
+    PlatHandle handle = PlatAllocHandle(c.data.size());
+    ASSERT_NE(handle, nullptr);
+    std::memcpy(PlatHandleData(handle), c.data.data(), c.data.size());
+    const Decoded general = DecodeThroughWorld(handle);
+    PixelBuffer buffer;
+    const Decoded direct = Collect(buffer.DecodePicture(handle), buffer);
+    EXPECT_EQ(general.format, c.format) << c.name;
+    EXPECT_EQ(direct.status, general.status) << c.name;
+    EXPECT_EQ(direct.format, general.format) << c.name;
+    EXPECT_EQ(direct.width, general.width) << c.name;
+    EXPECT_EQ(direct.height, general.height) << c.name;
+    EXPECT_TRUE(direct.pixels == general.pixels) << c.name;
+    if (general.status != kPixelStatusOk) {
+      EXPECT_EQ(buffer.state, 0u) << c.name << ": a refused file leaves the buffer";
+    }
+    PlatFreeHandle(handle);
+  }
+  gPictureLoadFlags = savedFlags;
 }
 
 }  // namespace

@@ -152,6 +152,76 @@ TEST(PictureFormat, ConversionAgreesWithTheBlitterFor565AndBgra) {
   }
 }
 
+// The faster rows of the common layouts give the bytes of the general
+// conversion, for every world layout, buffer format and mask; the scans of
+// 4-byte worlds set the flags of a pixel-by-pixel reading of their table.
+TEST(PictureFormat, FastConversionAndScansEqualTheGeneralPath) {
+  constexpr int kW = 37, kH = 6;  // a width that leaves a tail after whole words
+  PlatColorTable colors = gPlatStandardPalette;
+  for (uint32_t i = 0; i < colors.count; ++i) colors.entries[i].alpha = uint8_t(i % 3 == 0 ? 0 : i % 3 == 1 ? 255 : i);
+  uint32_t seed = 99;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return uint8_t(seed >> 16);
+  };
+  // Rows: opaque, opaque with white, mixed alphas, all alpha 0, random.
+  auto fill = [&](std::vector<uint8_t>& bytes, int bpp) {
+    bytes.clear();
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        for (int b = 0; b < bpp; ++b) {
+          uint8_t v = next();
+          if (bpp == 4 && b == 3 && y < 2) v = 255;
+          if (y == 1 && x == kW - 1) v = 255;
+          if (bpp == 4 && b == 3 && y == 2) v = uint8_t(x % 2 ? 255 : 0);
+          if (bpp == 4 && b == 3 && y == 3) v = 0;
+          bytes.push_back(v);
+        }
+  };
+  struct Layout {
+    PlatPixelFormat format;
+    int bytesPerPixel;
+  };
+  const Layout layouts[] = {{8, 1}, {15, 2}, {16, 2}, {24, 3}, {32, 4}, {0x8888, 4}, {0x80008888, 4}};
+  FlagsGuard guard;
+  for (const Layout& layout : layouts)
+    for (bool withMask : {false, true})
+      for (uint32_t format : {kPixelFormatOpaque24, kPixelFormatKeyed24, kPixelFormatAlpha32}) {
+        std::vector<uint8_t> bytes, maskBytes;
+        fill(bytes, layout.bytesPerPixel);
+        fill(maskBytes, 1);
+        WorldPtr world = RawWorld(kW, kH, layout.format, bytes, &colors);
+        WorldPtr mask = withMask ? RawWorld(kW, kH, 8, maskBytes, &gPlatGreyPalette) : nullptr;
+        PlatPixelMapInfo info;
+        ASSERT_EQ(PlatLockWorldPixels(world.get(), mask.get(), &info, nullptr), kPlatErrNone);
+        PixelBuffer fast, general;
+        for (PixelBuffer* b : {&fast, &general}) b->width = kW, b->height = kH, b->format = format;
+        ASSERT_EQ(fast.StoreDecodedPixels(info, PixelConversion::kFast), kPixelStatusOk);
+        ASSERT_EQ(general.StoreDecodedPixels(info, PixelConversion::kGeneral), kPixelStatusOk);
+        EXPECT_EQ(std::memcmp(fast.pixels, general.pixels, size_t(general.rowBytes) * kH), 0)
+            << layout.format << " mask " << withMask << " format " << format;
+
+        if (layout.bytesPerPixel == 4) {
+          const bool hasAlpha = layout.format != 32;
+          for (int lastRow = 1; lastRow <= kH; ++lastRow) {
+            PlatPixelMapInfo part = info;
+            part.bounds.bottom = part.bounds.top + lastRow;
+            bool transparent = false, partial = false, wantTransparent = false, wantPartial = false;
+            ScanPixels32Transparency(part, &transparent, &partial);
+            for (int i = 0; i < kW * lastRow && !wantPartial; ++i) {
+              const uint8_t* p = info.baseAddress + (i / kW) * info.rowBytes + (i % kW) * 4;
+              const uint8_t a = hasAlpha ? p[3] : 255;
+              if (a == 0 || (a == 255 && p[0] == 255 && p[1] == 255 && p[2] == 255)) wantTransparent = true;
+              if (a != 0 && a != 255) wantPartial = true;
+            }
+            EXPECT_EQ(transparent, wantTransparent) << layout.format << " rows " << lastRow;
+            EXPECT_EQ(partial, wantPartial) << layout.format << " rows " << lastRow;
+          }
+        }
+        PlatUnlockWorldPixels(world.get(), mask.get());
+      }
+}
+
 TEST(ScratchBuffer, KeepsShrinksAndFrees) {
   FreeScratchBuffer();
   ASSERT_NE(ReserveScratchBuffer(1000), nullptr);
