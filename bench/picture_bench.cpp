@@ -1,9 +1,9 @@
 // Decoding a 1024 x 768 PNG and JPEG through our readers, into an offscreen
 // world and on into a PixelBuffer as the game decodes pictures, beside the
 // libraries alone decoding the same file into a plain buffer (libpng's
-// simplified reader; libjpeg from memory into blue, green, red, X rows). Each
-// baseline runs before the readers compared with it; the "ratio" counter is
-// our time over the baseline's (the target is at most 1.15).
+// simplified reader; libjpeg from memory into blue, green, red, X rows). The
+// library runs beside our path in every iteration; the "ratio" counter is our
+// time over the library's (the target is at most 1.15).
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -91,36 +90,70 @@ const std::string& JpegFile() {
   return file;
 }
 
-std::map<std::string, double>& BaselineSeconds() {
-  static std::map<std::string, double> seconds;
-  return seconds;
+// The libraries alone, decoding the file into a plain buffer of 4-byte pixels.
+void DecodeWithLibpng(const std::string& file, std::vector<uint8_t>& pixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  png_image_begin_read_from_memory(&image, file.data(), file.size());
+  image.format = PNG_FORMAT_BGRA;
+  png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+  benchmark::DoNotOptimize(pixels.data());
 }
 
-// Runs the body and reports its time per picture; a baseline records it,
-// a reader reports the ratio to the named baseline.
+void DecodeWithLibjpeg(const std::string& file, std::vector<uint8_t>& pixels) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr error;
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(file.data()), file.size());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_EXT_BGRX;
+  jpeg_start_decompress(&cinfo);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = &pixels[size_t(cinfo.output_scanline) * kWidth * 4];
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  benchmark::DoNotOptimize(pixels.data());
+}
+
+using Baseline = void (*)(const std::string&, std::vector<uint8_t>&);
+
+double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+// Each iteration runs the library alone and then our path on the same file,
+// so that both see the same load on the machine; the reported time is ours
+// alone, and the "ratio" counter is our total time over the library's.
 template <typename Body>
-void Measure(benchmark::State& state, const char* baseline, const char* comparedWith, Body body) {
-  auto start = std::chrono::steady_clock::now();
+void MeasureBeside(benchmark::State& state, const std::string& file, Baseline baseline, Body body) {
+  std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+  double ours = 0, theirs = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    baseline(file, pixels);
+    const auto middle = std::chrono::steady_clock::now();
     body();
     benchmark::ClobberMemory();
+    const auto end = std::chrono::steady_clock::now();
+    theirs += Seconds(start, middle);
+    ours += Seconds(middle, end);
+    state.SetIterationTime(Seconds(middle, end));
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                   double(state.iterations());
-  state.counters["Mpixels/s"] = double(kWidth) * kHeight / seconds / 1e6;
-  if (baseline) BaselineSeconds()[baseline] = seconds;
-  if (comparedWith && BaselineSeconds().count(comparedWith))
-    state.counters["ratio"] = seconds / BaselineSeconds()[comparedWith];
+  state.counters["Mpixels/s"] = double(kWidth) * kHeight * double(state.iterations()) / ours / 1e6;
+  state.counters["ratio"] = ours / theirs;
 }
 
 void ReadWithOurReader(benchmark::State& state, const std::string& file,
                        PlatError (*reader)(PlatPictureSource*, PlatPort**, PlatPort**,
                                            PlatTransferMode*, PlatPictureInfo*),
-                       const char* comparedWith) {
+                       Baseline baseline) {
   PlatInitGraphics();
   PlatHandle handle = PlatAllocHandle(file.size());
   std::memcpy(PlatHandleData(handle), file.data(), file.size());
-  Measure(state, nullptr, comparedWith, [&] {
+  MeasureBeside(state, file, baseline, [&] {
     PlatPictureSource source{handle, PlatHandleSize(handle), 0};
     PlatPort* world = nullptr;
     PlatPort* mask = nullptr;
@@ -132,11 +165,11 @@ void ReadWithOurReader(benchmark::State& state, const std::string& file,
   PlatFreeHandle(handle);
 }
 
-void DecodeIntoPixelBuffer(benchmark::State& state, const std::string& file, const char* comparedWith) {
+void DecodeIntoPixelBuffer(benchmark::State& state, const std::string& file, Baseline baseline) {
   PlatInitGraphics();
   PlatHandle handle = PlatAllocHandle(file.size());
   std::memcpy(PlatHandleData(handle), file.data(), file.size());
-  Measure(state, nullptr, comparedWith, [&] {
+  MeasureBeside(state, file, baseline, [&] {
     PixelBuffer buffer;
     if (buffer.DecodePicture(handle) != 0) state.SkipWithError("decode");
     benchmark::DoNotOptimize(buffer.GetPixels());
@@ -144,58 +177,16 @@ void DecodeIntoPixelBuffer(benchmark::State& state, const std::string& file, con
   PlatFreeHandle(handle);
 }
 
-void BM_PngLibpngSimplified(benchmark::State& state) {
-  const std::string& file = PngFile();
-  std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-  Measure(state, "png", nullptr, [&] {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    png_image_begin_read_from_memory(&image, file.data(), file.size());
-    image.format = PNG_FORMAT_BGRA;
-    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
-    benchmark::DoNotOptimize(pixels.data());
-  });
-}
-
-void BM_PngOurReader(benchmark::State& state) {
-  ReadWithOurReader(state, PngFile(), PlatReadPng, "png");
-}
-
-void BM_PngIntoPixelBuffer(benchmark::State& state) { DecodeIntoPixelBuffer(state, PngFile(), "png"); }
-
-void BM_JpegLibjpeg(benchmark::State& state) {
-  const std::string& file = JpegFile();
-  std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-  Measure(state, "jpeg", nullptr, [&] {
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr error;
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(file.data()), file.size());
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_BGRX;
-    jpeg_start_decompress(&cinfo);
-    while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = &pixels[size_t(cinfo.output_scanline) * kWidth * 4];
-      jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    benchmark::DoNotOptimize(pixels.data());
-  });
-}
-
+void BM_PngOurReader(benchmark::State& state) { ReadWithOurReader(state, PngFile(), PlatReadPng, DecodeWithLibpng); }
+void BM_PngIntoPixelBuffer(benchmark::State& state) { DecodeIntoPixelBuffer(state, PngFile(), DecodeWithLibpng); }
 void BM_JpegOurReader(benchmark::State& state) {
-  ReadWithOurReader(state, JpegFile(), PlatReadJpeg, "jpeg");
+  ReadWithOurReader(state, JpegFile(), PlatReadJpeg, DecodeWithLibjpeg);
 }
+void BM_JpegIntoPixelBuffer(benchmark::State& state) { DecodeIntoPixelBuffer(state, JpegFile(), DecodeWithLibjpeg); }
 
-void BM_JpegIntoPixelBuffer(benchmark::State& state) { DecodeIntoPixelBuffer(state, JpegFile(), "jpeg"); }
-
-BENCHMARK(BM_PngLibpngSimplified)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngOurReader)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngIntoPixelBuffer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JpegLibjpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JpegOurReader)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JpegIntoPixelBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngOurReader)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_PngIntoPixelBuffer)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_JpegOurReader)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_JpegIntoPixelBuffer)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

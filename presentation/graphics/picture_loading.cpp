@@ -332,14 +332,18 @@ uint8_t* BeginJpegRows(void* context, int32_t width, int32_t height, uint32_t* r
 // Whether a row of 3-byte pixels holds white. Most runs of pixels have no
 // byte of 255 at all, which a loop without branches shows; the others are
 // looked at pixel by pixel.
+bool RunHasByte255(const uint8_t* p, int64_t bytes) {
+  uint8_t any = 0;
+  for (int64_t i = 0; i < bytes; ++i) any |= uint8_t(p[i] == 0xFF ? 0xFF : 0);
+  return any != 0;
+}
+
 bool RowHasWhite24(const uint8_t* row, int64_t width) {
-  constexpr int64_t kRun = 32;
+  constexpr int64_t kRun = 32;  // pixels: 96 bytes, six vectors
   for (int64_t start = 0; start < width; start += kRun) {
     const int64_t count = width - start < kRun ? width - start : kRun;
     const uint8_t* p = row + 3 * start;
-    uint32_t any = 0;
-    for (int64_t i = 0; i < 3 * count; ++i) any |= uint32_t(p[i] == 0xFF);
-    if (!any) continue;
+    if (count == kRun ? !RunHasByte255(p, 3 * kRun) : !RunHasByte255(p, 3 * count)) continue;
     for (int64_t x = 0; x < count; ++x)
       if ((p[3 * x] & p[3 * x + 1] & p[3 * x + 2]) == 0xFF) return true;
   }
