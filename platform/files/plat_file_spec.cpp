@@ -15,10 +15,11 @@ PlatFileSpec* gPlatRootSpec = nullptr;
 namespace {
 
 // Live specifications by reference; references are ids, never pointers, so
-// that a PlatDirRef stays a 32-bit value.
+// that a PlatDirRef stays a 32-bit value. The table is never destroyed: the
+// file layer's exit task may run from atexit after static destructors.
 std::map<PlatDirRef, PlatFileSpec*>& LiveTable() {
-  static std::map<PlatDirRef, PlatFileSpec*> table;
-  return table;
+  static auto* table = new std::map<PlatDirRef, PlatFileSpec*>;
+  return *table;
 }
 
 PlatDirRef gNextRef = kPlatLastVolume + 1;

@@ -1,5 +1,9 @@
 // Path texts: escapes, resolution, case-insensitive look-up on disk and the
 // confined resolution used for names that come from data.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "tests/platform_files/files_test_support.h"
@@ -213,6 +217,30 @@ TEST_F(FileSpecTest, ConfinedPathsNeverLeaveTheirRoot) {
     PlatCloseDirRef(ref);
   }
   PlatCloseDirRef(root);
+}
+
+}  // namespace
+}  // namespace filestest
+
+namespace filestest {
+namespace {
+
+// The file layer's exit task runs from atexit, after static destructors; a
+// reference still open then must be released without touching freed memory.
+TEST(FileLayerExit, AReferenceLeftOpenIsReleasedAtProcessExit) {
+  kqtest::TempDir tmp;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PlatDirRef ref = 0;
+    if (PlatInitFiles() != kPlatErrNone) _exit(2);
+    if (PlatOpenDirRef(kPlatDirProgram, tmp.path().c_str(), &ref) != kPlatErrNone) _exit(3);
+    std::exit(0);  // runs the exit tasks through atexit
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
