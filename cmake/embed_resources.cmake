@@ -1,7 +1,7 @@
 # Writes every input file as a named byte array, looked up by FindResource().
 set(body "// Generated at build time from resources/.\n#include \"core/app/resources.h\"\n#include <cstring>\n\nnamespace {\n")
 set(table "")
-separate_arguments(files UNIX_COMMAND "${IN}")
+string(REPLACE "|" ";" files "${IN}")
 set(i 0)
 foreach(f IN LISTS files)
   if(NOT EXISTS "${f}")

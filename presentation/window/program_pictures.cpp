@@ -28,7 +28,6 @@ const PixelBuffer* GetProgramPicture(ProgramPicture which) {
   if (!slot.tried) {
     slot.tried = true;
     EmbeddedResource r = FindResource(ProgramPictureName(which));
-    if (!r.data && which == ProgramPicture::kWindowIcon) r = {kProgramIconPng, kProgramIconPngSize};
     if (r.data && r.size > 0) slot.picture.reset(LoadPictureFromMemory(r.data, r.size));
   }
   return slot.picture.get();

@@ -22,8 +22,3 @@ void ReleaseProgramPictures();
 // a keyed picture's white pixels become transparent. Empty for a picture
 // without pixels.
 std::vector<uint8_t> PictureToBgra(const PixelBuffer& picture);
-
-// The icon's PNG bytes built into the program, used when the embedded
-// resources lack it.
-extern const unsigned char kProgramIconPng[];
-extern const unsigned long kProgramIconPngSize;
