@@ -23,6 +23,21 @@ void MarkOpaqueAlpha(BitMask& mask, const PixelBuffer& picture) {
   }
 }
 
+// Adds the set bits of the rectangle: whole when every bit is set, by
+// quadrants when mixed, nothing when clear.
+void AddMaskArea(Region& region, const IntRect& rect, const BitMask& mask) {
+  switch (ClassifyMaskRect(rect, mask)) {
+    case kMaskRectFull:
+      region.AddRect(rect);
+      break;
+    case kMaskRectMixed:
+      AddMaskQuadrants(region, rect, mask);
+      break;
+    case kMaskRectEmpty:
+      break;
+  }
+}
+
 }  // namespace
 
 MaskRectClass ClassifyMaskRect(const IntRect& rect, const BitMask& mask) {
@@ -58,16 +73,7 @@ void AddMaskQuadrants(Region& region, const IntRect& rect, const BitMask& mask) 
       {rect.x, rect.y + hh, hw, hh + oh},
   };
   for (const IntRect& quadrant : quadrants) {
-    switch (ClassifyMaskRect(quadrant, mask)) {
-      case kMaskRectFull:
-        region.AddRect(quadrant);
-        break;
-      case kMaskRectMixed:
-        AddMaskQuadrants(region, quadrant, mask);
-        break;
-      case kMaskRectEmpty:
-        break;
-    }
+    AddMaskArea(region, quadrant, mask);
   }
 }
 
@@ -96,26 +102,8 @@ void RegionFromPixelBuffer(Region& transparent, Region& opaque, const PixelBuffe
     return;
   }
   const IntRect r{0, 0, mask->GetWidth(), mask->GetHeight()};
-  switch (ClassifyMaskRect(r, *mask)) {
-    case kMaskRectFull:
-      opaque.AddRect(r);
-      break;
-    case kMaskRectMixed:
-      AddMaskQuadrants(opaque, r, *mask);
-      break;
-    case kMaskRectEmpty:
-      break;
-  }
+  AddMaskArea(opaque, r, *mask);
   mask->Invert();
-  switch (ClassifyMaskRect(r, *mask)) {
-    case kMaskRectFull:
-      transparent.AddRect(r);
-      break;
-    case kMaskRectMixed:
-      AddMaskQuadrants(transparent, r, *mask);
-      break;
-    case kMaskRectEmpty:
-      break;
-  }
+  AddMaskArea(transparent, r, *mask);
   mask->Unlock();
 }

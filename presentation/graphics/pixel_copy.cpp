@@ -244,19 +244,10 @@ void ConvertNoPixels(uint8_t*, const uint8_t*, uint32_t, uint32_t, int32_t, int3
                                                             const PixelBuffer&, const IntRect&);   \
   template void ConvertPixelRows<D, S>(uint8_t*, const uint8_t*, uint32_t, uint32_t, int32_t,      \
                                        int32_t);
-KQ_PIXEL_COPY_CLASSES(2, 2)
-KQ_PIXEL_COPY_CLASSES(2, 3)
-KQ_PIXEL_COPY_CLASSES(2, 4)
-KQ_PIXEL_COPY_CLASSES(3, 2)
-KQ_PIXEL_COPY_CLASSES(3, 3)
-KQ_PIXEL_COPY_CLASSES(3, 4)
-KQ_PIXEL_COPY_CLASSES(4, 2)
-KQ_PIXEL_COPY_CLASSES(4, 3)
-KQ_PIXEL_COPY_CLASSES(4, 4)
+KQ_PIXEL_COPY_SIZE_PAIRS(KQ_PIXEL_COPY_CLASSES)
 #undef KQ_PIXEL_COPY_CLASSES
-template void CopyPixelRect<2, 4, PixelCopyClass::kAlpha>(PixelBuffer&, PixelPoint, const PixelBuffer&,
-                                                          const IntRect&);
-template void CopyPixelRect<3, 4, PixelCopyClass::kAlpha>(PixelBuffer&, PixelPoint, const PixelBuffer&,
-                                                          const IntRect&);
-template void CopyPixelRect<4, 4, PixelCopyClass::kAlpha>(PixelBuffer&, PixelPoint, const PixelBuffer&,
-                                                          const IntRect&);
+#define KQ_PIXEL_COPY_ALPHA(D)                               \
+  template void CopyPixelRect<D, 4, PixelCopyClass::kAlpha>( \
+      PixelBuffer&, PixelPoint, const PixelBuffer&, const IntRect&);
+KQ_PIXEL_ALPHA_DESTS(KQ_PIXEL_COPY_ALPHA)
+#undef KQ_PIXEL_COPY_ALPHA

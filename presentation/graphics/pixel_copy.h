@@ -23,6 +23,11 @@ void CopyNoPixels(PixelBuffer& dest, PixelPoint at, const PixelBuffer& source, c
 void ConvertNoPixels(uint8_t* dest, const uint8_t* source, uint32_t destRowBytes,
                      uint32_t sourceRowBytes, int32_t width, int32_t height);
 
+// Every destination and source size the routines exist for.
+#define KQ_PIXEL_COPY_SIZE_PAIRS(X) \
+  X(2, 2) X(2, 3) X(2, 4) X(3, 2) X(3, 3) X(3, 4) X(4, 2) X(4, 3) X(4, 4)
+// The destination sizes the alpha blend exists for (from 4-byte sources).
+#define KQ_PIXEL_ALPHA_DESTS(X) X(2) X(3) X(4)
 // The routines exist for these combinations only (pixel_copy.cpp).
 #define KQ_PIXEL_COPY_CLASSES(D, S)                                                           \
   extern template void CopyPixelRect<D, S, PixelCopyClass::kPlain>(PixelBuffer&, PixelPoint, \
@@ -33,19 +38,10 @@ void ConvertNoPixels(uint8_t* dest, const uint8_t* source, uint32_t destRowBytes
                                                                    const IntRect&);          \
   extern template void ConvertPixelRows<D, S>(uint8_t*, const uint8_t*, uint32_t, uint32_t,  \
                                               int32_t, int32_t);
-KQ_PIXEL_COPY_CLASSES(2, 2)
-KQ_PIXEL_COPY_CLASSES(2, 3)
-KQ_PIXEL_COPY_CLASSES(2, 4)
-KQ_PIXEL_COPY_CLASSES(3, 2)
-KQ_PIXEL_COPY_CLASSES(3, 3)
-KQ_PIXEL_COPY_CLASSES(3, 4)
-KQ_PIXEL_COPY_CLASSES(4, 2)
-KQ_PIXEL_COPY_CLASSES(4, 3)
-KQ_PIXEL_COPY_CLASSES(4, 4)
+KQ_PIXEL_COPY_SIZE_PAIRS(KQ_PIXEL_COPY_CLASSES)
 #undef KQ_PIXEL_COPY_CLASSES
-extern template void CopyPixelRect<2, 4, PixelCopyClass::kAlpha>(PixelBuffer&, PixelPoint,
-                                                                 const PixelBuffer&, const IntRect&);
-extern template void CopyPixelRect<3, 4, PixelCopyClass::kAlpha>(PixelBuffer&, PixelPoint,
-                                                                 const PixelBuffer&, const IntRect&);
-extern template void CopyPixelRect<4, 4, PixelCopyClass::kAlpha>(PixelBuffer&, PixelPoint,
-                                                                 const PixelBuffer&, const IntRect&);
+#define KQ_PIXEL_COPY_ALPHA(D)                                      \
+  extern template void CopyPixelRect<D, 4, PixelCopyClass::kAlpha>( \
+      PixelBuffer&, PixelPoint, const PixelBuffer&, const IntRect&);
+KQ_PIXEL_ALPHA_DESTS(KQ_PIXEL_COPY_ALPHA)
+#undef KQ_PIXEL_COPY_ALPHA
