@@ -264,8 +264,8 @@ TEST_F(ScenarioOptionsTest, MusicVolumePreferenceIsKeptInRange) {
 }
 
 // Written byte by byte from the file's layout, independent of the builder.
-TEST_F(ScenarioOptionsTest, HandWrittenFile) {
-  const std::string bytes = std::string{
+std::string HandWrittenBytes() {
+  return std::string{
       0x00, 0x06,                                    // version
       0x05, 'A' + 1, ':' + 2, ':' + 3, 'b' + 4, 'c' + 5,  // "A::bc" shifted up
       0x00, 0x00, 0x00, 0x07,                        // reserved number
@@ -288,6 +288,13 @@ TEST_F(ScenarioOptionsTest, HandWrittenFile) {
       0x00, 0x01,                                    // depth code 1
       0x01, '$' - 1,                                 // money "$"
   };
+}
+
+// Where the fixed-size fields of the hand-written file sit.
+constexpr size_t kHandVersionAt = 0, kHandModeAt = 76, kHandWidthAt = 78, kHandHeightAt = 80, kHandSizeEnd = 82;
+
+TEST_F(ScenarioOptionsTest, HandWrittenFile) {
+  const std::string bytes = HandWrittenBytes();
   auto stream = MemoryStreamOf(bytes);
   ASSERT_TRUE(ReadOptionsFrom(*stream));
   EXPECT_EQ(stream->GetPosition(), bytes.size());
@@ -331,6 +338,54 @@ TEST_F(ScenarioOptionsTest, HandWrittenFile) {
   EXPECT_EQ(GetDefaultPlayerPictureName(), "pp");
   EXPECT_EQ(GetColorDepth(), 16);
   EXPECT_EQ(GetMoneyItemName(), "$");
+}
+
+TEST_F(ScenarioOptionsTest, HandWrittenFileCutShortNeedsItsScreenSize) {
+  const std::string bytes = HandWrittenBytes();
+  ASSERT_EQ(bytes.size(), 101u);
+  ASSERT_EQ(bytes.substr(kHandWidthAt, 4), std::string("\x01\x40\x00\xF0", 4)) << "320 x 240";
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    ResetSettings();
+    auto stream = MemoryStreamOf(std::string_view(bytes).substr(0, cut));
+    EXPECT_EQ(ReadOptionsFrom(*stream), cut >= kHandSizeEnd) << "cut at " << cut;
+    EXPECT_EQ(GetScreenWidth(), cut >= kHandSizeEnd ? 320 : 640) << "cut at " << cut;
+  }
+}
+
+TEST_F(ScenarioOptionsTest, HandWrittenFileWithChangedFields) {
+  struct Row {
+    const char* what;
+    size_t at;
+    uint8_t high, low;
+    bool accepted;
+    int32_t mode, width, height;  // a refused file keeps the screen size
+  };
+  const Row rows[] = {
+      {"version 5", kHandVersionAt, 0x00, 0x05, false, 1, 640, 480},
+      {"version 0x0106", kHandVersionAt, 0x01, 0x06, false, 1, 640, 480},
+      {"width 0", kHandWidthAt, 0x00, 0x00, false, 1, 640, 480},
+      {"negative width", kHandWidthAt, 0xFF, 0x00, false, 1, 640, 480},
+      {"width 16384", kHandWidthAt, 0x40, 0x00, true, 2, 16384, 240},
+      {"width 16385", kHandWidthAt, 0x40, 0x01, false, 1, 640, 480},
+      {"height 0", kHandHeightAt, 0x00, 0x00, false, 1, 640, 480},
+      {"height 16385", kHandHeightAt, 0x40, 0x01, false, 1, 640, 480},
+      {"screen mode 0 asks", kHandModeAt, 0x00, 0x00, true, 0, 320, 240},
+      {"screen mode 3 means windowed", kHandModeAt, 0x00, 0x03, true, 1, 320, 240},
+      {"negative screen mode means windowed", kHandModeAt, 0xFF, 0xFF, true, 1, 320, 240},
+  };
+  for (const Row& row : rows) {
+    ResetSettings();
+    std::string bytes = HandWrittenBytes();
+    bytes[row.at] = static_cast<char>(row.high);
+    bytes[row.at + 1] = static_cast<char>(row.low);
+    auto stream = MemoryStreamOf(bytes);
+    EXPECT_EQ(ReadOptionsFrom(*stream), row.accepted) << row.what;
+    if (row.accepted) {
+      EXPECT_EQ(GetScreenMode(), row.mode) << row.what;
+    }
+    EXPECT_EQ(GetScreenWidth(), row.width) << row.what;
+    EXPECT_EQ(GetScreenHeight(), row.height) << row.what;
+  }
 }
 
 TEST_F(ScenarioOptionsTest, ReadsFromTheScenarioData) {
