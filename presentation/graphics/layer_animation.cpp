@@ -24,9 +24,13 @@ int32_t TruncToInt32(float value) {
   return static_cast<int32_t>(value);
 }
 
-// Copies the whole of the copy's size from the source's top-left corner.
+// Copies the whole of the copy's size from the source's top-left corner. The
+// copy is cleared first, as it was when made: the copy routines blend and skip
+// over what the destination holds, and the last step's scaled pixels would
+// otherwise brighten every half-transparent pixel anew each step.
 void RefreshFadeCopy(PixelBuffer& copy, const PixelBuffer& source) {
   if (copy.GetPixels() == nullptr || source.GetPixels() == nullptr) return;
+  copy.ClearPixels();
   gPixelBlitTable[PixelBlitKey(copy.format, source.format)](copy, PixelPoint{0, 0}, source,
                                                             IntRect{0, 0, copy.width, copy.height});
 }

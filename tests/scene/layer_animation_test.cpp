@@ -130,6 +130,23 @@ TEST_F(AnimationTest, FadesScaleTheCopiesAlphaAndEnd) {
   EXPECT_EQ(gPixelBufferBytes, bytesBefore);  // the copies are freed
 }
 
+// Every step copies the source afresh: a half-transparent pixel shows the
+// same blended colour in each step, only its opacity falls.
+TEST_F(AnimationTest, FadeStepsRecopyHalfTransparentPixelsUnchanged) {
+  auto glass = SolidPicture(4, 4, kPixelFormatAlpha32, PixelColor{200, 100, 50, 128});
+  Layer& layer = Add(kLayerWorld);
+  layer.StartFade(4);
+  AddSprite(layer, 0, 0, glass.get());
+  layer.StopFade();
+  // The copy blends the source over zero: P[128][c], made opaque, then scaled.
+  for (int expected : {255, 191, 127, 63}) {
+    scene.AnimateLayers();
+    ASSERT_EQ(layer.GetSprites().size(), 1u);
+    const PixelColor c = scene_test::PixelAt(*layer.GetSprites().front().picture, 2, 2);
+    EXPECT_EQ(c, (PixelColor{100, 50, 25, static_cast<uint8_t>(expected)}));
+  }
+}
+
 TEST_F(AnimationTest, FadeOfNoFramesAndBoundsLargerThanThePicture) {
   Layer& layer = Add(kLayerScreen);
   layer.StartFade(0);
