@@ -8,6 +8,7 @@
 
 #include "host/host_state.h"
 #include "host/host_text.h"
+#include "platform/runtime/plat_runtime.h"
 
 namespace host {
 namespace detail {
@@ -153,6 +154,8 @@ Status CreateWindow(const WindowSpec& spec, WindowId& out) {
   if (s.nextId == kNoWindow) s.nextId = 1;
   out = ws->id;
   s.windows.push_back(std::move(ws));
+  // The first window becomes the platform's owner window until it closes.
+  if (PlatOwnerWindow() == kPlatNoOwnerWindow) PlatSetOwnerWindow(static_cast<intptr_t>(out));
   return Status::kOk;
 }
 
@@ -165,6 +168,7 @@ void DestroyWindow(WindowId window) {
     SDL_DestroyRenderer(ws.renderer);
     SDL_DestroyWindow(ws.window);
     s.windows.erase(it);
+    if (PlatOwnerWindow() == static_cast<intptr_t>(window)) PlatSetOwnerWindow(kPlatNoOwnerWindow);
     // Events already made for the closed window are dropped with it.
     std::erase_if(s.pending, [window](const Event& e) { return e.window == window; });
     return;

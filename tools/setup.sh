@@ -33,4 +33,5 @@ kq_configure() {
   cmake -S "$(kq_root)" -B "$dir" "$@" >/dev/null || cmake -S "$(kq_root)" -B "$dir" "$@"
 }
 
-kq_jobs() { nproc 2>/dev/null || echo 4; }
+# KQ_JOBS caps the parallel jobs on a shared machine; the default is every core.
+kq_jobs() { echo "${KQ_JOBS:-$(nproc 2>/dev/null || echo 4)}"; }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/runtime/plat_runtime.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -159,6 +160,20 @@ TEST_F(HostWindowTest, DestroyedWindowIsGoneAndItsIdRefused) {
   EXPECT_EQ(host::ShowWindow(window), host::Status::kBadWindow);
   EXPECT_EQ(host::SetWindowTitle(window, "x"), host::Status::kBadWindow);
   host::DestroyWindow(window);  // twice is harmless
+}
+
+TEST_F(HostWindowTest, FirstWindowIsThePlatformsOwnerUntilItCloses) {
+  EXPECT_EQ(PlatOwnerWindow(), static_cast<intptr_t>(window));
+  host::WindowSpec spec;
+  spec.viewWidth = 8;
+  spec.viewHeight = 8;
+  host::WindowId second = host::kNoWindow;
+  ASSERT_EQ(host::CreateWindow(spec, second), host::Status::kOk);
+  EXPECT_EQ(PlatOwnerWindow(), static_cast<intptr_t>(window));
+  host::DestroyWindow(second);
+  EXPECT_EQ(PlatOwnerWindow(), static_cast<intptr_t>(window));
+  host::DestroyWindow(window);
+  EXPECT_EQ(PlatOwnerWindow(), kPlatNoOwnerWindow);
 }
 
 TEST(HostRuntime, ClockProgramFolderCursorAndScreenSaver) {

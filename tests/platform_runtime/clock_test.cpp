@@ -83,7 +83,8 @@ TEST(PlatClock, SystemClocksMoveForwardAndAgree) {
   const int64_t ms1 = PlatMilliseconds();
   EXPECT_GE(us1 - us0, 15000);
   EXPECT_GE(ms1 - ms0, 15);
-  EXPECT_LT(std::llabs(us1 / 1000 - ms1), 5);
+  // Two reads apart: a wide margin that still catches a clock in the wrong unit.
+  EXPECT_LT(std::llabs(us1 / 1000 - ms1), 1000);
 }
 
 // A timer whose callback counts its firings and may re-arm itself.

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -167,6 +168,26 @@ TEST(PlatRuntimeDeathTest, TerminationSignalsOnlyRequestQuit) {
           std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "before=0\nafter=1\ncleanup\n");
+  }
+}
+
+// Crashes keep the default action: no exit task runs inside the damaged process.
+TEST(PlatRuntimeDeathTest, CrashSignalsRunNoCleanup) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::vector<int> signals = {SIGABRT};
+#if !defined(__SANITIZE_ADDRESS__)
+  signals.push_back(SIGSEGV);  // the address sanitizer reports these itself
+#endif
+  for (int signal : signals) {
+    SCOPED_TRACE(signal);
+    EXPECT_EXIT(
+        {
+          if (PlatInitRuntime() != kPlatErrNone) std::_Exit(3);
+          PlatAddExitTask(ReportCleanup);
+          std::raise(signal);
+          std::_Exit(0);
+        },
+        ::testing::KilledBySignal(signal), ::testing::Not(::testing::HasSubstr("cleanup")));
   }
 }
 
