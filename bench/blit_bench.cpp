@@ -1,7 +1,8 @@
 // Full-screen composition through the blitter beside pixman's nearest
 // operations and memcpy of the same bytes. Each baseline runs just before the
 // routines it is compared with; the counters give megapixels per second and
-// the ratio of our rate to the baseline's (above 1 means faster).
+// the ratio of our rate to the baseline's (above 1 means faster). The
+// baselines' names start with Blit too, so that a filter on Blit keeps them.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -95,23 +96,23 @@ struct PixmanPair {
   }
 };
 
-void BM_Memcpy24(benchmark::State& state) {
+void BM_BlitBaselineMemcpy24(benchmark::State& state) {
   std::vector<uint8_t> from(static_cast<size_t>(kWidth) * kHeight * 3, 7);
   std::vector<uint8_t> to(from.size());
   Measure(state, "memcpy", {}, [&] { std::memcpy(to.data(), from.data(), from.size()); });
 }
 
-void BM_PixmanOverOnX888(benchmark::State& state) {
+void BM_BlitBaselinePixmanOverOnX888(benchmark::State& state) {
   PixmanPair pair(PIXMAN_a8r8g8b8, PIXMAN_x8r8g8b8, 4);
   Measure(state, "pixman_over_x888", {}, [&] { pair.Composite(PIXMAN_OP_OVER); });
 }
 
-void BM_PixmanOverOn888(benchmark::State& state) {
+void BM_BlitBaselinePixmanOverOn888(benchmark::State& state) {
   PixmanPair pair(PIXMAN_a8r8g8b8, PIXMAN_r8g8b8, 3);
   Measure(state, "pixman_over_888", {}, [&] { pair.Composite(PIXMAN_OP_OVER); });
 }
 
-void BM_PixmanSrc888(benchmark::State& state) {
+void BM_BlitBaselinePixmanSrc888(benchmark::State& state) {
   std::vector<uint8_t> from(static_cast<size_t>(kWidth) * kHeight * 3 + 16, 7);
   std::vector<uint8_t> to(from.size());
   pixman_image_t* source = pixman_image_create_bits(PIXMAN_r8g8b8, kWidth, kHeight,
@@ -151,10 +152,10 @@ void BM_BlitOpaqueOnBackBuffer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Memcpy24);
-BENCHMARK(BM_PixmanOverOnX888);
-BENCHMARK(BM_PixmanOverOn888);
-BENCHMARK(BM_PixmanSrc888);
+BENCHMARK(BM_BlitBaselineMemcpy24);
+BENCHMARK(BM_BlitBaselinePixmanOverOnX888);
+BENCHMARK(BM_BlitBaselinePixmanOverOn888);
+BENCHMARK(BM_BlitBaselinePixmanSrc888);
 BENCHMARK(BM_BlitAlphaOnBackBuffer);
 BENCHMARK(BM_BlitKeyedOnBackBuffer);
 BENCHMARK(BM_BlitOpaqueOnBackBuffer);
