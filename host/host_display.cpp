@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <string_view>
+
 #include "host/host_state.h"
 
 namespace host {
@@ -15,7 +17,29 @@ int DisplayOf(WindowId window) {
   return index < 0 ? 0 : index;
 }
 
+// Drivers whose desktop reports where the pointer is anywhere on screen. The
+// others (dummy, offscreen, wayland, kmsdrm) report only positions their own
+// events gave, so there the host's own record of pointer events answers.
+bool HasGlobalPointer() {
+  const char* name = SDL_GetCurrentVideoDriver();
+  if (!name) return false;
+  const std::string_view driver(name);
+  return driver == "x11" || driver == "windows" || driver == "cocoa";
+}
+
 }  // namespace
+
+namespace detail {
+
+void TrackPointer(WindowState& ws, int32_t windowX, int32_t windowY) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(ws.window, &w, &h);
+  ws.pointerInside = windowX >= 0 && windowY >= 0 && windowX < w && windowY < h;
+}
+
+void TrackPointerCrossing(WindowState& ws, bool entered) { ws.pointerInside = entered; }
+
+}  // namespace detail
 
 std::vector<DisplayMode> ListDisplayModes(WindowId window) {
   std::vector<DisplayMode> modes;
@@ -52,6 +76,7 @@ std::string VideoDriverName() {
 bool IsPointerInsideWindow(WindowId window) {
   const detail::WindowState* ws = detail::FindWindow(window);
   if (!ws) return false;
+  if (!HasGlobalPointer()) return ws->pointerInside;
   int px = 0, py = 0, x = 0, y = 0, w = 0, h = 0;
   int top = 0, left = 0, bottom = 0, right = 0;
   SDL_GetGlobalMouseState(&px, &py);

@@ -29,6 +29,9 @@ bool UsableDesktopSize(WindowId window, int32_t& width, int32_t& height);
 std::string VideoDriverName();
 
 // Whether the pointer lies inside the window's outer rectangle, frame included.
+// Where the desktop keeps no global pointer (the dummy driver among them), the
+// answer comes from the pointer events the host has handed out: inside after a
+// move or click within the window, outside after one beyond it or a leave.
 bool IsPointerInsideWindow(WindowId window);
 
 // Brings the window above the others and gives it the keyboard focus.

@@ -163,6 +163,7 @@ void TranslateButton(const SDL_MouseButtonEvent& b, bool down) {
   auto& s = State();
   if (b.which == SDL_TOUCH_MOUSEID) return;
   WindowState* ws = WindowOf(b.windowID);
+  if (ws) detail::TrackPointer(*ws, b.x, b.y);
   const uint8_t bit = ButtonBitOf(b.button);
   if (bit == 0) return;
   if (down && ws && ws->stripShown && b.button == SDL_BUTTON_LEFT) {
@@ -202,7 +203,11 @@ void TranslateWindowEvent(const SDL_WindowEvent& w) {
     case SDL_WINDOWEVENT_MINIMIZED: s.pending.push_back(MakeEvent(EventKind::kMinimised, ws)); break;
     case SDL_WINDOWEVENT_RESTORED: s.pending.push_back(MakeEvent(EventKind::kRestored, ws)); break;
     case SDL_WINDOWEVENT_CLOSE: s.pending.push_back(MakeEvent(EventKind::kCloseRequest, ws)); break;
-    case SDL_WINDOWEVENT_LEAVE: s.pending.push_back(MakeEvent(EventKind::kMouseLeave, ws)); break;
+    case SDL_WINDOWEVENT_ENTER: detail::TrackPointerCrossing(*ws, true); break;
+    case SDL_WINDOWEVENT_LEAVE:
+      detail::TrackPointerCrossing(*ws, false);
+      s.pending.push_back(MakeEvent(EventKind::kMouseLeave, ws));
+      break;
     case SDL_WINDOWEVENT_EXPOSED:
       detail::RenderWindow(*ws, true);
       s.pending.push_back(MakeEvent(EventKind::kExpose, ws));
@@ -231,6 +236,7 @@ void Translate(const SDL_Event& ev) {
     case SDL_MOUSEMOTION: {
       if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
       WindowState* ws = WindowOf(ev.motion.windowID);
+      if (ws) detail::TrackPointer(*ws, ev.motion.x, ev.motion.y);
       Event e = MakeEvent(EventKind::kMouseMove, ws);
       e.buttons = s.heldButtons;
       SetPointer(e, ws, ev.motion.x, ev.motion.y);

@@ -134,13 +134,21 @@ struct MenuLoop {
           case SDL_WINDOWEVENT_CLOSE:
           case SDL_WINDOWEVENT_FOCUS_LOST:
           case SDL_WINDOWEVENT_MINIMIZED: HandBack(ev); break;
+          case SDL_WINDOWEVENT_ENTER: TrackPointerCrossing(ws, true); break;
+          case SDL_WINDOWEVENT_LEAVE: TrackPointerCrossing(ws, false); break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED: Redraw(); break;
           default: break;
         }
         break;
-      case SDL_MOUSEMOTION: OnMotion(ev.motion.x, ev.motion.y); break;
-      case SDL_MOUSEBUTTONDOWN: if (ev.button.button == SDL_BUTTON_LEFT) OnButton(ev.button, true); break;
+      case SDL_MOUSEMOTION:
+        TrackPointer(ws, ev.motion.x, ev.motion.y);
+        OnMotion(ev.motion.x, ev.motion.y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        TrackPointer(ws, ev.button.x, ev.button.y);
+        if (ev.button.button == SDL_BUTTON_LEFT) OnButton(ev.button, true);
+        break;
       case SDL_MOUSEBUTTONUP: if (ev.button.button == SDL_BUTTON_LEFT) OnButton(ev.button, false); break;
       case SDL_KEYDOWN: OnKey(ev.key); break;
       case SDL_RENDER_TARGETS_RESET:

@@ -45,6 +45,9 @@ struct WindowState {
   int32_t openMenu = -1;  // the menu open in the host's menu loop, -1 none
   int32_t hotItem = -1;   // the highlighted item of the open menu
   bool overlaysDirty = true;
+  // Whether the host's own pointer events last placed the pointer inside the
+  // window; the answer where the desktop keeps no global pointer.
+  bool pointerInside = false;
   OverlayPicture strip;
   OverlayPicture popup;
 };
@@ -79,6 +82,11 @@ void RestoreViewTexture(WindowState& ws);
 void FreeWindowTextures(WindowState& ws);
 // Resizes a windowed window to view × scale plus the strip.
 void ApplyWindowedSize(WindowState& ws);
+
+// Notes a pointer position from an event (window pixels) and the desktop's
+// enter and leave reports (host_display.cpp).
+void TrackPointer(WindowState& ws, int32_t windowX, int32_t windowY);
+void TrackPointerCrossing(WindowState& ws, bool entered);
 
 // The menu strip (host_menu_strip.cpp).
 int32_t StripHeight();

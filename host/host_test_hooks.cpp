@@ -80,6 +80,7 @@ void PushWindowEvent(WindowId window, WindowEventKind kind) {
     case WindowEventKind::kClose: ev.window.event = SDL_WINDOWEVENT_CLOSE; break;
     case WindowEventKind::kExposed: ev.window.event = SDL_WINDOWEVENT_EXPOSED; break;
     case WindowEventKind::kLeave: ev.window.event = SDL_WINDOWEVENT_LEAVE; break;
+    case WindowEventKind::kEnter: ev.window.event = SDL_WINDOWEVENT_ENTER; break;
   }
   SDL_PushEvent(&ev);
 }

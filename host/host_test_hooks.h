@@ -12,7 +12,7 @@
 namespace host::test {
 
 enum class WindowEventKind : uint8_t {
-  kFocusGained, kFocusLost, kMinimised, kRestored, kClose, kExposed, kLeave,
+  kFocusGained, kFocusLost, kMinimised, kRestored, kClose, kExposed, kLeave, kEnter,
 };
 
 // keycode is a desktop key code; modifiers are ModifierBits (left-hand keys).

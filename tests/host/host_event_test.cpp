@@ -3,6 +3,7 @@
 
 #include <csignal>
 
+#include "host/host_display.h"
 #include "platform/runtime/plat_runtime.h"
 
 #include "tests/host/host_fixture.h"
@@ -117,6 +118,35 @@ TEST_F(HostWindowTest, WindowChangesAndCloseRequests) {
   const auto events = Drain();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, EventKind::kCloseRequest);
+}
+
+TEST_F(HostWindowTest, PointerInsideFollowsTheHostsOwnPointerEvents) {
+  // The dummy desktop keeps no global pointer: pushed events must still tell
+  // whether the pointer is over the window.
+  enum class Step { kMove, kPress, kEnter, kLeave };
+  struct Case {
+    Step step;
+    int32_t x, y;
+    bool inside;
+  };
+  const Case cases[] = {
+      {Step::kMove, 10, 10, true},       {Step::kMove, -1, 10, false},
+      {Step::kPress, 5, 5, true},        {Step::kMove, 10, 4000, false},
+      {Step::kEnter, 0, 0, true},        {Step::kLeave, 0, 0, false},
+      {Step::kMove, kWidth - 1, 0, true}, {Step::kMove, 10000, 0, false},
+  };
+  EXPECT_FALSE(host::IsPointerInsideWindow(window));
+  for (const Case& c : cases) {
+    switch (c.step) {
+      case Step::kMove: ht::PushMouseMotion(window, c.x, c.y); break;
+      case Step::kPress: ht::PushMouseButton(window, 1, true, 1, c.x, c.y); break;
+      case Step::kEnter: ht::PushWindowEvent(window, ht::WindowEventKind::kEnter); break;
+      case Step::kLeave: ht::PushWindowEvent(window, ht::WindowEventKind::kLeave); break;
+    }
+    Drain();
+    EXPECT_EQ(host::IsPointerInsideWindow(window), c.inside) << static_cast<int>(c.step) << " " << c.x << "," << c.y;
+  }
+  EXPECT_FALSE(host::IsPointerInsideWindow(host::kNoWindow));
 }
 
 TEST_F(HostWindowTest, WaitReturnsAnEventAtOnceOrNothingAfterTheTimeout) {

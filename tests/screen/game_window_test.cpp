@@ -226,6 +226,13 @@ TEST_F(GameWindowTest, PointerPositionsArriveInBackBufferPixels) {
       EXPECT_EQ(e.y, c.y);
     }
   }
+  // A pointer over the strip is outside the view but inside the window; the
+  // main loop resets the mouse only when it has left the window.
+  EXPECT_TRUE(w->IsMouseInside());
+  host::test::PushMouseMotion(id, 5000, 5);
+  while (host::PollEvent(e)) {
+  }
+  EXPECT_FALSE(w->IsMouseInside());
 }
 
 TEST(GameWindowNoDesktop, CreationWithoutADesktopIsReported) {
