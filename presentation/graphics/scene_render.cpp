@@ -99,6 +99,16 @@ void Scene::ComposeDirtyRegion() {
     ExcludeOpaqueCovers(dirtyRegion, false);
     const bool screenRedrawn = InvalidateRedrawnScreenLayers();
     (screenRedrawn ? screenArea : viewArea).IntersectInto(dirtyRegion);
+    if (!screenRedrawn) {
+      // A removed screen layer leaves no layer to redraw: what it covered
+      // outside the view is repainted from its recorded changes.
+      Region screenChanges;
+      screenChanges.CopyFrom(screenChangeRegion);
+      screenChanges.Offset(scroll);
+      screenArea.IntersectInto(screenChanges);
+      ExcludeOpaqueCovers(screenChanges, false);
+      dirtyRegion.Union(screenChanges);
+    }
     presentRegion.CopyFrom(dirtyRegion);
     presentRegion.OffsetBack(scroll);
     return;

@@ -129,6 +129,13 @@ void RenderRandomEdits(uint32_t seed) {
       Place(*layer, *pictures[static_cast<size_t>(pick(0, 8))], pick(0, 40), pick(0, 30));
       layer->StopMove();
     } else if (op == 9) {
+      if (pick(0, 2) == 0) {
+        // A fade of a few frames over whatever lies below.
+        Layer* layer = layers[static_cast<size_t>(pick(1, 4))];
+        layer->StartFade(static_cast<uint32_t>(pick(1, 4)));
+        Place(*layer, *pictures[static_cast<size_t>(pick(0, 8))], pick(0, 40), pick(0, 30));
+        layer->StopFade();
+      }
       scene.AnimateLayers();
     } else if (op == 10 && pick(0, 3) == 0) {
       Layer* layer = layers[static_cast<size_t>(pick(1, 4))];
@@ -145,7 +152,7 @@ void RenderRandomEdits(uint32_t seed) {
 }
 
 TEST(SceneRender, IncrementalRendersMatchAFullRedraw) {
-  for (uint32_t seed : {2024u, 7u, 11u, 5u}) RenderRandomEdits(seed);
+  for (uint32_t seed = 1; seed <= 40; ++seed) RenderRandomEdits(seed);
 }
 
 // Two changes made in a frame that also scrolls: the stale pixels they leave
@@ -185,6 +192,29 @@ TEST(SceneRender, ChangesBeforeAScrollLeaveNothingBehind) {
     scene.Render(&shown);
     EXPECT_EQ(incremental, PixelsOf(*scene.GetBackBuffer()));
   }
+}
+
+// A dialog's layer removed without a scroll: what it covered outside the view
+// is repainted although no remaining layer changed.
+TEST(SceneRender, RemovedScreenLayerLeavesNothingOutsideTheView) {
+  Scene scene;
+  ASSERT_EQ(scene.Create(40, 24, 24, 0), 0);
+  scene.SetViewRect({0, 0, 40, 16});
+  auto ground = SolidPicture(40, 16, kPixelFormatOpaque24, kGreen);
+  auto bar = SolidPicture(40, 8, kPixelFormatOpaque24, kBlue);
+  auto red = SolidPicture(4, 4, kPixelFormatOpaque24, kRed);
+  Place(*scene.GetLayer(scene.AddLayer(kLayerWorld)), *ground, 0, 0);
+  Place(*scene.GetLayer(scene.AddLayer(kLayerScreen)), *bar, 0, 16);
+  LayerRef dialog = scene.AddLayer(kLayerScreen);
+  Place(*scene.GetLayer(dialog), *red, 2, 14);  // across the view's bottom edge
+  Region shown;
+  scene.Render(&shown);
+  ASSERT_EQ(PixelAt(*scene.GetBackBuffer(), 3, 17), kRed);
+  scene.RemoveLayer(dialog);
+  scene.Render(&shown);
+  EXPECT_EQ(PixelAt(*scene.GetBackBuffer(), 3, 14), kGreen);
+  EXPECT_EQ(PixelAt(*scene.GetBackBuffer(), 3, 17), kBlue);
+  EXPECT_EQ(BoundsOf(shown), (IntRect{2, 14, 4, 4}));
 }
 
 TEST(SceneRender, FullRedrawAfterClearingTheBackBuffer) {
