@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "host/host_state.h"
@@ -54,23 +55,62 @@ void FreeOverlay(OverlayPicture& o) {
 
 }  // namespace
 
-void RestoreViewTexture(WindowState& ws) {
-  if (!ws.view) return;
-  SDL_UpdateTexture(ws.view, nullptr, ws.picture.data(), ws.viewWidth * 3);
+// The view texture holds 32-bit pixels, the window surface's own format on
+// most desktops: drawing it then copies rows instead of converting every pixel
+// of the view on every present; only the changed rows are converted, once.
+bool UploadViewRows(WindowState& ws, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!ws.view || width <= 0 || height <= 0) return true;
+  const SDL_Rect band{x, y, width, height};
+  void* locked = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(ws.view, &band, &locked, &pitch) != 0) return false;
+  const size_t rowBytes = static_cast<size_t>(ws.viewWidth) * 3;
+  for (int32_t row = 0; row < height; ++row) {
+    const uint8_t* from = ws.picture.data() + static_cast<size_t>(y + row) * rowBytes + static_cast<size_t>(x) * 3;
+    uint8_t* to = static_cast<uint8_t*>(locked) + static_cast<size_t>(row) * static_cast<size_t>(pitch);
+    int32_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // A word read takes the next pixel's first byte along; the row's last
+      // pixel is left to the byte loop so that no read passes the row.
+      for (; i + 1 < width; ++i, from += 3, to += 4) {
+        uint32_t word;
+        std::memcpy(&word, from, 4);
+        word |= 0xFF000000u;
+        std::memcpy(to, &word, 4);
+      }
+    }
+    for (; i < width; ++i, from += 3, to += 4) {
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
+      to[3] = 0xFF;
+    }
+  }
+  SDL_UnlockTexture(ws.view);
+  return true;
 }
+
+void RestoreViewTexture(WindowState& ws) { UploadViewRows(ws, 0, 0, ws.viewWidth, ws.viewHeight); }
 
 void RenderWindow(WindowState& ws, bool present) {
   int winW = 0, winH = 0, outW = 0, outH = 0;
   SDL_GetWindowSize(ws.window, &winW, &winH);
   // Everything is laid out in window units; a high-density drawable is scaled to them.
-  if (SDL_GetRendererOutputSize(ws.renderer, &outW, &outH) == 0 && winW > 0 && winH > 0 &&
-      (outW != winW || outH != winH)) {
+  const bool sameSize = SDL_GetRendererOutputSize(ws.renderer, &outW, &outH) == 0 && outW == winW && outH == winH;
+  if (!sameSize && outW > 0 && outH > 0 && winW > 0 && winH > 0) {
     SDL_RenderSetScale(ws.renderer, static_cast<float>(outW) / static_cast<float>(winW),
                        static_cast<float>(outH) / static_cast<float>(winH));
   }
-  SDL_SetRenderDrawColor(ws.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(ws.renderer);
   const Rect v = ViewRectInWindow(LayoutOf(ws));
+  // The letterbox bars are black; a window the view and the strip cover whole,
+  // pixel for pixel, needs no clearing first.
+  const int32_t stripH = StripHeightOf(ws);
+  const bool covered = sameSize && v.x == 0 && v.y == stripH && v.width == winW && v.y + v.height == winH &&
+                       (stripH == 0 || (ws.strip.texture && ws.strip.width >= winW && ws.strip.height >= stripH));
+  if (!covered) {
+    SDL_SetRenderDrawColor(ws.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(ws.renderer);
+  }
   const SDL_Rect dst{v.x, v.y, v.width, v.height};
   SDL_RenderCopy(ws.renderer, ws.view, nullptr, &dst);
   if (ws.overlaysDirty) {
@@ -141,7 +181,7 @@ Status CreateWindow(const WindowSpec& spec, WindowId& out) {
     SDL_DestroyWindow(ws->window);
     return Status::kFailed;
   }
-  ws->view = SDL_CreateTexture(ws->renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
+  ws->view = SDL_CreateTexture(ws->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                spec.viewWidth, spec.viewHeight);
   if (!ws->view) {
     SDL_DestroyRenderer(ws->renderer);
@@ -259,9 +299,8 @@ Status Present(WindowId window, const uint8_t* pixels, std::span<const Rect> cha
       const size_t row = static_cast<size_t>((y - y0) * rowBytes);
       std::memcpy(ws->picture.data() + offset + row, pixels + offset + row, bytes);
     }
-    const SDL_Rect band{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
-                        static_cast<int>(y1 - y0)};
-    if (SDL_UpdateTexture(ws->view, &band, ws->picture.data() + offset, static_cast<int>(rowBytes)) != 0) {
+    if (!detail::UploadViewRows(*ws, static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                                static_cast<int32_t>(x1 - x0), static_cast<int32_t>(y1 - y0))) {
       return Status::kFailed;
     }
   }
