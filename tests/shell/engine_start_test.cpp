@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/app/frame_clock.h"
@@ -202,6 +203,31 @@ TEST(EngineStart, KeysReachTheFrameThroughTheRealHost) {
   EXPECT_EQ(IsKeyDown('a'), 0);
   EXPECT_EQ(IsKeyDown(kKeyReturn), 1);
   EXPECT_EQ(harness.Finish(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineStart, WindowThatCannotBeMadeStopsStartUp) {
+  const char* saved = std::getenv("SDL_VIDEODRIVER");
+  const std::string driver = saved != nullptr ? saved : "";
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  EngineHarness harness;
+  harness.WriteSample();
+  const int32_t started = harness.Start();
+  if (driver.empty()) {
+    unsetenv("SDL_VIDEODRIVER");
+  } else {
+    setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+  }
+  EXPECT_EQ(started, 1);
+  ASSERT_EQ(harness.AskedMessageBoxes().size(), 1u);
+  EXPECT_EQ(harness.AskedMessageBoxes()[0].text, "Cannot load the game.\n");
+  EXPECT_EQ(harness.AskedMessageBoxes()[0].title, "Error");
+  EXPECT_EQ(gMainWindow, nullptr);
+  EXPECT_EQ(gMainScene, nullptr);
+  EXPECT_EQ(harness.Finish(), 1);
 }
 
 }  // namespace
