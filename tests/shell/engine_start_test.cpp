@@ -231,3 +231,23 @@ TEST(EngineStart, WindowThatCannotBeMadeStopsStartUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineStart, StartupOptionsReachTheSettings) {
+  HarnessScenario scenario;
+  scenario.config.screenMode = 2;
+  EngineHarness harness;
+  harness.WriteScenario(scenario, "-f -p%p -w -aq -b -jn");
+  ASSERT_EQ(harness.Start(), 0);
+  EXPECT_EQ(GetScreenMode(), kScreenModeWindowed) << "-w keeps the window whatever the scenario asks";
+  EXPECT_TRUE(GetScreenModeLocked());
+  EXPECT_FALSE(gMainWindow->IsFullscreen());
+  EXPECT_EQ(GetAttackKey(), 'q');
+  EXPECT_EQ(GetBlockKey(), 'z');
+  EXPECT_EQ(GetJournalKey(), 'n');
+  EXPECT_EQ(harness.Finish(), 0);
+  EXPECT_FALSE(GetScreenModeLocked()) << "shutdown unlocks the mode";
+}
+
+}  // namespace
