@@ -3,6 +3,7 @@
 #include "core/app/game_state.h"
 #include "core/app/input_state.h"
 #include "core/app/main_loop.h"
+#include "core/app/menus.h"
 #include "core/app/message_pump.h"
 #include "core/app/stopwatch.h"
 #include "presentation/graphics/blitter.h"
@@ -31,6 +32,7 @@ void Fade(FadeDirection direction, int32_t sixtieths) {
   if (scene == nullptr || scene->GetBackBuffer() == nullptr) return;
   ClearClick();
   if (direction == FadeDirection::kOut) gScreenFadedOut = 1;
+  UpdateMenus(true);
   scene->suspendStack.push_back(scene->suspendCount);
   scene->suspendCount = 0;
   const PixelBuffer& back = *scene->GetBackBuffer();
@@ -89,6 +91,7 @@ void Fade(FadeDirection direction, int32_t sixtieths) {
     scene->suspendStack.pop_back();
   }
   if (direction == FadeDirection::kIn) gScreenFadedOut = 0;
+  UpdateMenus(false);
   ClearClick();
 }
 

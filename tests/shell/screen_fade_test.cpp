@@ -9,6 +9,7 @@
 #include "core/app/game_state.h"
 #include "core/app/input_state.h"
 #include "core/app/main_loop.h"
+#include "core/app/menus.h"
 #include "presentation/graphics/pause_snapshot.h"
 #include "presentation/graphics/pixel_ops.h"
 #include "presentation/graphics/scene.h"
@@ -112,6 +113,17 @@ TEST_F(FadeTest, ClickEndsAFadeInAtFullBrightness) {
   EXPECT_EQ(gScreenSnapshot, nullptr) << "the back buffer is shown again";
   EXPECT_EQ(gScreenFadedOut, 0);
   EXPECT_FALSE(WasClicked());
+}
+
+TEST_F(FadeTest, MenusAreGreyedWhileAFadeRuns) {
+  InitMenus();
+  UpdateMenus(false);
+  ScriptedPump::onPoll = [this] { levels.push_back(gMenuBar.menus[0].enabled ? 1 : 0); };
+  FadeOut(20);
+  ASSERT_FALSE(levels.empty());
+  for (const int32_t enabled : levels) EXPECT_EQ(enabled, 0);
+  EXPECT_TRUE(gMenuBar.menus[0].enabled) << "the menus come back when the fade ends";
+  FreeMenus();
 }
 
 TEST_F(FadeTest, ZeroDurationsRunNoFrame) {
