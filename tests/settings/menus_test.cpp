@@ -284,5 +284,22 @@ TEST_F(MenusTest, WebAddresses) {
   host::SetWebLauncher(nullptr);
 }
 
+TEST(CustomMenuListTest, EntryCountIsWhatTheListHolds) {
+  struct Row {
+    int16_t count;
+    int32_t held;
+  };
+  const Row rows[] = {{-1, 0}, {-32768, 0}, {0, 0}, {2, 2}};
+  for (const Row& row : rows) {
+    MenuListSpec spec{"Menu", {}, true, row.count};
+    if (row.count > 0) spec.entries = {{"One", "A"}, {"Two", "B"}};
+    auto stream = MemoryStreamOf(BuildMenuListRecord(spec) + "\x55");
+    CustomMenuList list(*stream);
+    EXPECT_EQ(list.GetEntryCount(), row.held) << row.count;
+    EXPECT_EQ(list.GetEntry(row.held), nullptr) << row.count;
+    EXPECT_EQ(stream->ReadByte(), 0x55) << row.count << ": the next field follows";
+  }
+}
+
 }  // namespace
 }  // namespace kqtest

@@ -4,14 +4,17 @@
 #include <string>
 
 #include "core/app/frame_clock.h"
+#include "core/app/game_entry.h"
 #include "core/app/game_state.h"
 #include "core/app/input_state.h"
 #include "core/app/main_loop.h"
 #include "core/app/settings.h"
 #include "host/host_test_hooks.h"
+#include "presentation/graphics/bitmap_font.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
 #include "presentation/window/game_window.h"
+#include "presentation/window/screen_presenter.h"
 #include "tests/fixtures/engine_harness.h"
 
 namespace {
@@ -248,6 +251,75 @@ TEST(EngineStart, StartupOptionsReachTheSettings) {
   EXPECT_EQ(GetJournalKey(), 'n');
   EXPECT_EQ(harness.Finish(), 0);
   EXPECT_FALSE(GetScreenModeLocked()) << "shutdown unlocks the mode";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineStart, TheWindowGetsTheNineFonts) {
+  struct FontRow {
+    int32_t size;
+    uint8_t red, green, blue;
+    uint32_t style;
+  };
+  const FontRow rows[9] = {
+      {14, 0, 0, 0, 0},       {14, 0, 0, 0, 1},       {12, 255, 155, 155, 1},
+      {12, 39, 39, 255, 1},   {12, 255, 255, 255, 1}, {12, 0, 255, 255, 1},
+      {14, 128, 128, 128, 0}, {14, 255, 255, 255, 0}, {14, 39, 39, 255, 0},
+  };
+  EngineHarness harness;
+  harness.WriteSample();
+  ASSERT_EQ(harness.Start(), 0);
+  ASSERT_EQ(gMainScene->fonts.size(), 9u);
+  for (size_t i = 0; i < 9; ++i) {
+    const BitmapFont& font = *gMainScene->fonts[i];
+    EXPECT_EQ(font.GetSize(), rows[i].size) << "font " << i;
+    EXPECT_EQ(font.GetStyle(), rows[i].style) << "font " << i;
+    EXPECT_EQ(font.GetColor().red, rows[i].red) << "font " << i;
+    EXPECT_EQ(font.GetColor().green, rows[i].green) << "font " << i;
+    EXPECT_EQ(font.GetColor().blue, rows[i].blue) << "font " << i;
+    EXPECT_EQ(font.GetColor().alpha, 255) << "font " << i;
+  }
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+TEST(EngineStart, ASceneThatCannotBeMadeStopsTheWindowAndShutdownIsStillSafe) {
+  ResetSettings();
+  SetScreenWidth(0);
+  EXPECT_NE(InitWindow(), 0);
+  EXPECT_EQ(gMainWindow, nullptr);
+  EXPECT_EQ(gScreenPresenter, nullptr);
+  ShutdownGame();
+  EXPECT_EQ(gMainScene, nullptr);
+  ShutdownGame();  // twice, with nothing left to free
+  ResetSettings();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineStart, AClickReachesTheFrameThroughTheRealHost) {
+  EngineHarness harness;
+  harness.WriteSample();
+  ASSERT_EQ(harness.Start(), 0);
+  harness.RunFrames(1);
+  harness.PushClick(120, 80);
+  harness.RunFrames(1);  // the pump of this frame takes the events
+  harness.RunFrames(1);  // the next frame's snapshot shows them
+  int32_t x = 0, y = 0, state = 0;
+  GetMouseAndButtons(x, y, state);
+  EXPECT_EQ(x, 120);
+  EXPECT_EQ(y, 80);
+  EXPECT_TRUE(WasClicked());
+  EXPECT_EQ(gLeftButton, kButtonUp);
+  ClearClick();
+  harness.RunFrames(2);
+  EXPECT_FALSE(WasClicked()) << "one click is seen once";
+  GetMouseAndButtons(x, y, state);
+  EXPECT_EQ(x, 120) << "the pointer stays where it was";
+  EXPECT_EQ(harness.Finish(), 0);
 }
 
 }  // namespace
