@@ -1,10 +1,13 @@
-// Presenting through the host (dummy video driver) beside a plain memcpy of the
-// same bytes, for a whole 640 × 480 frame and for a 64 × 64 changed band.
+// Presenting through the host beside a plain memcpy of the same bytes, for a
+// whole 640 × 480 frame and for a 64 × 64 changed band: on the dummy video
+// driver, and on a real X server when one is reachable (run the benchmarks
+// under `xvfb-run -a`; without a display the X11 ones are skipped).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "host/host.h"
@@ -13,13 +16,22 @@ namespace {
 
 constexpr int32_t kW = 640, kH = 480;
 
+enum class Driver { kDummy, kX11 };
+
 struct HostSession {
   host::WindowId window = host::kNoWindow;
   bool ok = false;
-  HostSession() {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
+  explicit HostSession(Driver driver) {
+    if (driver == Driver::kX11) {
+      const char* display = getenv("DISPLAY");
+      if (!display || !*display) return;
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+    } else {
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
     host::WindowSpec spec{kW, kH, 1, "bench", false};
     ok = host::Init() == host::Status::kOk && host::CreateWindow(spec, window) == host::Status::kOk;
+    if (ok && driver == Driver::kX11) host::ShowWindow(window);
   }
   ~HostSession() { host::Shutdown(); }
 };
@@ -40,10 +52,20 @@ void CopyRows(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, host::
   }
 }
 
-void PresentRect(benchmark::State& state, host::Rect rect) {
-  HostSession session;
+// The X server session is opened once and kept to the end of the run: the
+// benchmark library calls each benchmark several times, and a desktop
+// connection per call would time connecting rather than presenting.
+HostSession& X11Session() {
+  static HostSession session(Driver::kX11);
+  return session;
+}
+
+void PresentRect(benchmark::State& state, host::Rect rect, Driver driver = Driver::kDummy) {
+  std::optional<HostSession> dummy;
+  if (driver == Driver::kDummy) dummy.emplace(Driver::kDummy);
+  HostSession& session = dummy ? *dummy : X11Session();
   if (!session.ok) {
-    state.SkipWithError("no dummy display");
+    state.SkipWithError(driver == Driver::kX11 ? "no X display (run under xvfb-run -a)" : "no dummy display");
     return;
   }
   const auto frame = Frame();
@@ -80,9 +102,15 @@ void BM_MemcpyFullFrame(benchmark::State& s) { CopyRect(s, {0, 0, kW, kH}); }
 void BM_HostPresentBand64(benchmark::State& s) { PresentRect(s, {200, 200, 64, 64}); }
 void BM_MemcpyBand64(benchmark::State& s) { CopyRect(s, {200, 200, 64, 64}); }
 
+void BM_HostPresentFullFrameX11(benchmark::State& s) { PresentRect(s, {0, 0, kW, kH}, Driver::kX11); }
+void BM_HostPresentBand64X11(benchmark::State& s) { PresentRect(s, {200, 200, 64, 64}, Driver::kX11); }
+
 BENCHMARK(BM_MemcpyFullFrame);
 BENCHMARK(BM_HostPresentFullFrame);
 BENCHMARK(BM_MemcpyBand64);
 BENCHMARK(BM_HostPresentBand64);
+// Last: once the X server session is open it stays open.
+BENCHMARK(BM_HostPresentFullFrameX11);
+BENCHMARK(BM_HostPresentBand64X11);
 
 }  // namespace
