@@ -9,6 +9,7 @@
 
 #include "host/host.h"
 #include "host/host_state.h"
+#include "platform/graphics/plat_device_context.h"
 
 namespace host {
 namespace detail {
@@ -40,6 +41,19 @@ WindowState* FirstWindow() {
 
 using detail::State;
 
+namespace {
+
+// The platform's window worlds draw into a window's client area; ours is the
+// game view, back-buffer sized, below the menu strip.
+bool ClientRectOfWindow(PlatWindowId window, PlatRect* client) {
+  const detail::WindowState* ws = detail::FindWindow(static_cast<WindowId>(window));
+  if (!ws) return false;
+  *client = PlatRect{0, 0, ws->viewWidth, ws->viewHeight};
+  return true;
+}
+
+}  // namespace
+
 Status Init() {
   auto& s = State();
   if (s.initialised) return Status::kOk;
@@ -53,6 +67,7 @@ Status Init() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return Status::kNoDisplay;
   s.initialised = true;
+  PlatSetClientRectProc(&ClientRectOfWindow);
   s.screenSaverAtStart = SDL_IsScreenSaverEnabled() == SDL_TRUE;
   s.screenSaverOn = s.screenSaverAtStart;
   s.cursor = Cursor::kArrow;
@@ -78,6 +93,7 @@ void Shutdown() {
   s.busyCursor = nullptr;
   s.pending.clear();
   s.idle = nullptr;
+  PlatSetClientRectProc(nullptr);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   s.initialised = false;

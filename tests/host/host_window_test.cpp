@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/graphics/plat_device_context.h"
 #include "platform/runtime/plat_runtime.h"
 #include "tests/host/host_fixture.h"
 
@@ -174,6 +175,23 @@ TEST_F(HostWindowTest, FirstWindowIsThePlatformsOwnerUntilItCloses) {
   EXPECT_EQ(PlatOwnerWindow(), static_cast<intptr_t>(window));
   host::DestroyWindow(window);
   EXPECT_EQ(PlatOwnerWindow(), kPlatNoOwnerWindow);
+}
+
+// The platform's window worlds learn a window's client area (the game view)
+// from the host, and get nothing for a window that is gone.
+TEST_F(HostWindowTest, PlatformSeesTheViewAsTheClientArea) {
+  PlatRect client{1, 2, 3, 4};
+  ASSERT_TRUE(PlatGetClientRect(static_cast<PlatWindowId>(window), &client));
+  EXPECT_EQ(client.left, 0);
+  EXPECT_EQ(client.top, 0);
+  EXPECT_EQ(client.right, kWidth);
+  EXPECT_EQ(client.bottom, kHeight);
+  PlatDC* dc = PlatGetDC(static_cast<PlatWindowId>(window));
+  EXPECT_NE(dc, nullptr);
+  PlatReleaseDC(dc);
+  host::DestroyWindow(window);
+  EXPECT_FALSE(PlatGetClientRect(static_cast<PlatWindowId>(window), &client));
+  EXPECT_EQ(PlatGetDC(static_cast<PlatWindowId>(window)), nullptr);
 }
 
 TEST(HostRuntime, ClockProgramFolderCursorAndScreenSaver) {
