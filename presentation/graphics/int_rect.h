@@ -3,6 +3,14 @@
 // bottom edge y + height lie outside it; a width or height below 1 is empty.
 #include <cstdint>
 
+// A 64-bit coordinate sum brought back into the 32-bit range: sums past it
+// stop at the nearest limit instead of wrapping.
+inline int32_t SaturateToInt32(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
 struct IntRect {
   int32_t x = 0;
   int32_t y = 0;
@@ -56,12 +64,6 @@ struct IntRect {
   bool operator==(const IntRect&) const = default;
 
  private:
-  static int32_t Saturate(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-  }
-
   // pos/size is this rectangle on one axis, moved is pos plus the comparison
   // offset, and start/extent the other rectangle on that axis.
   static void ClipAxis(int32_t& pos, int32_t& size, int64_t moved, int32_t start, int32_t extent) {
@@ -76,7 +78,7 @@ struct IntRect {
       newSize -= shift;
       if (newSize > extent) newSize = extent;
     }
-    pos = Saturate(newPos);
-    size = Saturate(newSize);
+    pos = SaturateToInt32(newPos);
+    size = SaturateToInt32(newSize);
   }
 };

@@ -18,11 +18,6 @@ namespace {
 // sprite of another.
 SpriteHandle gNextSpriteHandle = 1;
 
-int32_t Saturate(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 bool HasAlpha(const PixelBuffer* picture) {
   return picture != nullptr && (picture->format & kPixelFormatAlpha) != 0;
 }
@@ -46,14 +41,14 @@ Layer::~Layer() {
 
 IntPoint Layer::GetOrigin() const {
   const IntPoint base = mode == kLayerScreen ? ScrollPosition() : ViewOrigin();
-  return IntPoint{Saturate(static_cast<int64_t>(rect.x) + base.x),
-                  Saturate(static_cast<int64_t>(rect.y) + base.y)};
+  return IntPoint{SaturateToInt32(static_cast<int64_t>(rect.x) + base.x),
+                  SaturateToInt32(static_cast<int64_t>(rect.y) + base.y)};
 }
 
 IntRect Layer::SceneRectOf(const PixelBuffer& picture, int32_t x, int32_t y) const {
   const IntPoint origin = GetOrigin();
-  return IntRect{Saturate(static_cast<int64_t>(origin.x) + x),
-                 Saturate(static_cast<int64_t>(origin.y) + y), picture.width, picture.height};
+  return IntRect{SaturateToInt32(static_cast<int64_t>(origin.x) + x),
+                 SaturateToInt32(static_cast<int64_t>(origin.y) + y), picture.width, picture.height};
 }
 
 void Layer::Invalidate(const IntRect& sceneRect) {
@@ -62,8 +57,8 @@ void Layer::Invalidate(const IntRect& sceneRect) {
   if (mode == kLayerScreen && gSceneScreenChangeRegion != nullptr) {
     const IntPoint scroll = ScrollPosition();
     IntRect onScreen = sceneRect;
-    onScreen.x = Saturate(static_cast<int64_t>(onScreen.x) - scroll.x);
-    onScreen.y = Saturate(static_cast<int64_t>(onScreen.y) - scroll.y);
+    onScreen.x = SaturateToInt32(static_cast<int64_t>(onScreen.x) - scroll.x);
+    onScreen.y = SaturateToInt32(static_cast<int64_t>(onScreen.y) - scroll.y);
     gSceneScreenChangeRegion->AddRect(onScreen);
   }
 }
@@ -132,8 +127,8 @@ void Layer::AddSpriteCommon(SpriteHandle* out, int32_t x, int32_t y, const IntRe
   int32_t primaryKey;
   int32_t secondaryKey;
   if (mode == kLayerWorldSorted) {
-    primaryKey = Saturate(static_cast<int64_t>(y) + picture->height);
-    secondaryKey = Saturate(static_cast<int64_t>(x) + picture->width);
+    primaryKey = SaturateToInt32(static_cast<int64_t>(y) + picture->height);
+    secondaryKey = SaturateToInt32(static_cast<int64_t>(x) + picture->width);
   } else {
     primaryKey = secondaryKey = static_cast<int32_t>(std::min<size_t>(sprites.size(), INT32_MAX));
   }
@@ -202,8 +197,8 @@ void Layer::InvalidateRect(const IntRect& layerRect) {
   if (gSceneDirtyRegion == nullptr) return;
   const IntPoint origin = GetOrigin();
   IntRect moved = layerRect;
-  moved.x = Saturate(static_cast<int64_t>(moved.x) + origin.x);
-  moved.y = Saturate(static_cast<int64_t>(moved.y) + origin.y);
+  moved.x = SaturateToInt32(static_cast<int64_t>(moved.x) + origin.x);
+  moved.y = SaturateToInt32(static_cast<int64_t>(moved.y) + origin.y);
   Invalidate(moved);
 }
 
@@ -223,15 +218,15 @@ void Layer::Draw(PixelBuffer& backBuffer) {
   }
   IntRect clip = rect;
   if (mode == kLayerScreen) {
-    clip.x = Saturate(static_cast<int64_t>(clip.x) + gSceneScreenRect->x);
-    clip.y = Saturate(static_cast<int64_t>(clip.y) + gSceneScreenRect->y);
+    clip.x = SaturateToInt32(static_cast<int64_t>(clip.x) + gSceneScreenRect->x);
+    clip.y = SaturateToInt32(static_cast<int64_t>(clip.y) + gSceneScreenRect->y);
     clip.ClipTo(*gSceneScreenRect);
   } else {
     IntRect view = *gSceneViewRect;
-    view.x = Saturate(static_cast<int64_t>(view.x) + gSceneScreenRect->x);
-    view.y = Saturate(static_cast<int64_t>(view.y) + gSceneScreenRect->y);
-    clip.x = Saturate(static_cast<int64_t>(clip.x) + gSceneViewRect->x);
-    clip.y = Saturate(static_cast<int64_t>(clip.y) + gSceneViewRect->y);
+    view.x = SaturateToInt32(static_cast<int64_t>(view.x) + gSceneScreenRect->x);
+    view.y = SaturateToInt32(static_cast<int64_t>(view.y) + gSceneScreenRect->y);
+    clip.x = SaturateToInt32(static_cast<int64_t>(clip.x) + gSceneViewRect->x);
+    clip.y = SaturateToInt32(static_cast<int64_t>(clip.y) + gSceneViewRect->y);
     clip.ClipTo(view);
   }
   if (clip.IsEmpty() || !gSceneDirtyRegion->IntersectsRect(clip)) return;

@@ -48,7 +48,8 @@ bool Layer::EntryInList(AnimatedSprite& entry) const {
 
 void Layer::StartMove(int32_t dx, int32_t dy, float speed) {
   LayerMotion motion;
-  const int64_t squares = static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dy) * dy;
+  // Summed in double: two squares of 32-bit values can pass the 64-bit range.
+  const double squares = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
   const float distance = std::sqrt(static_cast<float>(squares));
   // A speed at or below 0 (or not a number) would make an endless motion:
   // such a motion, like one over no distance, has 0 frames.

@@ -5,23 +5,18 @@
 
 namespace {
 
-int32_t Saturate(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 int32_t Negate(int32_t v) { return v == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : -v; }
 
 }  // namespace
 
 PlatRect ToPlatRect(const IntRect& rect) {
   if (rect.IsEmpty()) return PlatRect{0, 0, 0, 0};
-  return PlatRect{rect.x, rect.y, Saturate(rect.Right()), Saturate(rect.Bottom())};
+  return PlatRect{rect.x, rect.y, SaturateToInt32(rect.Right()), SaturateToInt32(rect.Bottom())};
 }
 
 IntRect FromPlatRect(const PlatRect& rect) {
-  return IntRect{rect.left, rect.top, Saturate(static_cast<int64_t>(rect.right) - rect.left),
-                 Saturate(static_cast<int64_t>(rect.bottom) - rect.top)};
+  return IntRect{rect.left, rect.top, SaturateToInt32(static_cast<int64_t>(rect.right) - rect.left),
+                 SaturateToInt32(static_cast<int64_t>(rect.bottom) - rect.top)};
 }
 
 Region::Region() : handle_(PlatNewEmptyRegion()), empty_(1) {}

@@ -29,8 +29,8 @@ class ScreenChangesPaused {
 
 IntRect Scene::SceneViewRect() const {
   IntRect v = viewRect;
-  v.x += scrollX;
-  v.y += scrollY;
+  v.x = SaturateToInt32(static_cast<int64_t>(v.x) + scrollX);
+  v.y = SaturateToInt32(static_cast<int64_t>(v.y) + scrollY);
   return v;
 }
 

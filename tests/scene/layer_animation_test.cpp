@@ -71,6 +71,24 @@ TEST_F(AnimationTest, MotionsFollowTheirFramesAndEnd) {
   }
 }
 
+// The longest distances: the squares are summed without overflow and the
+// motion starts at its place like any other.
+TEST_F(AnimationTest, MotionsOverTheLongestDistances) {
+  for (int32_t d : {INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(d);
+    LayerRef ref = scene.AddLayer(kLayerWorld);
+    Layer& layer = *scene.GetLayer(ref);
+    layer.StartMove(d, d, 1024.0f);
+    AddSprite(layer, 5, 5);
+    layer.StopMove();
+    EXPECT_EQ(layer.GetMotions().front().frames, 2965820u);  // 2^31.5 / 1024 in floats
+    scene.AnimateLayers();
+    ASSERT_EQ(layer.GetSprites().size(), 1u);
+    EXPECT_EQ(layer.GetSprites().front().x, 5);
+    scene.RemoveLayer(ref);
+  }
+}
+
 TEST_F(AnimationTest, SpritesOfOneMotionMoveTogetherAndKeepTheirKeys) {
   Layer& layer = Add(kLayerWorldSorted);
   layer.StartMove(0, -10, 2.0f);
