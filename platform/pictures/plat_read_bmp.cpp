@@ -4,11 +4,5 @@
 
 PlatError PlatReadBmp(PlatPictureSource* source, PlatPort** outWorld, PlatPort** outMask,
                       PlatTransferMode* mode, PlatPictureInfo* info) {
-  StartPictureReader(outWorld, outMask, mode, info);
-  if (!source || !outWorld) return kPlatErrNotPicture;
-  SourcePictureInput input(source);
-  WorldCanvas canvas;
-  PictureFacts facts;
-  PlatError e = DecodeBmp(input, canvas, facts);
-  return FinishPictureReader(e, canvas, facts, outWorld, mode, info);
+  return ReadPictureWith(DecodeBmp, source, outWorld, outMask, mode, info);
 }

@@ -10,11 +10,8 @@ PlatError PlatPictUnpackRow(PlatHandle handle, uint32_t unitBytes) {
 
 PlatError PlatReadPict(PlatPictureSource* source, PlatPort** outWorld, PlatPort** outMask,
                        PlatTransferMode* mode, PlatPictureInfo* info) {
-  StartPictureReader(outWorld, outMask, mode, info);
-  if (!source || !outWorld) return kPlatErrNotPicture;
-  SourcePictureInput input(source);
-  WorldCanvas canvas;
-  PictureFacts facts;
-  PlatError e = DecodePict(input, canvas, facts, PlatPictUnpackRow);
-  return FinishPictureReader(e, canvas, facts, outWorld, mode, info);
+  const auto decode = [](PictureInput& input, PictureCanvas& canvas, PictureFacts& facts) {
+    return DecodePict(input, canvas, facts, PlatPictUnpackRow);
+  };
+  return ReadPictureWith(decode, source, outWorld, outMask, mode, info);
 }

@@ -85,3 +85,17 @@ PlatError FinishPictureReader(PlatError error, WorldCanvas& canvas, PlatPort** o
 // The start of every reader: clears the outputs.
 void StartPictureReader(PlatPort** outWorld, PlatPort** outMask, PlatTransferMode* mode,
                         PlatPictureInfo* info);
+
+// The whole of a reader whose format is decoded over a byte input into a
+// canvas: clears the outputs, decodes, then hands the world over or disposes it.
+template <typename Decode>
+PlatError ReadPictureWith(Decode decode, PlatPictureSource* source, PlatPort** outWorld,
+                          PlatPort** outMask, PlatTransferMode* mode, PlatPictureInfo* info) {
+  StartPictureReader(outWorld, outMask, mode, info);
+  if (!source || !outWorld) return kPlatErrNotPicture;
+  SourcePictureInput input(source);
+  WorldCanvas canvas;
+  PictureFacts facts;
+  const PlatError e = decode(input, canvas, facts);
+  return FinishPictureReader(e, canvas, facts, outWorld, mode, info);
+}
