@@ -320,7 +320,9 @@ TEST(RowStores, IndexedRowsWriteMaskAlphas) {
 TEST(PictureSource, ReadsAreAllOrNothing) {
   PlatHandle data = PlatAllocHandle(9);
   ASSERT_NE(data, nullptr);
-  for (int i = 0; i < 9; ++i) PlatHandleData(data)[i] = uint8_t(i);
+  uint8_t* bytes = PlatHandleData(data);
+  ASSERT_NE(bytes, nullptr);
+  for (int i = 0; i < 9; ++i) bytes[i] = uint8_t(i);
   PlatPictureSource source{data, PlatHandleSize(data), 0};
   uint8_t out[10] = {};
   EXPECT_EQ(PlatReadPictureBytes(&source, out, 10), kPlatErrBadPicture);
