@@ -172,10 +172,22 @@ TEST(PlatRuntimeDeathTest, TerminationSignalsOnlyRequestQuit) {
 }
 
 // Crashes keep the default action: no exit task runs inside the damaged process.
+// GCC and clang announce the address sanitizer differently.
+#if defined(__SANITIZE_ADDRESS__)
+#define KQ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KQ_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef KQ_ADDRESS_SANITIZER
+#define KQ_ADDRESS_SANITIZER 0
+#endif
+
 TEST(PlatRuntimeDeathTest, CrashSignalsRunNoCleanup) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::vector<int> signals = {SIGABRT};
-#if !defined(__SANITIZE_ADDRESS__)
+#if !KQ_ADDRESS_SANITIZER
   signals.push_back(SIGSEGV);  // the address sanitizer reports these itself
 #endif
   for (int signal : signals) {

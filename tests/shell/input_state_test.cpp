@@ -66,14 +66,14 @@ TEST_F(InputStateTest, KeySlotsAreBoundsCheckedAndReadFromTheFrameCopy) {
 
 TEST_F(InputStateTest, RereadDecidesSharedCodesByTheLastKey) {
   uint8_t states[256] = {};
-  states['J'] = 0x80;  // 'j' = 106, shared with the pad's multiply (0x6A)
+  states[0x4A] = 0x80;  // 'J'; 'j' = 106, shared with the pad's multiply (0x6A)
   states[0x0D] = 0x80;
   RereadKeyboardStateFrom(states);
   UpdateInput();
   EXPECT_EQ(IsKeyDown('j'), 0) << "the pad's multiply key comes after 'J' and is up";
   EXPECT_EQ(IsKeyDown(10), 1) << "the reread uses the character form";
   EXPECT_EQ(IsKeyDown(280), 0);
-  states['J'] = 0;
+  states[0x4A] = 0;
   states[0x6A] = 0x80;
   RereadKeyboardStateFrom(states);
   UpdateInput();
