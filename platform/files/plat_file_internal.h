@@ -1,5 +1,5 @@
 #pragma once
-// The file layer's own records, shared by its parts (specifications, native
+// The file layer's own records, shared by its parts (file specs, native
 // files, CHNK archives, streams) and by its tests.
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -41,7 +41,7 @@ struct PlatStream {
 
 extern PlatStream* gPlatOpenStreams;
 
-// A file specification: a disk path (a folder, or a file that is a CHNK
+// A file spec: a disk path (a folder, or a file that is a CHNK
 // archive), then the chain of entry names inside archives.
 struct PlatFileSpec {
   PlatFileSpec* link;          // gPlatLiveSpecs, newest first
@@ -78,7 +78,7 @@ uint32_t PlatFileTimeToSeconds(uint64_t fileTime);
 // errno to PlatError; path lets ENOENT tell a missing file from a missing folder.
 PlatError PlatErrorFromErrno(int error, const char* path);
 
-// --- file specifications ---
+// --- file specs ---
 PlatFileSpec* PlatNewEmptySpec();
 PlatFileSpec* PlatCopySpec(const PlatFileSpec* spec);
 // The spec of a directory reference (0, a special folder, a volume, a live id).

@@ -1,6 +1,6 @@
-// File specifications: where an item lies (a disk path, then entry names inside
+// File specs: where an item lies (a disk path, then entry names inside
 // CHNK archives), the path-text escapes, resolution of path texts, and the
-// table of live specifications behind directory references above 100.
+// table of live file specs behind directory references above 100.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +14,7 @@ PlatFileSpec* gPlatRootSpec = nullptr;
 
 namespace {
 
-// Live specifications by reference; references are ids, never pointers, so
+// Live file specs by reference; references are ids, never pointers, so
 // that a PlatDirRef stays a 32-bit value. The table is never destroyed: the
 // file layer's exit task may run from atexit after static destructors.
 std::map<PlatDirRef, PlatFileSpec*>& LiveTable() {

@@ -16,7 +16,7 @@ namespace {
 
 bool gFilesStarted = false;
 
-// A temporary specification released on every path out of a call.
+// A temporary file spec released on every path out of a call.
 struct SpecHolder {
   PlatFileSpec* spec = nullptr;
   ~SpecHolder() { delete spec; }

@@ -22,8 +22,8 @@
 
 // A directory reference: 0 the program's folder; -6 the home folder, -5 the
 // cache folder, -4 and -3 the application-data folder, -2 the folder of the
-// executable; 1 to 100 a volume (only 1, "/", exists); above 100 a live file
-// specification from PlatOpenDirRef or a chooser, valid until PlatCloseDirRef.
+// executable; 1 to 100 a volume (only 1, "/", exists); above 100 a live
+// file spec from PlatOpenDirRef or a chooser, valid until PlatCloseDirRef.
 using PlatDirRef = int32_t;
 
 inline constexpr PlatDirRef kPlatDirProgram = 0;
