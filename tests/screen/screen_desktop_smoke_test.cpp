@@ -2,9 +2,6 @@
 // under xvfb-run; the inner test opens the window at the scenario's size,
 // shows a frame with text, switches full screen on and off, and closes it.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,33 +15,12 @@
 #include "presentation/window/game_window.h"
 #include "presentation/window/screen_presenter.h"
 #include "tests/fixtures/test_paths.h"
+#include "tests/fixtures/xvfb_runner.h"
 #include "tests/screen/golden_frames.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr const char* kInnerVar = "KQ_SCREEN_XVFB_INNER";
-
-std::string FindInPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    const size_t end = std::min(dirs.find(':', start), dirs.size());
-    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
-std::string SelfPath() {
-  std::string path(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  path.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return path;
-}
 
 void Settle() {
   host::Event e;
@@ -53,52 +29,14 @@ void Settle() {
 }
 
 TEST(ScreenDesktopSmoke, GameWindowUnderXvfb) {
-  if (std::getenv(kInnerVar)) GTEST_SKIP() << "this is the inner run";
-  const std::string xvfbRun = FindInPath("xvfb-run");
-  if (xvfbRun.empty()) GTEST_SKIP() << "xvfb-run is not installed; no real-window test";
-  kqtest::TempDir tmp;
-  const std::string marker = tmp.Join("started");
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind(kInnerVar, 0) == 0) continue;
-    if (entry.rfind("ASAN_OPTIONS=", 0) == 0 || entry.rfind("KQ_SCALE=", 0) == 0) continue;
-    env.push_back(entry);
-  }
-  // The X libraries keep allocations until the process ends; our own leaks are
-  // checked by the same code on the dummy driver.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
-  env.push_back("SDL_VIDEODRIVER=x11");
-  env.push_back(std::string(kInnerVar) + "=" + marker);
-  std::vector<std::string> args = {xvfbRun, "-a", "-s", "-screen 0 1024x768x24", SelfPath(),
-                                   "--gtest_filter=ScreenDesktopSmoke.InsideXvfb"};
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, xvfbRun.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-  int status = 0;
-  const int64_t limit = host::MonotonicMicroseconds() + 120 * 1000000LL;
-  pid_t done = 0;
-  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && host::MonotonicMicroseconds() < limit) {
-    host::SleepMilliseconds(20);
-  }
-  if (done == 0) {
-    kill(pid, SIGTERM);
-    waitpid(pid, &status, 0);
-    FAIL() << "the run under xvfb-run did not finish";
-  }
-  if (kqtest::ReadFileBytes(marker).empty()) {
-    GTEST_SKIP() << "no X server could be started under xvfb-run (status " << status << ")";
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "inner run failed, status " << status;
+  if (kqtest::XvfbMarker(kInnerVar)) GTEST_SKIP() << "this is the inner run";
+  const kqtest::XvfbRun run = kqtest::RunUnderXvfb(kInnerVar, "ScreenDesktopSmoke.InsideXvfb", "1024x768x24", {"KQ_SCALE"});
+  if (run.outcome == kqtest::XvfbOutcome::kNoServer) GTEST_SKIP() << run.reason << "; no real-window test";
+  EXPECT_EQ(run.outcome, kqtest::XvfbOutcome::kPassed) << "inner run status " << run.status;
 }
 
 TEST(ScreenDesktopSmoke, InsideXvfb) {
-  const char* marker = std::getenv(kInnerVar);
+  const char* marker = kqtest::XvfbMarker(kInnerVar);
   if (!marker) GTEST_SKIP() << "runs only under xvfb-run, started by GameWindowUnderXvfb";
   if (host::Init() != host::Status::kOk) GTEST_SKIP() << "the X server did not accept a connection";
   ASSERT_TRUE(kqtest::WriteFileBytes(marker, "1"));
