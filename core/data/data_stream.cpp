@@ -338,68 +338,42 @@ std::string DataStream::GetLastPathPart() const {
   return pathParts_.empty() ? std::string() : pathParts_.back();
 }
 
-uint8_t DataStream::ReadByte() {
-  uint8_t b[1] = {0};
-  if (error_ != 0) return 0;
+// The typed reads take exactly n bytes or none: on any back end a short read
+// sets the sticky error and the value reads as 0.
+bool DataStream::ReadTyped(uint8_t* b, uint32_t n) {
+  if (error_ != 0) return false;
   switch (CurrentBackend()) {
     case Backend::kNone:
       error_ = kStreamNoBlock;
-      return 0;
+      return false;
     case Backend::kMemory:
-      if (length_ - cursor_ < 1) {
+      if (length_ - cursor_ < n) {
         error_ = kStreamEndOfData;
-        return 0;
+        return false;
       }
-      return data_[cursor_++];
+      std::memcpy(b, data_ + cursor_, n);
+      cursor_ += n;
+      return true;
     default:
-      error_ = ReadExact(b, 1);
-      return error_ == 0 ? b[0] : 0;
+      error_ = ReadExact(b, n);
+      return error_ == 0;
   }
+}
+
+uint8_t DataStream::ReadByte() {
+  uint8_t b[1] = {0};
+  return ReadTyped(b, 1) ? b[0] : 0;
 }
 
 uint16_t DataStream::ReadInt16() {
   uint8_t b[2] = {0, 0};
-  if (error_ != 0) return 0;
-  switch (CurrentBackend()) {
-    case Backend::kNone:
-      error_ = kStreamNoBlock;
-      return 0;
-    case Backend::kMemory:
-      if (length_ - cursor_ < 2) {
-        error_ = kStreamEndOfData;
-        return 0;
-      }
-      std::memcpy(b, data_ + cursor_, 2);
-      cursor_ += 2;
-      break;
-    default:
-      error_ = ReadExact(b, 2);
-      if (error_ != 0) return 0;
-      break;
-  }
+  if (!ReadTyped(b, 2)) return 0;
   return static_cast<uint16_t>((b[0] << 8) | b[1]);
 }
 
 uint32_t DataStream::ReadInt32() {
   uint8_t b[4] = {0, 0, 0, 0};
-  if (error_ != 0) return 0;
-  switch (CurrentBackend()) {
-    case Backend::kNone:
-      error_ = kStreamNoBlock;
-      return 0;
-    case Backend::kMemory:
-      if (length_ - cursor_ < 4) {
-        error_ = kStreamEndOfData;
-        return 0;
-      }
-      std::memcpy(b, data_ + cursor_, 4);
-      cursor_ += 4;
-      break;
-    default:
-      error_ = ReadExact(b, 4);
-      if (error_ != 0) return 0;
-      break;
-  }
+  if (!ReadTyped(b, 4)) return 0;
   return (static_cast<uint32_t>(b[0]) << 24) | (static_cast<uint32_t>(b[1]) << 16) |
          (static_cast<uint32_t>(b[2]) << 8) | b[3];
 }

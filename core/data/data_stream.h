@@ -132,6 +132,7 @@ class DataStream {
   bool HasBlock() const { return data_ != nullptr; }
   // All-or-nothing reads and raw positions of the file and view back ends.
   int32_t ReadExact(uint8_t* dst, uint32_t count);
+  bool ReadTyped(uint8_t* dst, uint32_t count);
   int32_t SequentialPosition(uint32_t& position);
   int32_t SequentialSize(uint32_t& size);
   int32_t SequentialSetPosition(uint32_t position);
