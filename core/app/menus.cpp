@@ -6,6 +6,7 @@
 #include "core/app/menus_custom_list.h"
 #include "core/app/message_pump.h"
 #include "core/script/global_variables.h"
+#include "presentation/dialogs/small_dialogs.h"
 #include "host/host_web.h"
 #include "presentation/graphics/pause_snapshot.h"
 #include "presentation/window/game_window.h"
@@ -162,7 +163,8 @@ void HandleMenuCommand(int32_t id) {
       // paused view comes back afterwards with a full redraw.
       PixelBuffer* snapshot = gScreenSnapshot;
       gScreenSnapshot = nullptr;
-      // The About dialog and the item's event run here, once the engine has them.
+      if (command.kind == MenuCommandKind::kAbout) RunModalDialog(new AboutDialog());
+      // A Help item's event runs here once events can be run from the menus.
       gScreenSnapshot = snapshot;
       if (snapshot != nullptr) ClearMainScene();
       ResetFrameClock();
