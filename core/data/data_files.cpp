@@ -1,6 +1,7 @@
 #include "core/data/data_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "presentation/graphics/picture_loading.h"
 
 namespace {
+
+// The scratch block of an archive folder walk starts at this size.
+constexpr uint32_t kWalkScratchSize = 256000;
 
 DataArchive* gCurrentArchive = nullptr;
 std::unique_ptr<DataArchive> gScenarioArchive;
@@ -26,13 +30,25 @@ struct OpenDataFileRecord {
 };
 std::vector<OpenDataFileRecord> gOpenDataFiles;
 
+// Whether path begins with the scenario's data folder, ignoring ASCII case:
+// the picture pool asks for its pictures by lower-cased names, and the disk
+// finds names ignoring case too.
+bool StartsWithDataFolder(std::string_view path) {
+  const std::string& prefix = gScenarioDataFolder;
+  if (path.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(path[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Paths are built with the scenario's data folder in front; inside an archive
 // (a plugin's, for a folder-tree scenario) the same file is named without it.
 std::string_view ArchiveRelative(std::string_view path) {
-  const std::string& prefix = gScenarioDataFolder;
-  if (!gScenarioIsArchive && !prefix.empty() && path.size() >= prefix.size() &&
-      path.substr(0, prefix.size()) == prefix) {
-    return path.substr(prefix.size());
+  if (!gScenarioIsArchive && !gScenarioDataFolder.empty() && StartsWithDataFolder(path)) {
+    return path.substr(gScenarioDataFolder.size());
   }
   return path;
 }
@@ -61,9 +77,8 @@ bool UsesScenarioDisk() { return gCurrentArchive == nullptr && !gScenarioIsArchi
 bool InScenarioFolder(std::string_view path) {
   std::string normal(path);
   NormalizePath(normal);
-  const std::string& prefix = gScenarioDataFolder;
-  if (normal.size() < prefix.size() || normal.compare(0, prefix.size(), prefix) != 0) return false;
-  const std::string_view rest = std::string_view(normal).substr(prefix.size());
+  if (!StartsWithDataFolder(normal)) return false;
+  const std::string_view rest = std::string_view(normal).substr(gScenarioDataFolder.size());
   // The folder itself (a walk of the data folder) needs no more checking.
   return rest.empty() || IsConfinedDataName(rest);
 }
@@ -215,26 +230,33 @@ void ForEachDataFile(std::string_view folderPath, const DataFileReader& reader,
   }
   const ArchiveFolder* folder = gCurrentArchive->FindFolder(ArchiveRelative(folderPath));
   if (folder == nullptr) return;
+  // One scratch block serves every member: 256000 bytes when the walk starts,
+  // grown for a larger member and kept until the walk ends. Each member's
+  // stream holds exactly the member's bytes, so an empty member reads as the
+  // end of its data.
+  MovableBlock scratch(kWalkScratchSize);
   for (const auto& [name, member] : folder->members) {
     DataArchive& archive = *member.archive;
     DataStream* shared = archive.GetStream();
     if (shared == nullptr) continue;
-    archive.SavePosition();
-    DataArchive::OpenEntryRecord(&member);
-    MovableBlock block(member.size);
     bool ok = true;
-    if (member.size > 0) {
-      ok = !block.IsEmpty() &&
-           shared->ReadBytes(std::span<uint8_t>(static_cast<uint8_t*>(block.Lock()), member.size)) == 0 &&
-           shared->GetError() == 0;
-      block.Unlock();
+    if (member.size > scratch.GetSize()) {
+      scratch.Allocate(member.size);
+      ok = !scratch.IsEmpty();
     }
-    shared->ClearError();
-    archive.RestorePosition();
+    if (ok && member.size > 0) {
+      archive.SavePosition();
+      DataArchive::OpenEntryRecord(&member);
+      ok = shared->ReadBytes(std::span<uint8_t>(static_cast<uint8_t*>(scratch.Lock()), member.size)) == 0 &&
+           shared->GetError() == 0;
+      scratch.Unlock();
+      shared->ClearError();
+      archive.RestorePosition();
+    }
     if (ok) {
       DataStream stream;
       stream.SetPath(folder->name + name);
-      if (!block.IsEmpty()) stream.AttachBlock(block, BlockOwnership::kTake);
+      stream.AttachBlock(scratch, BlockOwnership::kBorrow, member.size);
       if (reader) reader(stream);
     }
     if (perItem && perItem() != 0) return;
