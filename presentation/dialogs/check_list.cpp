@@ -28,6 +28,8 @@ std::unique_ptr<PixelBuffer> MakeBox(bool checked) {
 
 CheckList::CheckList(const IntRect& rect) : ScrollingList(rect) { Configure(10, 10, true); }
 
+CheckList::~CheckList() { RemoveOwnLayer(); }
+
 void CheckList::Configure(int32_t margin, int32_t lineHeight, bool pixelScrolling) {
   margin_ = margin;
   lineHeight_ = lineHeight;

@@ -19,6 +19,7 @@ struct CheckItem {
 class CheckList : public ScrollingList {
  public:
   explicit CheckList(const IntRect& rect);
+  ~CheckList() override;
   void Draw(Scene& scene) override;
   int32_t Track(int32_t mouseX, int32_t mouseY, int32_t buttons) override;
 

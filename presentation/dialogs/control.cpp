@@ -9,8 +9,11 @@
 
 Control::Control(const IntRect& rect) : rect_(rect) {}
 
-Control::~Control() {
+Control::~Control() { RemoveOwnLayer(); }
+
+void Control::RemoveOwnLayer() {
   if (layer_.added != 0 && gMainScene != nullptr) gMainScene->RemoveLayer(layer_);
+  layer_ = LayerRef{};
 }
 
 void Control::Draw(Scene& scene) {

@@ -83,6 +83,10 @@ class Control {
   const LayerRef& GetLayer() const { return layer_; }
 
  protected:
+  // Removes the own layer from the main scene. Controls whose sprites show
+  // pictures they own call it first in their destructors, so that the layer
+  // never outlives those pictures.
+  void RemoveOwnLayer();
   // Places the picture as a sprite of the scene's current layer.
   static void PlacePicture(Scene& scene, const PixelBuffer* picture, int32_t x, int32_t y);
 

@@ -31,6 +31,8 @@ ListBox::ListBox(const IntRect& rect) : ScrollingList(rect) {
   LayoutScrollBar(GetScrollBarStrip());
 }
 
+ListBox::~ListBox() { RemoveOwnLayer(); }
+
 void ListBox::Configure(int32_t margin, int32_t lineHeight, bool pixelScrolling, bool textMode) {
   margin_ = margin;
   lineHeight_ = lineHeight;

@@ -25,6 +25,7 @@ class ListBox : public ScrollingList {
  public:
   // Cut its bar from the shared strip; shown.
   explicit ListBox(const IntRect& rect);
+  ~ListBox() override;
   void Draw(Scene& scene) override;
   int32_t Track(int32_t mouseX, int32_t mouseY, int32_t buttons) override;
 

@@ -259,7 +259,9 @@ TEST_F(ListsTest, ADrawnListShowsOnlyItsVisibleRowsAndTheBar) {
   EXPECT_EQ(list->GetHighlight()->format, kPixelFormatKeyed24);
   EXPECT_FALSE(list->NeedsRedraw());
   EXPECT_TRUE(scene.layerStack.empty());
-  list->SetLayer(LayerRef{});
+  // The list takes its layer with it, before the pictures the layer shows.
+  list.reset();
+  EXPECT_EQ(scene.GetLayer(layer), nullptr);
 }
 
 class CheckListTest : public ListsTest {
