@@ -5,6 +5,7 @@
 
 #include "core/app/main_loop.h"
 #include "core/data/text_utils.h"
+#include "core/script/event_action.h"
 #include "core/script/game_queries.h"
 #include "core/script/global_variables.h"
 #include "core/script/text_expansion.h"
@@ -175,6 +176,10 @@ bool EvaluateCondition(std::string_view clauses, std::string_view joining) {
     start = end + kClauseSeparator.size();
   }
   return result;
+}
+
+bool EvaluateCondition(const EventAction& condition) {
+  return EvaluateCondition(condition.GetParameter(0), condition.GetParameter(1));
 }
 
 int32_t GetConditionVariable(std::string_view name) {

@@ -1,5 +1,6 @@
 #include "core/script/text_expansion.h"
 
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -224,9 +225,14 @@ void ExpandText(std::string& destination, std::string_view source) {
     destination.assign(source.data(), source.size());
     return;
   }
-  // Built aside, since the source may be the destination's own text.
-  std::string expanded;
-  expanded.reserve(source.size());
+  // Built in place unless the source lies in the destination's own text.
+  const std::less<const char*> before;
+  const bool aliased = !before(source.data(), destination.data()) &&
+                       before(source.data(), destination.data() + destination.capacity());
+  std::string aside;
+  std::string& expanded = aliased ? aside : destination;
+  if (aliased) aside.reserve(source.size());
+  else expanded.clear();
   size_t copyFrom = 0;
   while (found != std::string_view::npos) {
     const size_t q = found + kMarker.size();
@@ -258,7 +264,7 @@ void ExpandText(std::string& destination, std::string_view source) {
     found = source.find(kMarker, searchFrom);
   }
   expanded.append(source.substr(copyFrom));
-  destination = std::move(expanded);
+  if (aliased) destination = std::move(aside);
 }
 
 std::string ExpandText(std::string_view source) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/script/actual_position.h"
+#include "core/script/event_action.h"
 #include "core/script/global_variables.h"
 #include "presentation/graphics/pause_snapshot.h"
+#include "tests/script/script_test_support.h"
 #include "tests/script/scripted_world.h"
 
 namespace kqtest {
@@ -61,6 +63,14 @@ TEST_F(ConditionTest, EveryClauseIsEvaluated) {
   // "&&ActualX" seeds the actual-position stack.
   EXPECT_FALSE(EvaluateCondition("Gold,is greater than,1****Gold,is equal to,&&ActualX", "0"));
   EXPECT_EQ(gActualPositionStack.size(), 1u);
+}
+
+TEST_F(ConditionTest, ConditionActionReadsItsFirstTwoParameters) {
+  Declare("visits", "3");
+  const std::string clauses = "visits,is greater than,2****visits,is smaller than,3";
+  EXPECT_FALSE(EvaluateCondition(ActionOf({"", "Condition", {clauses, "0", "", "", ""}})));
+  EXPECT_TRUE(EvaluateCondition(ActionOf({"", "Condition", {clauses, "1", "", "", ""}})));
+  EXPECT_TRUE(EvaluateCondition(ActionOf({"", "Condition", {"", "0", "", "", ""}})));
 }
 
 TEST_F(ConditionTest, ItemClauses) {
