@@ -201,19 +201,12 @@ int32_t StartEngine(const GameStart& start) {
   ResetSettings();
   if (ReadStartupConfig(start.configFolder) != 0) {
     ShowStartupError(kMissingDataText + GetDataPath());
-    ShutdownGame();
+    // Without a scenario the game made nothing to shut down but the frame
+    // clock, which goes so that a later start begins afresh.
+    FreeFrameClock();
     ShutdownPlatform();
     return 1;
   }
-  ResetInterfaceLayouts();
-  SetScreenWidth(640);
-  SetScreenHeight(480);
-  SetColorDepth(24);
-  SetScreenMode(kScreenModeWindowed);
-  SetScreenModeLocked(gStartupOptions.windowedLocked);
-  SetAttackKey(gStartupOptions.attackKey);
-  SetBlockKey(gStartupOptions.blockKey);
-  SetJournalKey(gStartupOptions.journalKey);
   stages.Mark("Media drivers init");
   if (!ReadOptions(GetDataPath(), gDataPathIsArchive != 0)) return FailStartup(kCannotLoadText);
   stages.Mark("ReadOptions");

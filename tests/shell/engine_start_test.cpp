@@ -97,6 +97,19 @@ TEST(EngineStart, FailuresTellThePlayerAndExitWithOne) {
   }
 }
 
+TEST(EngineStart, WithoutADataPathTheGameIsNotShutDown) {
+  EngineHarness harness;
+  harness.WriteStartupOptions("-f -p%p");
+  // The game's shutdown clears the whole state word; a start-up that found no
+  // scenario never runs it.
+  gGameState = kGamePausedByGame;
+  EXPECT_EQ(harness.Start(), 1);
+  EXPECT_EQ(gGameState, kGamePausedByGame);
+  EXPECT_EQ(gFrameClock, nullptr);
+  EXPECT_TRUE(gFramePacingStack.empty());
+  gGameState = 0;
+}
+
 TEST(EngineStart, FullscreenQuestionIsAskedOnceAndRemembered) {
   HarnessScenario scenario;
   scenario.config.screenMode = 0;
