@@ -17,16 +17,14 @@ int32_t StartingMusicVolume() {
 
 namespace {
 
-// Each part that builds one of these objects sets its entries here.
-GameQueries BuiltQueries() {
-  GameQueries queries{};
-  queries.progressDialogOpen = [] { return GetProgressDialog() != nullptr; };
-  return queries;
-}
+bool ProgressDialogOpen() { return GetProgressDialog() != nullptr; }
 
 }  // namespace
 
-GameQueries gGameQueries = BuiltQueries();
+// Each part that builds one of these objects sets its entries here.
+GameQueries gGameQueries{
+    .progressDialogOpen = ProgressDialogOpen,
+};
 
 bool QueryPlayerExists() { return gGameQueries.playerExists(); }
 
