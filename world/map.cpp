@@ -5,12 +5,32 @@
 #include "core/app/frame_clock.h"
 #include "core/data/scenario_paths.h"
 #include "core/script/event.h"
+#include "core/script/game_queries.h"
 #include "presentation/graphics/picture_loading.h"
 #include "world/image_slot.h"
 #include "world/map_sprite.h"
 
 Map* gCurrentMap = nullptr;
 int32_t gMapExitEdge = 4;
+
+namespace {
+
+// The map's answers to what scripts ask (the character counts join with the
+// characters of the map).
+QueryPoint CurrentCameraPosition() {
+  QueryPoint point;
+  if (gCurrentMap != nullptr) gCurrentMap->GetCameraPosition(&point.x, &point.y);
+  return point;
+}
+
+const bool kQueriesWired = [] {
+  gGameQueries.currentMap = [] { return gCurrentMap; };
+  gGameQueries.cameraPosition = CurrentCameraPosition;
+  gGameQueries.cameraAway = [] { return gCurrentMap != nullptr && gCurrentMap->IsCameraAway(); };
+  return true;
+}();
+
+}  // namespace
 
 namespace {
 
@@ -43,11 +63,11 @@ Map::~Map() {
   RemoveNamedSprites();
   SweepDeadSprites();
   cells.clear();
-  if (levelCount != 0) {
-    if (belowLevel < levelSprites.size()) levelSprites[belowLevel].clear();
-    if (aboveLevel < levelSprites.size()) levelSprites[aboveLevel].clear();
-    mainEventSprites.clear();
+  if (HasEmptyLevels()) {
+    levelSprites[belowLevel].clear();
+    levelSprites[aboveLevel].clear();
   }
+  mainEventSprites.clear();
   // Nothing else is drawn or looked up while the owned sprites go.
   animatedSprites.clear();
   solidSprites.clear();
@@ -170,8 +190,8 @@ bool Map::CanEnterCell(int32_t x, int32_t y, const MapSprite* mover) const {
 
 SpriteList* Map::PlacementList(int32_t choice) {
   if (choice == 0) return &mainEventSprites;
-  const uint32_t level = choice == -1 ? belowLevel : aboveLevel;
-  return level < levelSprites.size() ? &levelSprites[level] : nullptr;
+  if (!HasEmptyLevels()) return nullptr;
+  return &levelSprites[choice == -1 ? belowLevel : aboveLevel];
 }
 
 void Map::AddSprite(const std::string& pictureName, int32_t x, int32_t y, const std::string& spriteName,
@@ -209,11 +229,11 @@ void Map::RemoveNamedSprites() {
     }
   };
   dropNamed(animatedSprites);
-  if (!levelSprites.empty()) {
-    if (belowLevel < levelSprites.size()) dropNamed(levelSprites[belowLevel]);
-    if (aboveLevel < levelSprites.size()) dropNamed(levelSprites[aboveLevel]);
-    dropNamed(mainEventSprites);
+  if (HasEmptyLevels()) {
+    dropNamed(levelSprites[belowLevel]);
+    dropNamed(levelSprites[aboveLevel]);
   }
+  dropNamed(mainEventSprites);
 }
 
 void Map::RemoveSpriteNamed(const std::string& spriteName) {
@@ -231,11 +251,11 @@ void Map::RemoveSpriteNamed(const std::string& spriteName) {
     }
   };
   drop(animatedSprites);
-  if (!levelSprites.empty()) {
-    if (belowLevel < levelSprites.size()) drop(levelSprites[belowLevel]);
-    if (aboveLevel < levelSprites.size()) drop(levelSprites[aboveLevel]);
-    drop(mainEventSprites);
+  if (HasEmptyLevels()) {
+    drop(levelSprites[belowLevel]);
+    drop(levelSprites[aboveLevel]);
   }
+  drop(mainEventSprites);
 }
 
 void Map::RemoveFromHotSpots(MapSprite* sprite) { EraseFirst(hotSpots, sprite); }
@@ -271,8 +291,10 @@ int32_t Map::SweepSpriteList(SpriteList& list, bool owned) {
 
 void Map::SweepDeadSprites() {
   if (gSceneInstance == nullptr) return;
-  if (belowLevel < levelSprites.size()) SweepSpriteList(levelSprites[belowLevel], false);
-  if (aboveLevel < levelSprites.size() && aboveLevel != belowLevel) SweepSpriteList(levelSprites[aboveLevel], false);
+  if (HasEmptyLevels()) {
+    SweepSpriteList(levelSprites[belowLevel], false);
+    SweepSpriteList(levelSprites[aboveLevel], false);
+  }
   SweepSpriteList(animatedSprites, false);
   SweepSpriteList(mainEventSprites, false);
   SweepSpriteList(characterSprites, false);

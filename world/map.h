@@ -53,6 +53,8 @@ class Map : public ScenarioRecord, public Retirable {
   // the caller deletes the map.
   int32_t Read(DataStream& stream);
   void MarkLoaded() { SetLoaded(true); }
+  // Loads what the reader left deferred in the stamps.
+  void PreloadStampPictures();
 
   void BeginLoading() { loading = 1; }
   void EndLoading() { loading = 0; }
@@ -167,6 +169,11 @@ class Map : public ScenarioRecord, public Retirable {
   uint8_t loading = 0;
 
  private:
+  // Whether the levels have their indices (the empty levels below and above
+  // take event sprites only then).
+  bool HasEmptyLevels() const {
+    return levelCount != 0 && belowLevel < levelSprites.size() && aboveLevel < levelSprites.size();
+  }
   // The placement list of an event sprite's layer choice.
   SpriteList* PlacementList(int32_t choice);
   bool CellHoldsEvent(const Event* event) const;

@@ -259,9 +259,11 @@ bool MapReader::ReadLevels() {
   const int16_t n = ReadI16(stream_);
   if (!Intact(stream_) || n < 1 || n > kMapMaxLevels) return false;
   if (static_cast<uint64_t>(n) * kMinLevelBytes > BytesLeft(stream_)) return false;
-  map_.levelCount = static_cast<uint32_t>(n) + 2;
-  map_.levelLayers.resize(map_.levelCount);
-  map_.levelSprites.resize(map_.levelCount);
+  // levelCount is set once the empty levels have their indices: until then
+  // the destructor has no event sprites to take out of them.
+  const uint32_t levels = static_cast<uint32_t>(n) + 2;
+  map_.levelLayers.resize(levels);
+  map_.levelSprites.resize(levels);
   map_.groundLayer = AddLayer(kLayerWorld);
   uint32_t h = 0;
   int32_t fileLevels = 0;
@@ -277,6 +279,7 @@ bool MapReader::ReadLevels() {
   ++fileLevels;
   map_.aboveLevel = h;
   map_.levelLayers[h++] = AddLayer(kLayerWorldSorted);
+  map_.levelCount = levels;
   while (fileLevels < n) {
     if (!ReadLevel(h++, false, nullptr)) return false;
     ++fileLevels;
@@ -424,6 +427,10 @@ int32_t MapReader::Run() {
   map_.MarkLoaded();
   SetEncounterInProgress(false);
   return 0;
+}
+
+void Map::PreloadStampPictures() {
+  for (const auto& stamp : stamps) stamp->Load();
 }
 
 int32_t Map::Read(DataStream& stream) {

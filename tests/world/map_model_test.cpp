@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/app/frame_clock.h"
+#include "core/app/menus.h"
 #include "core/script/event.h"
+#include "core/script/game_queries.h"
 #include "core/script/retire_list.h"
 #include "presentation/graphics/scene.h"
 #include "tests/fixtures/data_stream_fixtures.h"
@@ -213,6 +216,40 @@ TEST_F(MapModelTest, ARetiredMapIsFreedAfterItsSuccessorExists) {
   DrainRetired();
   EXPECT_EQ(gCurrentMap, map.get()) << "the old map's destructor leaves its successor current";
   EXPECT_EQ(gTickingMap, nullptr);
+}
+
+}  // namespace
+}  // namespace kqtest
+
+namespace kqtest {
+namespace {
+
+int gQuits = 0;
+void CountQuit() { ++gQuits; }
+
+TEST_F(MapModelTest, ScriptsAskTheCurrentMap) {
+  EXPECT_EQ(QueryCurrentMap(), map.get());
+  MapSprite target;
+  target.SetPosition(70, 90);
+  map->SetCameraTarget(&target, 2, 1);
+  EXPECT_EQ(QueryCameraPosition(), (QueryPoint{70, 90}));
+  map.reset();
+  EXPECT_EQ(QueryCurrentMap(), nullptr);
+  EXPECT_EQ(QueryCameraPosition(), (QueryPoint{}));
+}
+
+TEST_F(MapModelTest, MenuCommandsWaitWhileAMapLoads) {
+  void (*saved)() = gMenuQuitHandler;
+  gMenuQuitHandler = CountQuit;
+  gQuits = 0;
+  map->BeginLoading();
+  HandleMenuCommand(kMenuExit);
+  EXPECT_EQ(gQuits, 0) << "ignored while the map loads";
+  map->EndLoading();
+  HandleMenuCommand(kMenuExit);
+  EXPECT_EQ(gQuits, 1);
+  gMenuQuitHandler = saved;
+  gFrameWaitCancelled = 0;
 }
 
 }  // namespace

@@ -248,15 +248,26 @@ TEST_F(MapReadTest, EveryCutGivesDamagedExceptTheLegalEnds) {
   const MapSpec spec = SmallSpec();
   const std::string bytes = BuildMapBytes(spec);
   const MapEnds ends = MapLegalEnds(spec);
-  for (size_t cut = 0; cut < bytes.size(); ++cut) {
-    const int32_t result = ReadMap(bytes.substr(0, cut));
-    const bool legal = cut == ends.afterLocalEvents || cut == ends.beforeItems;
-    EXPECT_EQ(result, legal ? 0 : kMapDamaged) << "cut at " << cut << " of " << bytes.size();
-    map.reset();
-    EXPECT_EQ(gCurrentMap, nullptr);
-    EXPECT_EQ(CountOpenDataFiles(), 0);
+  for (bool withScene : {false, true}) {
+    SCOPED_TRACE(withScene ? "with a scene" : "without a scene");
+    std::unique_ptr<Scene> scene;
+    if (withScene) {
+      scene = std::make_unique<Scene>();
+      ASSERT_EQ(scene->Create(64, 48, 24, 0), 0);
+    }
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+      const int32_t result = ReadMap(bytes.substr(0, cut));
+      const bool legal = cut == ends.afterLocalEvents || cut == ends.beforeItems;
+      EXPECT_EQ(result, legal ? 0 : kMapDamaged) << "cut at " << cut << " of " << bytes.size();
+      map.reset();
+      DrainRetired();
+      EXPECT_EQ(gCurrentMap, nullptr);
+      EXPECT_EQ(CountOpenDataFiles(), 0);
+      if (scene != nullptr) {
+        EXPECT_TRUE(scene->GetLayers().empty());
+      }
+    }
   }
-  DrainRetired();
 }
 
 TEST_F(MapReadTest, HostileSizesAndCountsAreRefusedBeforeAllocating) {
@@ -339,6 +350,26 @@ TEST_F(MapReadTest, DestroyedWithLayersInTheScene) {
   ASSERT_EQ(ReadMap(BuildMapBytes(SmallSpec())), 0);
   EXPECT_EQ(scene.GetLayers().size(), 1u + 4u + 1u) << "ground, four levels, top";
   EXPECT_EQ(map->groundLayer.added, 1);
+  // Drawing: the bound sprites of each level go into that level's layer,
+  // once their stamps are loaded.
+  map->Draw();
+  EXPECT_EQ(scene.GetLayer(map->levelLayers[0])->GetSprites().size(), 0u) << "stamps are deferred while reading";
+  map->PreloadStampPictures();
+  map->Draw();
+  EXPECT_EQ(scene.GetCurrentLayerRef().position, map->topLayer.position);
+  const auto countIn = [&](const LayerRef& ref) { return scene.GetLayer(ref)->GetSprites().size(); };
+  EXPECT_EQ(countIn(map->levelLayers[0]), 1u) << "the named sprite has no picture";
+  EXPECT_EQ(countIn(map->levelLayers[2]), 0u) << "stamp 9 binds nothing";
+  map->BeginLoading();
+  map->levelSprites[0][0]->RemoveDrawnPicture();
+  map->Draw();
+  EXPECT_EQ(countIn(map->levelLayers[0]), 0u) << "nothing is drawn while loading";
+  map->EndLoading();
+  map->DrawGround();
+  EXPECT_EQ(countIn(map->groundLayer), 4u) << "2 x 2 tiles of picture 1";
+  map->SetGroundRect(1, 0, 5, 0, nullptr);
+  map->DrawGround();
+  EXPECT_EQ(countIn(map->groundLayer), 3u);
   map.reset();
   EXPECT_TRUE(scene.GetLayers().empty());
 }
