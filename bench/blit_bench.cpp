@@ -163,8 +163,12 @@ void SpriteOnBackBuffer(benchmark::State& state, uint32_t format) {
   sprite.Allocate(kSide, kSide, format);
   std::mt19937 random(99);
   for (uint32_t i = 0; i < sprite.rowBytes * kSide; ++i) sprite.pixels[i] = static_cast<uint8_t>(random());
-  std::vector<uint8_t> from(static_cast<size_t>(kSide) * kSide * 3, 7);
-  std::vector<uint8_t> to(from.size());
+  // The baseline's two blocks lie in one buffer, 1 KiB off a multiple of 4 KiB
+  // apart, so that their placement by the allocator cannot slow the copy.
+  const size_t bytes = static_cast<size_t>(kSide) * kSide * 3;
+  std::vector<uint8_t> blocks(2 * bytes + 5120, 7);
+  uint8_t* const from = blocks.data();
+  uint8_t* const to = blocks.data() + bytes + 5120;
   const PixelCopyRoutine copy = gPixelBlitTable[PixelBlitKey(back.format, sprite.format)];
   benchpair::PairedRatios pairs;
   int32_t n = 0;
@@ -172,7 +176,7 @@ void SpriteOnBackBuffer(benchmark::State& state, uint32_t format) {
     const PixelPoint at{(n * 37) % (kWidth - kSide), (n * 53) % (kHeight - kSide)};
     ++n;
     const double baseline =
-        benchpair::PairedRatios::Time(16, [&] { std::memmove(to.data(), from.data(), from.size()); });
+        benchpair::PairedRatios::Time(16, [&] { std::memmove(to, from, bytes); });
     const double ours =
         benchpair::PairedRatios::Time(16, [&] { copy(back, at, sprite, IntRect{0, 0, kSide, kSide}); });
     pairs.Add(ours, baseline);
@@ -186,8 +190,8 @@ void BM_BlitSprite64AlphaRows(benchmark::State& state) { SpriteOnBackBuffer(stat
 
 }  // namespace
 
-BENCHMARK(BM_BlitSprite64OpaqueRows)->UseManualTime();
-BENCHMARK(BM_BlitSprite64AlphaRows)->UseManualTime();
+BENCHMARK(BM_BlitSprite64OpaqueRows)->UseManualTime()->Iterations(20000);
+BENCHMARK(BM_BlitSprite64AlphaRows)->UseManualTime()->Iterations(20000);
 BENCHMARK(BM_BlitBaselineMemcpy24);
 BENCHMARK(BM_BlitBaselinePixmanOverOnX888);
 BENCHMARK(BM_BlitBaselinePixmanOverOn888);
