@@ -4,6 +4,7 @@
 
 #include "core/app/settings.h"
 #include "core/script/global_variables.h"
+#include "presentation/dialogs/progress_dialog.h"
 
 namespace absent {
 
@@ -14,8 +15,16 @@ int32_t StartingMusicVolume() {
 
 }  // namespace absent
 
+namespace {
+
+bool ProgressDialogOpen() { return GetProgressDialog() != nullptr; }
+
+}  // namespace
+
 // Each part that builds one of these objects sets its entries here.
-GameQueries gGameQueries{};
+GameQueries gGameQueries{
+    .progressDialogOpen = ProgressDialogOpen,
+};
 
 bool QueryPlayerExists() { return gGameQueries.playerExists(); }
 
@@ -29,9 +38,9 @@ bool QueryPlayerCarriesItem(std::string_view itemName) {
 
 QueryPoint QueryPlayerCell() { return QueryPlayerExists() ? gGameQueries.playerCell() : QueryPoint{}; }
 
-bool PlayerStaminaStop() {
-  return QueryPlayerExists() && gGameQueries.playerValue(PlayerValue::kStamina) <= 0 && IsGameInProgress();
-}
+bool PlayerOutOfStamina() { return QueryPlayerExists() && gGameQueries.playerValue(PlayerValue::kStamina) <= 0; }
+
+bool PlayerStaminaStop() { return PlayerOutOfStamina() && IsGameInProgress(); }
 
 bool QueryItemExists(std::string_view name) { return gGameQueries.itemExists(name); }
 
