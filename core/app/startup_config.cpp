@@ -12,6 +12,7 @@
 #include "core/data/data_stream.h"
 #include "core/data/scenario_disk.h"
 #include "core/data/text_utils.h"
+#include "core/records/record_lists.h"
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/graphics/blitter.h"
 #include "presentation/graphics/picture_loading.h"
@@ -119,6 +120,7 @@ int32_t ReadStartupConfig(const std::string& folder) {
 
   InitInput();
   CreateDialogPicturePool();
+  ClearAllRecordLists();
 
   gStartupOptions = StartupOptions{};
   gStartupOptions.windowedLocked = FindOption(unused, text, "w");
