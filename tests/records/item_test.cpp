@@ -183,7 +183,7 @@ TEST_F(ItemTest, TheTypeFixesTheTriggersRead) {
 TEST_F(ItemTest, SmallFieldsAndTruncation) {
   kqtest::ItemSpec spec;
   spec.triggers = {kqtest::EmptyTrigger(), kqtest::EmptyTrigger()};
-  spec.bonuses[13] = 50;  // fire protection only
+  spec.bonuses[12] = 50;  // fire protection only
   spec.projectileSpeed = "";
   spec.hasInventoryPicture = 1;
   spec.inventoryPicture = "potion";

@@ -44,7 +44,8 @@ TEST(PluginLineSplitter, SplitsAsWritten) {
       {"\t \tonload 'a' 'b'", {"onload", "a", "b"}},
       {"onload 'a' 'b'\r", {"onload", "a", "b"}},
       {"onload 'a' b\r", {"onload", "a"}},
-      {"onload 'a'\t'b'", {"onload", "a\t", "b"}},
+      // Text before a quote joins the quoted word.
+      {"onload 'a'\t'b'", {"onload", "a", "\tb"}},
       {"", {}},
   };
   for (const auto& row : rows) {
@@ -237,6 +238,7 @@ TEST_F(PluginsTest, ThePluginOrderAndTheChoice) {
   Plugin_Init();
   EXPECT_EQ(gActivePluginNames, (Words{"Alpha", "beta", "empty", "gamma"}));
   EXPECT_EQ(GetPluginArchiveCount(), 3) << "the folder without an archive is passed over";
+  ASSERT_NE(FindSpellByName("fire"), nullptr);
   EXPECT_EQ(FindSpellByName("fire")->description, "gamma");
   EXPECT_EQ(gSpellList.Count(), 5u);
 }

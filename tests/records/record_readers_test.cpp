@@ -162,7 +162,7 @@ TEST_F(RecordReadersTest, SpellEffectSaveEntryShiftsTheNameUpAndBack) {
   EXPECT_EQ(made.skipNextUpdate, 0);
 
   DataStream out;
-  MovableBlock block(0);
+  MovableBlock block(16);
   out.AttachBlock(block, BlockOwnership::kTake);
   SpellEffect saved(fire);
   saved.turnsLeft = -2;
