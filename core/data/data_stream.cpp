@@ -18,8 +18,10 @@ DataStream::DataStream(std::string_view path) : path_(path) {
   pathParts_.push_back(path_);
 }
 
-DataStream::DataStream(PlatDirRef directory, std::string_view name) : DataStream(name) {
+DataStream::DataStream(PlatDirRef directory, std::string_view name, DirectoryOwnership ownership)
+    : DataStream(name) {
   directory_ = directory;
+  ownsDirectory_ = ownership == DirectoryOwnership::kTake;
 }
 
 DataStream::DataStream(InFolder, std::string_view folderPath, std::string_view name) {
@@ -129,6 +131,12 @@ void DataStream::ReleaseBlock() {
 
 void DataStream::Relock() {
   data_ = blockRef_ != nullptr ? static_cast<uint8_t*>(blockRef_->Lock()) : nullptr;
+}
+
+int32_t DataStream::AttachBlock(MovableBlock& block, BlockOwnership ownership, uint32_t length) {
+  const int32_t rc = AttachBlock(block, ownership);
+  if (length < length_) length_ = length;
+  return rc;
 }
 
 int32_t DataStream::AttachBlock(MovableBlock& block, BlockOwnership ownership) {
@@ -528,6 +536,12 @@ int32_t DataStream::GrowFor(uint32_t count) {
       count <= kMemoryGrowthStep ? kMemoryGrowthStep : (uint64_t{count} / kMemoryGrowthStep + 1) * kMemoryGrowthStep;
   const uint64_t newLength = uint64_t{length_} + growth;
   if (newLength > MovableBlock::kMaxSize) return kPlatErrNoMemory;
+  if (blockRef_->GetSize() >= newLength) {
+    // A block attached over part of its bytes already has the room.
+    std::memset(data_ + length_, 0, static_cast<size_t>(newLength - length_));
+    length_ = static_cast<uint32_t>(newLength);
+    return 0;
+  }
   blockRef_->Unlock();
   // Resize zero-fills the new bytes, so no stray heap bytes reach a file.
   const bool ok = blockRef_->Resize(static_cast<size_t>(newLength));

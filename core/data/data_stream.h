@@ -35,6 +35,9 @@ enum : uint32_t {
 };
 
 enum class BlockOwnership : uint8_t { kBorrow, kTake };
+// Whether a stream releases its directory reference (PlatCloseDirRef) when it
+// is destroyed.
+enum class DirectoryOwnership : uint8_t { kBorrow, kTake };
 
 class DataStream {
  public:
@@ -42,8 +45,10 @@ class DataStream {
   DataStream();
   // A stream for the path (normalised), relative to the program folder.
   explicit DataStream(std::string_view path);
-  // A stream for the name inside a directory reference.
-  DataStream(PlatDirRef directory, std::string_view name);
+  // A stream for the name inside a directory reference. With kTake the stream
+  // releases the reference when it is destroyed (a chooser's folder).
+  DataStream(PlatDirRef directory, std::string_view name,
+             DirectoryOwnership ownership = DirectoryOwnership::kBorrow);
   // A stream for name inside folderPath (joined; an absolute folder stays
   // absolute). Path parts start with the normalised folder.
   struct InFolder {};
@@ -63,6 +68,9 @@ class DataStream {
   // Makes the stream read and write the block. Whatever the stream held is
   // closed first. With kTake the caller's block is left empty.
   int32_t AttachBlock(MovableBlock& block, BlockOwnership ownership);
+  // The same over the first length bytes of the block alone (at most its
+  // size): a scratch block larger than the data it holds for now.
+  int32_t AttachBlock(MovableBlock& block, BlockOwnership ownership, uint32_t length);
   // Writes a file's data through to the disk; nothing to do for memory.
   int32_t Flush();
   // True when closing the platform file failed. Clears the error.
