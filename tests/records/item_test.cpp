@@ -15,7 +15,10 @@
 #include "core/script/action_table.h"
 #include "core/script/event.h"
 #include "core/script/event_action.h"
+#include "core/script/global_variables.h"
 #include "core/script/trigger.h"
+#include "tests/fixtures/config_builder.h"
+#include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/record_builder.h"
 #include "tests/records/records_test_support.h"
 
@@ -362,6 +365,61 @@ TEST_F(ItemTest, CopiesAreDeepAndTransformationsReplaceEverything) {
   EXPECT_TRUE(money.IsLoaded());
   EXPECT_EQ(money.itemType, 0);
   EXPECT_EQ(money.GetName(), "");
+}
+
+// Firing over a trigger without a condition, with one that fails and with one
+// that holds, each with and without a sound; and with no trigger at all.
+TEST_F(ItemTest, FiringFollowsTheCondition) {
+  auto declarations = kqtest::MemoryStreamOf(kqtest::BuildGlobalDeclarations({"door"}));
+  ReadGlobalVariableDefinitions(*declarations);
+  FindGlobalVariable("door")->value = "1";
+  const kqtest::ActionSpec holds{"", "Co", {"door,is equal to,1", "0", "", "", ""}};
+  const kqtest::ActionSpec fails{"", "Co", {"door,is equal to,2", "0", "", "", ""}};
+  kqtest::EventSpec event;
+  event.main = {{"", "I", {"use", ""}}};
+  const struct {
+    const char* what;
+    bool hasTrigger;
+    int16_t hasCondition;
+    kqtest::ActionSpec condition;
+    const char* sound;
+    bool held;
+  } rows[] = {
+      {"no condition, a sound", true, 0, {}, "gulp", true},
+      {"no condition, no sound", true, 0, {}, "", true},
+      {"condition fails, a sound", true, 1, fails, "gulp", false},
+      {"condition fails, no sound", true, 1, fails, "", false},
+      {"condition holds, a sound", true, 1, holds, "gulp", true},
+      {"condition holds, no sound", true, 1, holds, "", true},
+      {"no trigger", false, 0, {}, "gulp", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    kqtest::ItemSpec spec;
+    spec.type = 7;
+    spec.triggers = {{":::", row.sound, row.hasCondition, row.condition, event}, kqtest::EmptyTrigger()};
+    auto stream = RecordStream(kqtest::BuildItemBytes(spec), "items/Potion");
+    Item item(*stream);
+    // Without a trigger: a name the consumable's list lacks, a position past it.
+    const char* name = row.hasTrigger ? "Use" : "Equip";
+    const int32_t position = row.hasTrigger ? 1 : 3;
+    const bool sounds = row.hasTrigger && row.held && std::string(row.sound) != "";
+    EXPECT_EQ(item.TriggerConditionHolds(name), row.held);
+    gRanEvents.clear();
+    gPlayedSounds.clear();
+    EXPECT_TRUE(item.FireTrigger(name));
+    EXPECT_EQ(gRanEvents.size(), row.hasTrigger ? 1u : 0u) << "the event runs whatever the condition gave";
+    EXPECT_EQ(gPlayedSounds.size(), sounds ? 1u : 0u);
+    gRanEvents.clear();
+    gPlayedSounds.clear();
+    EXPECT_EQ(item.FireTriggerByIndex(position), row.hasTrigger && row.held);
+    EXPECT_EQ(gRanEvents.size(), row.hasTrigger ? 1u : 0u);
+    EXPECT_EQ(gPlayedSounds.size(), sounds ? 1u : 0u);
+    gPlayedSounds.clear();
+    item.FireTriggerUnconditionally(name);
+    EXPECT_EQ(gPlayedSounds.size(), row.hasTrigger && std::string(row.sound) != "" ? 1u : 0u);
+  }
+  ClearGlobalVariables();
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "core/locations/picture_location.h"
 #include "core/locations/shop_location.h"
 #include "core/records/record_lists.h"
+#include "core/script/action_table.h"
 #include "core/script/event.h"
+#include "core/script/event_action.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/record_builder.h"
 #include "tests/records/records_test_support.h"
@@ -241,15 +243,32 @@ TEST_F(LocationRecordsTest, EventLocationLoadsItsOwnEventMidWalk) {
   EXPECT_EQ(CountOpenDataFiles(), 0);
 }
 
-TEST_F(LocationRecordsTest, PluginLinksKeepTheirOrder) {
+std::vector<std::string> gRan;
+void Record(const EventAction& action) { gRan.push_back(action.GetParameter(0)); }
+
+TEST_F(LocationRecordsTest, PluginLinksRunByNameInTheOrderAdded) {
+  kqtest::RecordSet set;
+  for (const char* name : {"First", "Second"}) {
+    kqtest::EventSpec event;
+    event.main = {{"", "I", {name, ""}}};
+    set.events.push_back({name, event});
+  }
+  SetScenarioArchive(std::make_unique<DataArchive>(
+      kqtest::MemoryStreamOf(kqtest::BuildArchive(kqtest::RecordFolders(set)).bytes)));
+  const ScopedActionHandler recorder(8, Record);
   kqtest::LocationSpec spec;
   auto stream = RecordStream(kqtest::BuildLocationBytes(spec), "locations/defs/Town");
   auto location = CreateLocationFromStream(*stream);
+  gRan.clear();
   location->RunPluginLinks();
+  EXPECT_TRUE(gRan.empty());
+  location->AddPluginLink("Second");
+  location->AddPluginLink("Missing");
   location->AddPluginLink("First");
   location->AddPluginLink("Second");
-  location->AddPluginLink("First");
-  EXPECT_EQ(location->GetPluginLinks(), (std::vector<std::string>{"First", "Second", "First"}));
+  EXPECT_EQ(location->GetPluginLinks(), (std::vector<std::string>{"Second", "Missing", "First", "Second"}));
+  location->RunPluginLinks();
+  EXPECT_EQ(gRan, (std::vector<std::string>{"Second", "First", "Second"}));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "core/data/scenario_paths.h"
 #include "core/locations/location.h"
 #include "core/records/record_lists.h"
+#include "core/records/item.h"
 #include "core/records/spell.h"
+#include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "tests/fixtures/config_builder.h"
 #include "tests/fixtures/data_stream_fixtures.h"
@@ -75,6 +77,11 @@ kqtest::LocationSpec EventPlace(const std::string& entry) {
 RecordSet ScenarioRecords() {
   RecordSet set;
   set.spells = {{"Fire", SpellNamed("scenario fire")}, {"Ice", SpellNamed("scenario ice")}};
+  kqtest::ItemSpec wand;
+  wand.type = 8;
+  wand.spellName = "Fire";
+  wand.triggers = {kqtest::EmptyTrigger(), kqtest::EmptyTrigger()};
+  set.items = {{"Wand", wand}};
   set.locations = {{"Town", EventPlace("scenario")}, {"Town Square", EventPlace("square")}};
   return set;
 }
@@ -144,6 +151,9 @@ class PluginsTest : public kqtest::RecordsTest {
     EXPECT_TRUE(FindSpellByName("fire")->IsFromPlugin());
     EXPECT_EQ(FindSpellByName("ice")->description, "scenario ice");
     EXPECT_FALSE(FindSpellByName("ice")->IsFromPlugin());
+    ASSERT_NE(FindItemByName("wand"), nullptr);
+    ASSERT_NE(FindItemByName("wand")->spell, nullptr);
+    EXPECT_EQ(FindItemByName("wand")->spell->description, "scenario fire") << "bound when the item was read";
     ASSERT_EQ(gLocationList.Count(), 3u);
     EXPECT_FALSE(FindLocationByName("TOWN")->IsFromPlugin()) << "a plugin location is appended";
     EXPECT_TRUE(gLocationList.At(2)->IsFromPlugin());
@@ -211,10 +221,15 @@ TEST_F(PluginsTest, ThePluginOrderAndTheChoice) {
   Plugin_Init();
   EXPECT_EQ(GetPluginArchiveCount(), 0);
 
-  for (const char* name : {"beta", "Alpha", "gamma"}) {
+  int16_t actions = 0;
+  for (const char* name : {"Alpha", "beta", "Gamma"}) {
     PluginSpec plugin;
     plugin.name = name;
     plugin.records.spells = {{"Fire", SpellNamed(name)}};
+    // Each plugin's "Who" event holds one action more than the one before.
+    kqtest::EventSpec who;
+    who.main.assign(static_cast<size_t>(++actions), kqtest::EndAction());
+    plugin.records.events = {{"Who", who}};
     ASSERT_TRUE(kqtest::WritePlugin(dir_.Join("Plugins"), plugin));
   }
   ASSERT_TRUE(kqtest::WriteFileBytes(dir_.Join("Plugins/readme.txt"), "a file, not a plugin"));
@@ -236,11 +251,14 @@ TEST_F(PluginsTest, ThePluginOrderAndTheChoice) {
   // Skipped: every plugin folder in sorted order; the last one's spell wins.
   SetPluginsEnabled(true);
   Plugin_Init();
-  EXPECT_EQ(gActivePluginNames, (Words{"Alpha", "beta", "empty", "gamma"}));
+  EXPECT_EQ(gActivePluginNames, (Words{"Alpha", "beta", "empty", "Gamma"}));
   EXPECT_EQ(GetPluginArchiveCount(), 3) << "the folder without an archive is passed over";
   ASSERT_NE(FindSpellByName("fire"), nullptr);
-  EXPECT_EQ(FindSpellByName("fire")->description, "gamma");
+  EXPECT_EQ(FindSpellByName("fire")->description, "Gamma") << "the last plugin's record is found";
   EXPECT_EQ(gSpellList.Count(), 5u);
+  const auto who = LoadEventByName("Who");
+  ASSERT_NE(who, nullptr);
+  EXPECT_EQ(who->GetMainCount(), 1) << "but the first plugin's file";
 }
 
 TEST_F(PluginsTest, NothingLoadsOnceTheGameStops) {

@@ -11,6 +11,8 @@
 #include "core/records/skill_table.h"
 #include "core/script/action_table.h"
 #include "core/script/event_action.h"
+#include "core/script/game_queries.h"
+#include "core/script/global_variables.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/record_builder.h"
 #include "tests/records/records_test_support.h"
@@ -110,6 +112,52 @@ TEST_F(SkillTableTest, LevelEventsRunEveryLevelFirstThenTheLevelReached) {
   gRan.clear();
   empty->RunLevelEvents(3);
   EXPECT_TRUE(gRan.empty());
+}
+
+int32_t gStamina = 10;
+void RecordAndTire(const EventAction& action) {
+  gRan.push_back(action.GetParameter(0));
+  if (action.GetParameter(1) == "tire") gStamina = 0;
+}
+bool PlayerHere() { return true; }
+int32_t PlayerValueOf(PlayerValue value) { return value == PlayerValue::kStamina ? gStamina : 1; }
+
+// An event that leaves the player without stamina during a game stops the
+// every-level pass; the first entry of the second pass is still looked at.
+TEST_F(SkillTableTest, LevelEventsStopWhenThePlayerHasNoStaminaLeft) {
+  kqtest::RecordSet set;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    kqtest::EventSpec event;
+    event.main = {{"", "I", {name, std::string(name) == "a" ? "tire" : ""}}};
+    set.events.push_back({name, event});
+  }
+  SetScenarioArchive(std::make_unique<DataArchive>(kqtest::MemoryStreamOf(kqtest::BuildArchive(
+      kqtest::RecordFolders(set)).bytes)));
+  const ScopedActionHandler recorder(kItemsRow, RecordAndTire);
+  GameQueries queries;
+  queries.playerExists = PlayerHere;
+  queries.playerValue = PlayerValueOf;
+  const ScopedGameQueries player(queries);
+  SetGameInProgress(true);
+  const struct {
+    std::vector<std::pair<int16_t, std::string>> entries;
+    std::vector<std::string> ran;
+  } rows[] = {
+      {{{0, "a"}, {3, "b"}, {0, "c"}, {3, "d"}}, {"a", "b"}},
+      {{{0, "a"}, {0, "c"}, {5, "d"}, {3, "b"}}, {"a"}},
+      {{{3, "b"}, {0, "a"}, {3, "d"}}, {"a", "b"}},
+  };
+  for (const auto& row : rows) {
+    gStamina = 10;
+    gRan.clear();
+    TableOf(0, 0, 0, row.entries)->RunLevelEvents(3);
+    EXPECT_EQ(gRan, row.ran);
+  }
+  gStamina = 10;
+  gRan.clear();
+  SetGameInProgress(false);
+  TableOf(0, 0, 0, {{0, "a"}, {3, "b"}, {0, "c"}})->RunLevelEvents(3);
+  EXPECT_EQ(gRan, (std::vector<std::string>{"a", "c", "b"})) << "outside a game there is no stamina stop";
 }
 
 }  // namespace
