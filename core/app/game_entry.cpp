@@ -18,6 +18,8 @@
 #include "core/data/scenario_paths.h"
 #include "core/locations/location.h"
 #include "core/records/record_lists.h"
+#include "core/script/event.h"
+#include "core/script/retire_list.h"
 #include "host/host.h"
 #include "platform/files/plat_files.h"
 #include "platform/graphics/plat_graphics.h"
@@ -141,6 +143,7 @@ int32_t InitWindow() {
 }
 
 void ShutdownGame() {
+  DrainRetired();
   gGameState = 0;
   if (gMainScene != nullptr) gMainScene->ClearAllLayers();
   ShutdownInput();
@@ -181,6 +184,7 @@ void ShutdownGame() {
 
 void QuitCurrentGame() {
   UpdateMenus(true);
+  CallEventName("QuitGame");
   gFrameWaitCancelled = 1;
   gGameState &= ~static_cast<uint32_t>(kGameRunning);
 }
@@ -237,6 +241,8 @@ int32_t StartEngine(const GameStart& start) {
   gMenuQuitHandler = QuitCurrentGame;
   SetMenuCommandHandler(HandleMenuCommand);
   stages.Mark("AddCustomMenus");
+  if (gHostStarted) host::SetCursor(host::Cursor::kHidden);
+  CallEventName("StartGame");
   if (gHostStarted) host::SetCursor(host::Cursor::kHidden);
   return 0;
 }
