@@ -6,6 +6,7 @@
 #include "core/locations/location.h"
 #include "core/records/record_lists.h"
 #include "core/script/global_variables.h"
+#include "presentation/dialogs/progress_dialog.h"
 
 namespace absent {
 
@@ -16,11 +17,18 @@ int32_t StartingMusicVolume() {
 
 }  // namespace absent
 
+namespace {
+
+bool ProgressDialogOpen() { return GetProgressDialog() != nullptr; }
+
+}  // namespace
+
 // Each part that builds one of these objects sets its entries here.
 GameQueries gGameQueries{
     .itemExists = ItemExists,
     .currentLocationName = GetCurrentLocationName,
     .currentLocationKind = GetCurrentLocationKind,
+    .progressDialogOpen = ProgressDialogOpen,
 };
 
 bool QueryPlayerExists() { return gGameQueries.playerExists(); }
