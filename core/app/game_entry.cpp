@@ -5,6 +5,8 @@
 #include "core/app/input_state.h"
 #include "core/app/main_loop.h"
 #include "core/app/menus.h"
+#include "core/app/plugins.h"
+#include "core/app/scenario_files.h"
 #include "core/app/message_pump.h"
 #include "core/app/scenario_options.h"
 #include "core/app/settings.h"
@@ -13,6 +15,9 @@
 #include "core/app/window_procedure.h"
 #include "core/data/data_files.h"
 #include "core/data/preference_file.h"
+#include "core/data/scenario_paths.h"
+#include "core/locations/location.h"
+#include "core/records/record_lists.h"
 #include "core/script/event.h"
 #include "core/script/retire_list.h"
 #include "host/host.h"
@@ -145,6 +150,9 @@ void ShutdownGame() {
   gGameState = 0;
   if (gMainScene != nullptr) gMainScene->ClearAllLayers();
   ShutdownInput();
+  SetCurrentLocation(nullptr);
+  ClearAllRecordLists();
+  gActivePluginNames.clear();
   FreeOptions();
   SetScreenModeLocked(false);
   RemoveScenarioArchive();
@@ -219,10 +227,12 @@ int32_t StartEngine(const GameStart& start) {
   // A window that cannot be made leaves nothing to play in.
   if (InitWindow() != 0) return FailStartup(kCannotLoadText);
   stages.Mark("InitWindow");
-  // The end of the record loading makes the menus usable; there are no record
-  // kinds to load yet, so that step is all that runs of it.
-  UpdateMenus(false);
+  ReadScenarioFiles(LoadProgress::kShown);
   stages.Mark("ReadScenarioFiles");
+  // "Plugins/" lies beside "kq.cfg", in the folder that stands for the program's.
+  if (!start.configFolder.empty()) gPluginsFolder = start.configFolder + "Plugins/";
+  Plugin_Init();
+  stages.Mark("Plugin_Init");
   AddCustomMenus();
   gMenuQuitHandler = QuitCurrentGame;
   SetMenuCommandHandler(HandleMenuCommand);

@@ -11,6 +11,7 @@
 #include "core/data/preference_file.h"
 #include "core/data/scenario_paths.h"
 #include "core/data/text_utils.h"
+#include "core/records/item_pictures.h"
 #include "core/script/global_variables.h"
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/dialogs/interface_layout.h"
@@ -88,7 +89,10 @@ bool ReadOptions(std::string_view dataPath, bool isArchive) {
   DataStream* stream = OpenDataFile(GetConfigPath());
   if (stream == nullptr) return false;
   const bool ok = ReadOptionsFrom(*stream);
-  if (ok) LoadScrollBarPicture();
+  if (ok) {
+    InitDefaultItemPictures();
+    LoadScrollBarPicture();
+  }
   CloseDataFile(stream);
   return ok;
 }
@@ -142,6 +146,7 @@ bool ReadOptionsFrom(DataStream& stream) {
 }
 
 void FreeOptions() {
+  FreeDefaultItemPictures();
   FreeGlobalHotKeyList();
   FreeCustomMenus();
   ClearGlobalVariables();

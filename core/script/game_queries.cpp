@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "core/app/settings.h"
+#include "core/locations/location.h"
+#include "core/records/record_lists.h"
 #include "core/script/global_variables.h"
 #include "presentation/dialogs/progress_dialog.h"
 
@@ -23,6 +25,9 @@ bool ProgressDialogOpen() { return GetProgressDialog() != nullptr; }
 
 // Each part that builds one of these objects sets its entries here.
 GameQueries gGameQueries{
+    .itemExists = ItemExists,
+    .currentLocationName = GetCurrentLocationName,
+    .currentLocationKind = GetCurrentLocationKind,
     .progressDialogOpen = ProgressDialogOpen,
 };
 
