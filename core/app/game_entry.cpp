@@ -23,6 +23,7 @@
 #include "presentation/graphics/pause_snapshot.h"
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/scene.h"
+#include "presentation/media/sound_effect.h"
 #include "presentation/window/screen_presenter.h"
 
 NativeHandles gStartupHandles;
@@ -76,6 +77,7 @@ void ShowStartupError(const std::string& text) {
 
 // Step 17 of start-up and shutdown alike: every part is safe when it never started.
 void ShutdownPlatform() {
+  ShutdownSound();
   ShutdownRegions();
   PlatShutdownGraphics();
   PlatShutdownFiles();
@@ -131,6 +133,7 @@ int32_t InitWindow() {
   gMainWindow->Show();
   gMainWindow->BringToFront();
   SetWindowActivationHandler(ActivateMainWindow);
+  InitSound(*gMainWindow->GetNativeHandles());
   watch.Mark("....Finish window initialization");
   return 0;
 }

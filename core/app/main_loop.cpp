@@ -10,6 +10,7 @@
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/region.h"
 #include "presentation/graphics/scene.h"
+#include "presentation/media/sound_effect.h"
 #include "presentation/window/game_window.h"
 #include "presentation/window/screen_presenter.h"
 
@@ -76,6 +77,7 @@ void BeginMainLoop() {
 bool MainLoopPass() {
   if (gLoop == nullptr || (gGameState & kGameRunning) == 0 || gLoop->result != 0) return false;
   UpdateInput();
+  PurgeFinishedSounds();
   if (gMainWindow != nullptr && !gMainWindow->IsMouseInside()) ResetMouse();
   StepTopDialogOrLocation();
   gLoop->result = RunFrame();
