@@ -4,13 +4,19 @@
 #include "platform/files/plat_files.h"
 #include "presentation/window/game_window.h"
 
+// The chooser hands back a live reference of the chosen folder: the stream
+// made from it owns it, and every way out without a stream releases it.
+
 std::unique_ptr<DataStream> ShowSaveDialog(const std::string& title, const std::string& defaultName,
                                            const std::string& extension) {
   uint8_t exists = 0;
   PlatDirRef directory = 0;
   char chosen[kPlatMaxName + 1] = {};
-  if (PlatChooseFileToSave(title.c_str(), defaultName.c_str(), &exists, &directory, chosen) != kPlatErrNone ||
-      chosen[0] == '\0') {
+  if (PlatChooseFileToSave(title.c_str(), defaultName.c_str(), &exists, &directory, chosen) != kPlatErrNone) {
+    return nullptr;
+  }
+  if (chosen[0] == '\0') {
+    PlatCloseDirRef(directory);
     return nullptr;
   }
   std::string name = chosen;
@@ -22,18 +28,24 @@ std::unique_ptr<DataStream> ShowSaveDialog(const std::string& title, const std::
       PlatGetFullPath(directory, name.c_str(), full, sizeof(full));
       const std::string text =
           std::string("\"") + full + "\" already exists.\nDo you want to replace it?";
-      if (!AskYesNoWarning(text, "Save")) return nullptr;
+      if (!AskYesNoWarning(text, "Save")) {
+        PlatCloseDirRef(directory);
+        return nullptr;
+      }
     }
   }
-  return std::make_unique<DataStream>(directory, name);
+  return std::make_unique<DataStream>(directory, name, DirectoryOwnership::kTake);
 }
 
 std::unique_ptr<DataStream> ShowOpenDialog(const std::string& prompt, uint32_t fileType) {
   PlatDirRef directory = 0;
   char chosen[kPlatMaxName + 1] = {};
-  if (PlatChooseFileToOpen(prompt.c_str(), PlatChooseKind::kFile, fileType, &directory, chosen) != kPlatErrNone ||
-      chosen[0] == '\0') {
+  if (PlatChooseFileToOpen(prompt.c_str(), PlatChooseKind::kFile, fileType, &directory, chosen) != kPlatErrNone) {
     return nullptr;
   }
-  return std::make_unique<DataStream>(directory, std::string(chosen));
+  if (chosen[0] == '\0') {
+    PlatCloseDirRef(directory);
+    return nullptr;
+  }
+  return std::make_unique<DataStream>(directory, std::string(chosen), DirectoryOwnership::kTake);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/data/data_path.h"
 #include "core/data/scenario_disk.h"
 #include "core/data/scenario_paths.h"
 #include "presentation/graphics/picture_loading.h"
@@ -52,6 +53,20 @@ const ArchiveMember* FindDataMember(std::string_view path) {
 // The scenario's loose files are used only when no archive is current and the
 // scenario is a folder tree.
 bool UsesScenarioDisk() { return gCurrentArchive == nullptr && !gScenarioIsArchive; }
+
+// Whether a path may be looked up among the scenario's loose files: it lies
+// under the scenario's data folder, and what follows that folder goes only
+// down from it. The check is made here as well as in the path builders, so
+// that no caller reaches the disk with a path that leaves the scenario.
+bool InScenarioFolder(std::string_view path) {
+  std::string normal(path);
+  NormalizePath(normal);
+  const std::string& prefix = gScenarioDataFolder;
+  if (normal.size() < prefix.size() || normal.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string_view rest = std::string_view(normal).substr(prefix.size());
+  // The folder itself (a walk of the data folder) needs no more checking.
+  return rest.empty() || IsConfinedDataName(rest);
+}
 
 DataStream* Record(std::unique_ptr<DataStream> stream, DataStream* viewParent = nullptr,
                    uint32_t parentPosition = 0) {
@@ -149,13 +164,13 @@ DataArchive* GetPluginArchive(int32_t index) {
 bool DataFileExists(std::string_view path) {
   if (path.empty()) return false;
   if (FindDataMember(path) != nullptr) return true;
-  return UsesScenarioDisk() && DiskFileExists(path);
+  return UsesScenarioDisk() && InScenarioFolder(path) && DiskFileExists(path);
 }
 
 DataStream* OpenDataFile(std::string_view path) {
   if (path.empty()) return nullptr;
   if (const ArchiveMember* member = FindDataMember(path)) return OpenMember(*member, path);
-  if (!UsesScenarioDisk() || !DiskFileExists(path)) return nullptr;
+  if (!UsesScenarioDisk() || !InScenarioFolder(path) || !DiskFileExists(path)) return nullptr;
   auto stream = std::make_unique<DataStream>(path);
   if (stream->Open(kStreamModeRead | kStreamModeReadWhole) != 0) return nullptr;
   return Record(std::move(stream));
@@ -185,7 +200,7 @@ PixelBuffer* LoadDataPicture(std::string_view name, int* status) {
       if (plugin->FindPicture(relative) != nullptr) return plugin->LoadPicture(relative, status);
     }
   }
-  if (!UsesScenarioDisk()) return nullptr;
+  if (!UsesScenarioDisk() || !InScenarioFolder(name)) return nullptr;
   return LoadPictureFile(std::string(name), status);
 }
 
@@ -195,7 +210,7 @@ void ForEachDataFile(std::string_view folderPath, const DataFileReader& reader,
                      const DataFileItemCallback& perItem) {
   if (folderPath.empty()) return;
   if (gCurrentArchive == nullptr) {
-    if (!gScenarioIsArchive) ForEachFileInFolder(folderPath, reader, perItem);
+    if (!gScenarioIsArchive && InScenarioFolder(folderPath)) ForEachFileInFolder(folderPath, reader, perItem);
     return;
   }
   const ArchiveFolder* folder = gCurrentArchive->FindFolder(ArchiveRelative(folderPath));

@@ -18,8 +18,10 @@ DataStream::DataStream(std::string_view path) : path_(path) {
   pathParts_.push_back(path_);
 }
 
-DataStream::DataStream(PlatDirRef directory, std::string_view name) : DataStream(name) {
+DataStream::DataStream(PlatDirRef directory, std::string_view name, DirectoryOwnership ownership)
+    : DataStream(name) {
   directory_ = directory;
+  ownsDirectory_ = ownership == DirectoryOwnership::kTake;
 }
 
 DataStream::DataStream(InFolder, std::string_view folderPath, std::string_view name) {

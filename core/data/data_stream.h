@@ -35,6 +35,9 @@ enum : uint32_t {
 };
 
 enum class BlockOwnership : uint8_t { kBorrow, kTake };
+// Whether a stream releases its directory reference (PlatCloseDirRef) when it
+// is destroyed.
+enum class DirectoryOwnership : uint8_t { kBorrow, kTake };
 
 class DataStream {
  public:
@@ -42,8 +45,10 @@ class DataStream {
   DataStream();
   // A stream for the path (normalised), relative to the program folder.
   explicit DataStream(std::string_view path);
-  // A stream for the name inside a directory reference.
-  DataStream(PlatDirRef directory, std::string_view name);
+  // A stream for the name inside a directory reference. With kTake the stream
+  // releases the reference when it is destroyed (a chooser's folder).
+  DataStream(PlatDirRef directory, std::string_view name,
+             DirectoryOwnership ownership = DirectoryOwnership::kBorrow);
   // A stream for name inside folderPath (joined; an absolute folder stays
   // absolute). Path parts start with the normalised folder.
   struct InFolder {};

@@ -1,5 +1,6 @@
 #include "core/data/scenario_disk.h"
 
+#include <map>
 #include <string>
 
 #include "core/data/data_path.h"
@@ -57,14 +58,36 @@ int32_t NthItem(std::string_view folderPath, int32_t n, PlatFileInfo& item, bool
 struct WalkContext {
   const DataFileReader* reader;
   const DataFileItemCallback* perItem;
+  // The references of the subfolders met so far, by their path from the start
+  // folder; released when the walk ends.
+  std::map<std::string, PlatDirRef> folders;
 };
+
+// The reference of an item's folder: the start folder itself, or a subfolder
+// opened once for all of its items. Names read back from the disk go through
+// the same confinement as names from data, so that a folder named "%2E%2E"
+// cannot lead the walk outside the start folder.
+PlatDirRef ItemFolder(WalkContext& context, PlatDirRef start, const std::string& path) {
+  if (path.empty()) return start;
+  auto found = context.folders.find(path);
+  if (found != context.folders.end()) return found->second;
+  PlatDirRef folder = 0;
+  if (PlatOpenConfinedDirRef(start, path.c_str(), &folder) != 0) folder = 0;
+  context.folders.emplace(path, folder);
+  return folder;
+}
 
 PlatError WalkItem(PlatDirRef start, const char* path, const PlatFileInfo* info, uint32_t, uint32_t depth,
                    void* user) {
   auto& context = *static_cast<WalkContext*>(user);
-  if (info->folder == 0 && depth > 0) {
-    DataStream stream(start, std::string(path) + info->name);
-    if (stream.Open(kStreamModeRead | kStreamModeReadWhole) == 0 && *context.reader) (*context.reader)(stream);
+  if (info->folder == 0 && depth > 0 && PlatCheckConfinedPath(info->name) == 0 && info->name[0] != '\0') {
+    // The stream is named by the item's folder and its name alone, which is
+    // the name record readers take.
+    const PlatDirRef folder = ItemFolder(context, start, path);
+    if (folder != 0) {
+      DataStream stream(folder, info->name);
+      if (stream.Open(kStreamModeRead | kStreamModeReadWhole) == 0 && *context.reader) (*context.reader)(stream);
+    }
   }
   return *context.perItem ? (*context.perItem)() : 0;
 }
@@ -105,8 +128,9 @@ int32_t ForEachFileInFolder(std::string_view folderPath, const DataFileReader& r
   PlatDirRef dir = 0;
   PlatError rc = PlatOpenDirRef(kPlatDirProgram, copy.c_str(), &dir);
   if (rc != 0) return rc;
-  WalkContext context{&reader, &perItem};
+  WalkContext context{&reader, &perItem, {}};
   rc = PlatWalkFolderTree(dir, &WalkItem, &context, kPlatWalkRecursive);
+  for (const auto& [name, folder] : context.folders) PlatCloseDirRef(folder);
   PlatCloseDirRef(dir);
   return rc;
 }

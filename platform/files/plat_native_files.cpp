@@ -378,7 +378,8 @@ PlatError PlatNativeFileInfo(const std::string& path, PlatFileInfo* info, PlatAr
     return kPlatErrNone;
   }
   uint32_t count = 0;
-  if (view == PlatArchiveView::kAsFolder && PlatIsArchiveStream(path, &count)) {
+  // Only a regular file is looked into for an archive header.
+  if (view == PlatArchiveView::kAsFolder && S_ISREG(sx.stx_mode) && PlatIsArchiveStream(path, &count)) {
     info->archive = 1;
     info->folder = 1;
     info->size = count;
@@ -455,11 +456,16 @@ namespace {
 PlatError OpenDescriptor(const std::string& path, PlatAccess access, int* fd, uint32_t* size) {
   *fd = -1;
   *size = 0;
-  int flags = (access == PlatAccess::kReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  // Opened without blocking, so that a FIFO or a device named by data cannot
+  // hold the caller before its kind is checked; only regular files are kept.
+  int flags = (access == PlatAccess::kReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   int d = gPlatFileSys.open(path.c_str(), flags, 0);
   if (d < 0) {
     int e = errno;
-    return e == EISDIR ? kPlatErrDenied : PlatErrorFromErrno(e, path.c_str());
+    if (e == EISDIR) return kPlatErrDenied;
+    // A FIFO without a reader refuses a non-blocking writer; a device may be absent.
+    if (e == ENXIO || e == ENODEV) return kPlatErrNoFile;
+    return PlatErrorFromErrno(e, path.c_str());
   }
   struct stat st;
   if (::fstat(d, &st) != 0) {
@@ -469,7 +475,14 @@ PlatError OpenDescriptor(const std::string& path, PlatAccess access, int* fd, ui
   }
   if (!S_ISREG(st.st_mode)) {
     gPlatFileSys.close(d);
-    return kPlatErrDenied;
+    // A folder is no file to open; anything else (FIFO, device, socket) is not a file at all.
+    return S_ISDIR(st.st_mode) ? kPlatErrDenied : kPlatErrNoFile;
+  }
+  int status = ::fcntl(d, F_GETFL);
+  if (status == -1 || ::fcntl(d, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    int e = errno;
+    gPlatFileSys.close(d);
+    return PlatErrorFromErrno(e, path.c_str());
   }
   *fd = d;
   *size = st.st_size >= 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);

@@ -11,6 +11,7 @@
 #include "platform/files/plat_files.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/fifo_guard.h"
 #include "tests/fixtures/scenario_builder.h"
 #include "tests/fixtures/test_paths.h"
 
@@ -167,6 +168,72 @@ TEST_F(LooseScenarioTest, PluginArchivesOverALooseScenario) {
   EXPECT_FALSE(DataFileExists(GetItemsFolder() + "Axe"));
   EXPECT_EQ(Contents(GetItemsFolder() + "Sword"), "disk sword");
   EXPECT_EQ(Contents(GetItemsFolder() + "Axe"), "<none>");
+}
+
+TEST_F(LooseScenarioTest, WalkNamesEachFileByItsFolderAndNameAlone) {
+  std::vector<std::string> names;
+  ForEachDataFile(GetItemsFolder(), [&](DataStream& s) { names.push_back(s.GetPath() + "|" + s.GetLastPathPart()); });
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Shield|Shield", "Sword|Sword", "Wand|Wand"}));
+}
+
+TEST_F(LooseScenarioTest, NoPathLeavesTheScenarioFolder) {
+  ASSERT_TRUE(kqtest::WriteFileBytes(dir_.Join("outside.txt"), "outside"));
+  ASSERT_TRUE(kqtest::WriteFileBytes(dir_.Join("Outside/x.png"), kqtest::BuildBitmapPicture(1, 1, 0, 0, 0)));
+  // A folder whose name decodes to ".." leads nowhere: the file beside the
+  // scenario of the same name is never read through it.
+  ASSERT_TRUE(kqtest::WriteFileBytes(root_ + "/Items/%2E%2E/%2E%2E/outside.txt", "inside"));
+  const std::string leaving[] = {
+      root_ + "/../outside.txt",
+      root_ + "/Items/../../outside.txt",
+      root_ + "/Items/%2E%2E/%2E%2E/outside.txt",
+      root_ + "\\..\\outside.txt",
+      dir_.Join("outside.txt"),
+      root_ + "/Items/../Items/Sword",  // inside, but not going only down
+  };
+  for (const std::string& path : leaving) {
+    EXPECT_EQ(Contents(path), "<none>") << path;
+    EXPECT_FALSE(DataFileExists(path)) << path;
+  }
+  for (const std::string& folder : {root_ + "/../", root_ + "/../Outside/", dir_.Join("Outside/")}) {
+    int read = 0;
+    ForEachDataFile(folder, [&](DataStream&) { ++read; });
+    EXPECT_EQ(read, 0) << folder;
+    EXPECT_EQ(LoadDataPicture(folder + "x.png"), nullptr) << folder;
+  }
+  std::vector<std::string> read;
+  ForEachDataFile(gScenarioDataFolder, [&](DataStream& s) { read.push_back(ReadAll(s)); });
+  std::sort(read.begin(), read.end());
+  EXPECT_EQ(read, (std::vector<std::string>{"TOWN", "disk shield", "disk sword", "disk wand"}));
+  EXPECT_EQ(Contents(root_ + "/Items/Sword"), "disk sword");
+}
+
+TEST_F(LooseScenarioTest, AFifoAmongTheFilesIsSkippedWithoutBlocking) {
+  const std::string pipe = root_ + "/Items/Pipe";
+  ASSERT_TRUE(kqtest::MakeFifo(pipe));
+  ASSERT_TRUE(kqtest::MakeFifo(root_ + "/Pictures.png"));
+  std::vector<std::string> read;
+  EXPECT_TRUE(kqtest::FinishesWithoutHanging(pipe, [&] {
+    EXPECT_EQ(Contents(GetItemsFolder() + "Pipe"), "<none>");
+    ForEachDataFile(GetItemsFolder(), [&](DataStream& s) { read.push_back(ReadAll(s)); });
+  }));
+  EXPECT_EQ(read.size(), 3u);
+  EXPECT_TRUE(kqtest::FinishesWithoutHanging(root_ + "/Pictures.png", [&] {
+    EXPECT_EQ(LoadDataPicture(root_ + "/Pictures.png"), nullptr);
+  }));
+}
+
+TEST(ArchiveScenarioFile, AFifoAsTheArchiveGivesAnEmptyDirectory) {
+  ASSERT_EQ(PlatInitFiles(), 0);
+  kqtest::TempDir dir;
+  const std::string path = dir.Join("Data001.dat");
+  ASSERT_TRUE(kqtest::MakeFifo(path));
+  EXPECT_TRUE(kqtest::FinishesWithoutHanging(path, [&] { SetScenarioData(path, true); }));
+  ASSERT_NE(GetCurrentArchive(), nullptr);
+  EXPECT_EQ(GetCurrentArchive()->FindFolder(""), nullptr);
+  EXPECT_EQ(OpenDataFile("config"), nullptr);
+  RemoveScenarioArchive();
+  SetScenarioFolders("", true);
 }
 
 TEST(ArchiveScenarioFile, MountsFromDiskAndServesLargeMembers) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host_message_box.h"
+#include "platform/files/plat_file_internal.h"
 #include "platform/files/plat_files.h"
 #include "platform/runtime/plat_runtime.h"
 #include "tests/fixtures/test_paths.h"
@@ -82,6 +83,47 @@ TEST_F(FileDialogsTest, OpenGivesTheChosenFileOrNothing) {
   EXPECT_EQ(stream->GetLength(), 5u);
   gAnswer.clear();
   EXPECT_EQ(ShowOpenDialog("Open", 0x71656253), nullptr);
+}
+
+// Every chooser answer leaves a live folder reference behind it: the stream
+// owns it, and every way out without a stream releases it.
+TEST_F(FileDialogsTest, NoAnswerLeavesAFolderReferenceBehind) {
+  ASSERT_TRUE(kqtest::WriteFileBytes(dir.Join("kept.qeb"), "old"));
+  const auto liveRefs = [] {
+    int n = 0;
+    for (PlatFileSpec* s = gPlatLiveSpecs; s; s = s->link) ++n;
+    return n;
+  };
+  struct Row {
+    bool save;
+    std::string chosen;  // the chooser's answer; "/" names a folder and no file
+    host::MessageBoxAnswer answer;
+    bool stream;
+  };
+  using host::MessageBoxAnswer;
+  const Row rows[] = {
+      {true, dir.Join("kept"), MessageBoxAnswer::kNo, false},
+      {true, dir.Join("kept"), MessageBoxAnswer::kYes, true},
+      {true, dir.Join("fresh"), MessageBoxAnswer::kYes, true},
+      {true, "/", MessageBoxAnswer::kYes, false},
+      {true, "", MessageBoxAnswer::kYes, false},
+      {false, dir.Join("kept.qeb"), MessageBoxAnswer::kYes, true},
+      {false, "/", MessageBoxAnswer::kYes, false},
+  };
+  for (const Row& row : rows) {
+    const int before = liveRefs();
+    gAnswer = row.chosen;
+    host::SetScriptedMessageBoxAnswers({row.answer});
+    {
+      std::unique_ptr<DataStream> stream = row.save ? ShowSaveDialog("Save", "game", "qeb") : ShowOpenDialog("Open", 0);
+      EXPECT_EQ(stream != nullptr, row.stream) << row.chosen;
+      if (stream) {
+        EXPECT_EQ(stream->Open(row.save ? kStreamModeWrite : kStreamModeRead), 0) << row.chosen;
+      }
+    }
+    EXPECT_EQ(liveRefs(), before) << row.save << " " << row.chosen;
+    host::ClearScriptedMessageBoxAnswers();
+  }
 }
 
 }  // namespace
