@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "core/data/scenario_paths.h"
 #include "host/host_audio.h"
+#include "host/host_media_encoder.h"
+#include "host/host_media_player.h"
 #include "platform/files/plat_files.h"
 #include "presentation/media/sound_effect.h"
 
@@ -122,5 +125,43 @@ void BM_PlaySoundByNameIma4Second(benchmark::State& state) {
   if (std::system(rm.c_str()) != 0) return;
 }
 BENCHMARK(BM_PlaySoundByNameIma4Second)->Unit(benchmark::kMillisecond);
+
+// Decoding 10 s of mp3 (to the mixer's format) as a fraction of the 10 s it plays.
+void BM_DecodeMp3TenSeconds(benchmark::State& state) {
+  char folder[] = "/tmp/kq_media_bench_XXXXXX";
+  if (mkdtemp(folder) == nullptr || !host::test::HasEncoder("libmp3lame")) {
+    state.SkipWithError("no temporary folder or mp3 encoder");
+    return;
+  }
+  const std::string path = std::string(folder) + "/ten.mp3";
+  host::test::TestClipSpec spec;
+  spec.container = "mp3";
+  spec.audioCodec = "libmp3lame";
+  spec.audioSeconds = 10.0;
+  spec.audioChannels = 2;
+  if (!host::test::WriteTestClip(path, spec)) {
+    state.SkipWithError("cannot write the mp3");
+    return;
+  }
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(host::DecodeMediaInMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                       0x7FFFFFFF, 11000000, 60000000));
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (state.iterations() > 0) {
+    state.counters["realtime_fraction"] = ms / static_cast<double>(state.iterations()) / 10000.0;
+  }
+  std::remove(path.c_str());
+  rmdir(folder);
+}
+BENCHMARK(BM_DecodeMp3TenSeconds)->Unit(benchmark::kMillisecond);
 
 }  // namespace

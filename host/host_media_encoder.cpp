@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -96,6 +97,7 @@ std::vector<uint8_t> TestClipPicture(const TestClipSpec& spec, int32_t frame) {
 }
 
 bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
+  av_log_set_level(AV_LOG_QUIET);
   Writer w;
   if (avformat_alloc_output_context2(&w.oc, nullptr, spec.container.c_str(), path.c_str()) < 0) return false;
   const bool withVideo = spec.width > 0 && spec.height > 0 && spec.frames > 0;
