@@ -11,6 +11,9 @@
 
 namespace {
 
+// The scratch block of an archive folder walk starts at this size.
+constexpr uint32_t kWalkScratchSize = 256000;
+
 DataArchive* gCurrentArchive = nullptr;
 std::unique_ptr<DataArchive> gScenarioArchive;
 bool gScenarioIsArchive = false;
@@ -215,26 +218,33 @@ void ForEachDataFile(std::string_view folderPath, const DataFileReader& reader,
   }
   const ArchiveFolder* folder = gCurrentArchive->FindFolder(ArchiveRelative(folderPath));
   if (folder == nullptr) return;
+  // One scratch block serves every member: 256000 bytes when the walk starts,
+  // grown for a larger member and kept until the walk ends. Each member's
+  // stream holds exactly the member's bytes, so an empty member reads as the
+  // end of its data.
+  MovableBlock scratch(kWalkScratchSize);
   for (const auto& [name, member] : folder->members) {
     DataArchive& archive = *member.archive;
     DataStream* shared = archive.GetStream();
     if (shared == nullptr) continue;
-    archive.SavePosition();
-    DataArchive::OpenEntryRecord(&member);
-    MovableBlock block(member.size);
     bool ok = true;
-    if (member.size > 0) {
-      ok = !block.IsEmpty() &&
-           shared->ReadBytes(std::span<uint8_t>(static_cast<uint8_t*>(block.Lock()), member.size)) == 0 &&
-           shared->GetError() == 0;
-      block.Unlock();
+    if (member.size > scratch.GetSize()) {
+      scratch.Allocate(member.size);
+      ok = !scratch.IsEmpty();
     }
-    shared->ClearError();
-    archive.RestorePosition();
+    if (ok && member.size > 0) {
+      archive.SavePosition();
+      DataArchive::OpenEntryRecord(&member);
+      ok = shared->ReadBytes(std::span<uint8_t>(static_cast<uint8_t*>(scratch.Lock()), member.size)) == 0 &&
+           shared->GetError() == 0;
+      scratch.Unlock();
+      shared->ClearError();
+      archive.RestorePosition();
+    }
     if (ok) {
       DataStream stream;
       stream.SetPath(folder->name + name);
-      if (!block.IsEmpty()) stream.AttachBlock(block, BlockOwnership::kTake);
+      stream.AttachBlock(scratch, BlockOwnership::kBorrow, member.size);
       if (reader) reader(stream);
     }
     if (perItem && perItem() != 0) return;

@@ -133,6 +133,12 @@ void DataStream::Relock() {
   data_ = blockRef_ != nullptr ? static_cast<uint8_t*>(blockRef_->Lock()) : nullptr;
 }
 
+int32_t DataStream::AttachBlock(MovableBlock& block, BlockOwnership ownership, uint32_t length) {
+  const int32_t rc = AttachBlock(block, ownership);
+  if (length < length_) length_ = length;
+  return rc;
+}
+
 int32_t DataStream::AttachBlock(MovableBlock& block, BlockOwnership ownership) {
   // Whatever the stream held is closed first, so nothing is forgotten open.
   Close();
@@ -530,6 +536,12 @@ int32_t DataStream::GrowFor(uint32_t count) {
       count <= kMemoryGrowthStep ? kMemoryGrowthStep : (uint64_t{count} / kMemoryGrowthStep + 1) * kMemoryGrowthStep;
   const uint64_t newLength = uint64_t{length_} + growth;
   if (newLength > MovableBlock::kMaxSize) return kPlatErrNoMemory;
+  if (blockRef_->GetSize() >= newLength) {
+    // A block attached over part of its bytes already has the room.
+    std::memset(data_ + length_, 0, static_cast<size_t>(newLength - length_));
+    length_ = static_cast<uint32_t>(newLength);
+    return 0;
+  }
   blockRef_->Unlock();
   // Resize zero-fills the new bytes, so no stray heap bytes reach a file.
   const bool ok = blockRef_->Resize(static_cast<size_t>(newLength));

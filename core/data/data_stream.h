@@ -68,6 +68,9 @@ class DataStream {
   // Makes the stream read and write the block. Whatever the stream held is
   // closed first. With kTake the caller's block is left empty.
   int32_t AttachBlock(MovableBlock& block, BlockOwnership ownership);
+  // The same over the first length bytes of the block alone (at most its
+  // size): a scratch block larger than the data it holds for now.
+  int32_t AttachBlock(MovableBlock& block, BlockOwnership ownership, uint32_t length);
   // Writes a file's data through to the disk; nothing to do for memory.
   int32_t Flush();
   // True when closing the platform file failed. Clears the error.

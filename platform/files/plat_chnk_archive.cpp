@@ -136,8 +136,10 @@ PlatError StoredName(const char* text, std::string* name) {
   return kPlatErrNone;
 }
 
+// An entry's record. Whether it is a folder comes from its archive bit alone:
+// the archives-as-folders choice is for archive files on disk.
 void FillInfo(PlatStream* archive, const PlatArchiveSlot& slot, PlatFileInfo* info,
-              const std::string& outerPath, PlatArchiveView view) {
+              const std::string& outerPath) {
   std::memset(info, 0, sizeof *info);
   std::string text = PlatComponentToName(slot.name);
   std::memcpy(info->name, text.c_str(), text.size() + 1);
@@ -147,10 +149,6 @@ void FillInfo(PlatStream* archive, const PlatArchiveSlot& slot, PlatFileInfo* in
   info->hidden = (slot.flags & kPlatEntryHidden) ? 1 : 0;
   info->archive = info->folder;
   PlatNativeDates(outerPath, &info->created, &info->modified);
-  if (view == PlatArchiveView::kAsFile) {
-    info->archive = 0;
-    info->folder = 0;
-  }
   if (!info->archive) {
     info->size = slot.size;
     // The stored type stays; the creator comes from the table by name, else by type.
@@ -160,11 +158,7 @@ void FillInfo(PlatStream* archive, const PlatArchiveSlot& slot, PlatFileInfo* in
     return;
   }
   // A damaged nested archive is listed with no items; opening it reports why.
-  PlatStream* nested = nullptr;
-  if (PlatOpenEntryStream(archive, slot.name, PlatAccess::kRead, true, &nested) == kPlatErrNone) {
-    PlatCountArchiveEntries(nested, &info->size);
-    PlatCloseFile(nested);
-  }
+  PlatCountArchiveEntries(archive, slot.name, &info->size);
 }
 
 }  // namespace
@@ -283,14 +277,24 @@ PlatError PlatCountArchiveEntries(PlatStream* archive, uint32_t* count) {
   return kPlatErrNone;
 }
 
+PlatError PlatCountArchiveEntries(PlatStream* archive, const std::string& name, uint32_t* count) {
+  *count = 0;
+  PlatStream* nested = nullptr;
+  PlatError err = PlatOpenEntryStream(archive, name, PlatAccess::kRead, true, &nested);
+  if (err != kPlatErrNone) return err;
+  err = PlatCountArchiveEntries(nested, count);
+  PlatCloseFile(nested);
+  return err;
+}
+
 PlatError PlatArchiveIndexedInfo(PlatStream* archive, uint32_t index, PlatFileInfo* info,
-                                 const std::string& outerPath, PlatArchiveView view) {
+                                 const std::string& outerPath) {
   uint32_t slots = PlatArchiveSlotCount(archive);
   for (uint32_t i = 0; i < slots; ++i) {
     if (SlotBytes(archive, i)[0] == 0) continue;
     if (index-- == 0) {
       PlatArchiveSlot slot = PlatArchiveSlotAt(archive, i);
-      if (info) FillInfo(archive, slot, info, outerPath, view);
+      if (info) FillInfo(archive, slot, info, outerPath);
       return kPlatErrNone;
     }
   }
@@ -298,10 +302,10 @@ PlatError PlatArchiveIndexedInfo(PlatStream* archive, uint32_t index, PlatFileIn
 }
 
 PlatError PlatArchiveEntryInfo(PlatStream* archive, const std::string& name, PlatFileInfo* info,
-                               const std::string& outerPath, PlatArchiveView view) {
+                               const std::string& outerPath) {
   PlatArchiveSlot slot;
   if (name.empty() || !PlatFindArchiveEntry(archive, name, nullptr, &slot)) return kPlatErrNoFile;
-  if (info) FillInfo(archive, slot, info, outerPath, view);
+  if (info) FillInfo(archive, slot, info, outerPath);
   return kPlatErrNone;
 }
 
@@ -356,11 +360,20 @@ PlatError PlatUpgradeStream(PlatStream* stream) {
 
 PlatError PlatOpenSpecStream(const PlatFileSpec* spec, PlatAccess access, bool stopBeforeLast,
                              PlatStream** out, std::string* last) {
+  return PlatOpenSpecStream(spec, access, stopBeforeLast, PlatArchiveCheck::kNone, out, last);
+}
+
+PlatError PlatOpenSpecStream(const PlatFileSpec* spec, PlatAccess access, bool stopBeforeLast,
+                             PlatArchiveCheck check, PlatStream** out, std::string* last) {
   *out = nullptr;
   if (last) last->clear();
   PlatStream* current = nullptr;
   PlatError err = PlatOpenNativeStream(spec->path, access, &current);
   if (err != kPlatErrNone) return err;
+  if (check == PlatArchiveCheck::kHeader && !current->header && !PlatIsArchiveStream(spec->path, nullptr)) {
+    PlatCloseFile(current);
+    return kPlatErrBadArchive;
+  }
   err = PlatLoadArchiveTables(current);
   if (err != kPlatErrNone) {
     PlatCloseFile(current);
@@ -375,8 +388,10 @@ PlatError PlatOpenSpecStream(const PlatFileSpec* spec, PlatAccess access, bool s
     }
     bool more = i + 1 < n;
     uint32_t index = 0;
+    PlatArchiveSlot slot;
+    bool found = PlatFindArchiveEntry(current, name, &index, &slot);
     PlatStream* next = nullptr;
-    if (PlatFindArchiveEntry(current, name, &index, nullptr) && (next = PlatFindOpenEntryStream(current, index))) {
+    if (found && (next = PlatFindOpenEntryStream(current, index))) {
       err = access == PlatAccess::kReadWrite ? PlatUpgradeStream(next) : kPlatErrNone;
       if (err == kPlatErrNone && more) err = PlatLoadArchiveTables(next);
       if (err == kPlatErrNone) ++next->refCount;
@@ -385,9 +400,11 @@ PlatError PlatOpenSpecStream(const PlatFileSpec* spec, PlatAccess access, bool s
     }
     if (err != kPlatErrNone) {
       PlatCloseFile(current);
-      // A missing or refused archive on the way means the path does not exist;
-      // damage and memory keep their own codes.
-      if (more && err != kPlatErrBadArchive && err != kPlatErrNoMemory) return kPlatErrNoPath;
+      // A missing or refused entry on the way, or a file entry used as a
+      // folder, means the path does not exist; a damaged nested archive and
+      // missing memory keep their own codes.
+      bool damagedArchive = err == kPlatErrBadArchive && (slot.flags & kPlatEntryArchive);
+      if (more && !damagedArchive && err != kPlatErrNoMemory) return kPlatErrNoPath;
       return err;
     }
     // The entry holds its own reference on its archive.
@@ -432,12 +449,12 @@ PlatError PlatMoveArchiveData(PlatStream* archive, uint32_t offset, uint32_t len
 
 namespace {
 
-// Doubles a full entry table (to at least 10 slots), moving it to the end of
-// the archive unless it ends it already. Header and table on disk describe the
-// old table or the new one at every step.
+// Doubles a full entry table (a table of no slots gets 10), moving it to the
+// end of the archive unless it ends it already. Header and table on disk
+// describe the old table or the new one at every step.
 PlatError GrowTable(PlatStream* archive, uint32_t* freeSlot) {
   HeaderFields h = Header(archive);
-  uint64_t newCount64 = std::max<uint64_t>(uint64_t{h.count} * 2, 10);
+  uint64_t newCount64 = h.count == 0 ? 10 : uint64_t{h.count} * 2;
   uint64_t oldBytes = uint64_t{h.entrySize} * h.count;
   uint64_t newBytes = uint64_t{h.entrySize} * newCount64;
   if (newBytes > kMaxTableBytes) return kPlatErrNoMemory;
@@ -503,10 +520,7 @@ PlatError PlatCreateArchiveEntry(PlatStream* archive, const PlatFileInfo* info) 
   }
   PlatArchiveSlot slot;
   slot.name = name;
-  // A record that asks for neither reading nor writing makes a normal entry.
-  bool plain = !info->readable && !info->writable;
-  slot.flags = (info->readable || plain ? kPlatEntryReadable : 0) |
-               (info->writable || plain ? kPlatEntryWritable : 0) |
+  slot.flags = (info->readable ? kPlatEntryReadable : 0) | (info->writable ? kPlatEntryWritable : 0) |
                (info->folder ? kPlatEntryArchive : 0) | (info->hidden ? kPlatEntryHidden : 0);
   slot.offset = 0;
   slot.size = 0;

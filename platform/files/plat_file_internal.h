@@ -171,13 +171,24 @@ uint32_t PlatArchiveSlotCount(const PlatStream* archive);
 PlatArchiveSlot PlatArchiveSlotAt(const PlatStream* archive, uint32_t index);
 bool PlatFindArchiveEntry(const PlatStream* archive, const std::string& name, uint32_t* index,
                           PlatArchiveSlot* slot);
+// Records of entries: folder and archive come from the entry's archive bit
+// (nested archives are folders whatever view a caller asked of disk items).
 PlatError PlatArchiveIndexedInfo(PlatStream* archive, uint32_t index, PlatFileInfo* info,
-                                 const std::string& outerPath, PlatArchiveView view);
+                                 const std::string& outerPath);
 PlatError PlatArchiveEntryInfo(PlatStream* archive, const std::string& name, PlatFileInfo* info,
-                               const std::string& outerPath, PlatArchiveView view);
+                               const std::string& outerPath);
+// The used slots of an archive; with a (stored) name, of that entry's nested
+// archive, opened for reading and closed again.
 PlatError PlatCountArchiveEntries(PlatStream* archive, uint32_t* count);
+PlatError PlatCountArchiveEntries(PlatStream* archive, const std::string& name, uint32_t* count);
+// Whether PlatOpenSpecStream checks the archive file's header before loading
+// its tables (a file that fails the check gives kPlatErrBadArchive).
+enum class PlatArchiveCheck : uint8_t { kNone = 0, kHeader = 1 };
 // Opens the chain of archives that spec's components name. With stopBeforeLast
 // the archive holding the last component is given and *last is its stored name.
+// An entry on the way that is no archive gives kPlatErrNoPath.
+PlatError PlatOpenSpecStream(const PlatFileSpec* spec, PlatAccess access, bool stopBeforeLast,
+                             PlatArchiveCheck check, PlatStream** out, std::string* last);
 PlatError PlatOpenSpecStream(const PlatFileSpec* spec, PlatAccess access, bool stopBeforeLast,
                              PlatStream** out, std::string* last);
 PlatError PlatOpenEntryStream(PlatStream* archive, const std::string& name, PlatAccess access,

@@ -100,7 +100,7 @@ PlatError PlatSpecFileInfo(const PlatFileSpec* spec, PlatFileInfo* info, PlatArc
   PlatError err = PlatOpenSpecStream(spec, PlatAccess::kRead, true, &archive.stream, &last);
   if (err != kPlatErrNone) return err;
   PlatFileInfo scratch;
-  PlatError infoErr = PlatArchiveEntryInfo(archive.stream, last, info ? info : &scratch, spec->path, view);
+  PlatError infoErr = PlatArchiveEntryInfo(archive.stream, last, info ? info : &scratch, spec->path);
   return infoErr;
 }
 
@@ -112,7 +112,7 @@ PlatError PlatSpecIndexedInfo(const PlatFileSpec* spec, uint32_t index, PlatFile
     StreamHolder archive;
     PlatError err = PlatOpenArchiveOfSpec(spec, PlatAccess::kRead, &archive.stream);
     if (err != kPlatErrNone) return err;
-    return PlatArchiveIndexedInfo(archive.stream, index, info, spec->path, view);
+    return PlatArchiveIndexedInfo(archive.stream, index, info, spec->path);
   }
   return PlatNativeIndexedInfo(spec->path, index, info, view);
 }

@@ -147,8 +147,11 @@ PlatError PlatWalkFolderTree(PlatDirRef dir, PlatWalkProc proc, void* user, uint
   if (err != kPlatErrNone) return err;
   PlatFileInfo info;
   err = PlatSpecFileInfo(spec, &info, view);
-  if (err == kPlatErrNone) err = proc(dir, "", &info, 0, 0, user);
-  if (err != kPlatErrNone || !info.folder) {
+  // A start inside an archive that is itself an archive is neither reported
+  // nor entered when archives are to be taken as files.
+  bool skip = err == kPlatErrNone && info.archive && view == PlatArchiveView::kAsFile;
+  if (err == kPlatErrNone && !skip) err = proc(dir, "", &info, 0, 0, user);
+  if (err != kPlatErrNone || skip || !info.folder) {
     delete spec;
     return err;
   }

@@ -289,6 +289,42 @@ TEST_F(DataArchiveTest, FolderWalkIsInNameOrderAndCanStop) {
   EXPECT_TRUE(seen.empty());
 }
 
+// The walk reads every member into one scratch block, grown for a large
+// member and kept; each stream holds exactly its member's bytes.
+TEST_F(DataArchiveTest, FolderWalkReusesOneScratchBlock) {
+  std::string big(300000, 'b');
+  big.back() = 'B';
+  SetScenarioArchive(ArchiveOf(
+      BuildArchive({{"items", {{"a", "abc"}, {"empty", ""}, {"big", big}, {"z", "zz"}}}}).bytes));
+  struct Seen {
+    std::string name;
+    uint32_t length;
+    std::string bytes;
+    size_t blockSize;
+    int32_t errorAfterOneMore;
+  };
+  std::vector<Seen> seen;
+  ForEachDataFile("items/", [&](DataStream& s) {
+    Seen one{s.GetLastPathPart(), s.GetLength(), ReadAll(s), s.GetBlock() ? s.GetBlock()->GetSize() : 0, 0};
+    s.ReadByte();
+    one.errorAfterOneMore = s.GetError();
+    if (one.bytes.size() > 4) one.bytes = one.bytes.substr(one.bytes.size() - 4);
+    seen.push_back(one);
+  });
+  ASSERT_EQ(seen.size(), 4u);
+  const Seen expected[] = {{"items/a", 3, "abc", 256000, kStreamEndOfData},
+                           {"items/big", 300000, "bbbB", 300000, kStreamEndOfData},
+                           {"items/empty", 0, "", 300000, kStreamEndOfData},
+                           {"items/z", 2, "zz", 300000, kStreamEndOfData}};
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].name, expected[i].name);
+    EXPECT_EQ(seen[i].length, expected[i].length) << expected[i].name;
+    EXPECT_EQ(seen[i].bytes, expected[i].bytes) << expected[i].name;
+    EXPECT_EQ(seen[i].blockSize, expected[i].blockSize) << expected[i].name;
+    EXPECT_EQ(seen[i].errorAfterOneMore, expected[i].errorAfterOneMore) << expected[i].name;
+  }
+}
+
 TEST_F(DataArchiveTest, PictureNamesFallBackThroughExtensions) {
   auto archive = ArchiveOf(BuildArchive({{"pictures",
                                           {{"door.gif", "g"},

@@ -410,6 +410,31 @@ TEST(DataStreamMemory, AttachBlockClosesWhatWasHeldAndBorrowsOnRequest) {
   EXPECT_EQ(stream.GetError(), kStreamNoBlock);
 }
 
+// A stream over the first bytes of a larger block ends where its data ends;
+// a write past that end uses the block's room, cleared, instead of resizing it.
+TEST(DataStreamMemory, AttachedOverPartOfABlock) {
+  MovableBlock scratch(4096);
+  std::memset(scratch.Lock(), 'x', 4096);
+  scratch.Unlock();
+  DataStream stream;
+  stream.AttachBlock(scratch, BlockOwnership::kBorrow, 4);
+  EXPECT_EQ(stream.GetLength(), 4u);
+  EXPECT_EQ(stream.ReadInt32(), 0x78787878u);
+  EXPECT_TRUE(stream.AtEnd());
+  EXPECT_EQ(stream.ReadByte(), 0);
+  EXPECT_EQ(stream.GetError(), kStreamEndOfData);
+  EXPECT_EQ(stream.WriteByte(7), 0);
+  EXPECT_EQ(stream.GetLength(), 4u + 1024u);
+  EXPECT_EQ(scratch.GetSize(), 4096u);
+  stream.SetPosition(4);
+  EXPECT_EQ(stream.ReadByte(), 7);
+  EXPECT_EQ(stream.ReadByte(), 0);  // the room taken is cleared, not the old bytes
+  stream.Close();
+  DataStream whole;
+  whole.AttachBlock(scratch, BlockOwnership::kBorrow, 100000);  // no more than the block
+  EXPECT_EQ(whole.GetLength(), 4096u);
+}
+
 TEST(DataStreamMemory, NoBlock) {
   DataStream stream;
   EXPECT_FALSE(stream.IsOpen());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,38 @@ TEST_F(LooseScenarioTest, AFifoAmongTheFilesIsSkippedWithoutBlocking) {
   EXPECT_TRUE(kqtest::FinishesWithoutHanging(root_ + "/Pictures.png", [&] {
     EXPECT_EQ(LoadDataPicture(root_ + "/Pictures.png"), nullptr);
   }));
+}
+
+// A CHNK archive file on disk is a file to these queries; the archives nested
+// in it are folders.
+TEST(DiskQueries, NestedArchivesAreFolders) {
+  ASSERT_EQ(PlatInitFiles(), 0);
+  kqtest::TempDir dir;
+  PlatDirRef folder = 0;
+  ASSERT_EQ(PlatOpenDirRef(kPlatDirProgram, dir.path().c_str(), &folder), 0);
+  PlatFileInfo info{};
+  std::strcpy(info.name, "pack.dat");
+  info.readable = info.writable = info.archive = info.folder = 1;
+  info.size = 4;
+  ASSERT_EQ(PlatCreateFile(folder, &info), 0);
+  PlatCloseDirRef(folder);
+  ASSERT_EQ(PlatOpenDirRef(kPlatDirProgram, dir.Join("pack.dat").c_str(), &folder), 0);
+  std::strcpy(info.name, "sub");
+  ASSERT_EQ(PlatCreateFile(folder, &info), 0);
+  PlatCloseDirRef(folder);
+  ASSERT_EQ(PlatOpenDirRef(kPlatDirProgram, dir.Join("pack.dat/sub").c_str(), &folder), 0);
+  for (const char* name : {"a", "b"}) {
+    PlatFileInfo file{};
+    std::strcpy(file.name, name);
+    file.readable = file.writable = 1;
+    ASSERT_EQ(PlatCreateFile(folder, &file), 0);
+  }
+  PlatCloseDirRef(folder);
+  EXPECT_FALSE(IsFolder(dir.Join("pack.dat")));
+  EXPECT_EQ(CountFolderItems(dir.Join("pack.dat")), 0);
+  EXPECT_TRUE(IsFolder(dir.Join("pack.dat/sub")));
+  EXPECT_EQ(CountFolderItems(dir.Join("pack.dat/sub")), 2);
+  EXPECT_FALSE(IsFolder(dir.Join("pack.dat/sub/a")));
 }
 
 TEST(ArchiveScenarioFile, AFifoAsTheArchiveGivesAnEmptyDirectory) {

@@ -431,3 +431,172 @@ TEST_F(ChnkArchiveTest, FailedTableGrowthKeepsTheArchiveValid) {
 
 }  // namespace
 }  // namespace filestest
+
+namespace filestest {
+namespace {
+
+std::vector<ChnkEntry> Entries(uint32_t n) {
+  std::vector<ChnkEntry> out;
+  for (uint32_t i = 0; i < n; ++i) out.push_back({"e" + std::to_string(i), "d" + std::to_string(i), 3, 0, -1, -1});
+  return out;
+}
+
+TEST_F(ChnkArchiveTest, AFullTableDoublesItsSlots) {
+  const struct {
+    uint32_t slots;
+    uint32_t grown;
+  } rows[] = {{0, 10}, {1, 2}, {2, 4}, {3, 6}, {5, 10}, {10, 20}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.slots);
+    ChnkBuilder b;
+    b.entries = Entries(row.slots);
+    Write("full.dat", b.Build());
+    ASSERT_EQ(AddEntry("full.dat", "new", "N"), kPlatErrNone);
+    EXPECT_EQ(Read("full.dat").substr(16, 4), U32(row.grown));
+    for (uint32_t i = 0; i < row.slots; ++i) EXPECT_EQ(ReadEntry("full.dat/e" + std::to_string(i)), "d" + std::to_string(i));
+    EXPECT_EQ(ReadEntry("full.dat/new"), "N");
+    EXPECT_EQ(Info("full.dat").size, row.slots + 1);
+    ASSERT_EQ(PlatDeleteFile(dir_, "full.dat"), kPlatErrNone);
+  }
+}
+
+TEST_F(ChnkArchiveTest, NewEntriesTakeTheirFlagsFromTheRecord) {
+  const struct {
+    uint8_t readable, writable, hidden, folder;
+    uint32_t flags;
+    PlatError openForReading;
+  } rows[] = {
+      {0, 0, 0, 0, 0x0, kPlatErrDenied}, {1, 0, 0, 0, 0x1, kPlatErrNone}, {0, 1, 0, 0, 0x2, kPlatErrDenied},
+      {1, 1, 0, 0, 0x3, kPlatErrNone},   {1, 1, 1, 0, 0xB, kPlatErrNone}, {1, 1, 0, 1, 0x7, kPlatErrNone},
+      {0, 0, 0, 1, 0x4, kPlatErrDenied},
+  };
+  uint32_t index = 0;
+  MakeArchive("flags.dat", 10);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(index);
+    PlatDirRef ref = 0;
+    ASSERT_EQ(PlatOpenDirRef(dir_, "flags.dat", &ref), kPlatErrNone);
+    const std::string name = "n" + std::to_string(index);
+    PlatFileInfo info = InfoNamed(name, 2);
+    info.readable = row.readable;
+    info.writable = row.writable;
+    info.hidden = row.hidden;
+    info.folder = row.folder;
+    EXPECT_EQ(PlatCreateFile(ref, &info), kPlatErrNone);
+    PlatCloseDirRef(ref);
+    EXPECT_EQ(Read("flags.dat").substr(20 + 80 * index + 64, 4), U32(row.flags));
+    PlatStream* s = nullptr;
+    EXPECT_EQ(PlatOpenFile(dir_, ("flags.dat/" + name).c_str(), PlatAccess::kRead, &s), row.openForReading);
+    if (s) PlatCloseFile(s);
+    ++index;
+  }
+}
+
+// One archive on disk holding a file entry, a nested archive, an entry whose
+// data is an archive but that is not marked as one, and a damaged nested archive.
+class ArchiveKindsTest : public ChnkArchiveTest {
+ protected:
+  void SetUp() override {
+    ChnkArchiveTest::SetUp();
+    ChnkBuilder inner;
+    inner.entries.push_back({"x", "X", 3, 0, -1, -1});
+    ChnkBuilder outer;
+    outer.entries.push_back({"f.txt", "file", 3, 0, -1, -1});
+    outer.entries.push_back({"sub", inner.Build(), 7, 0, -1, -1});
+    outer.entries.push_back({"plain", inner.Build(), 3, 0, -1, -1});
+    outer.entries.push_back({"bad", "not an archive at all", 7, 0, -1, -1});
+    Write("a.dat", outer.Build());
+  }
+};
+
+TEST_F(ArchiveKindsTest, PathsThroughEntriesThatAreNoArchive) {
+  const struct {
+    const char* path;
+    PlatError expected;
+  } rows[] = {
+      {"a.dat/f.txt", kPlatErrNone},          {"a.dat/f.txt/x", kPlatErrNoPath},
+      {"a.dat/missing/x", kPlatErrNoPath},    {"a.dat/sub/x", kPlatErrNone},
+      {"a.dat/sub/missing", kPlatErrNoFile},  {"a.dat/plain/x", kPlatErrNone},
+      {"a.dat/bad/x", kPlatErrBadArchive},    {"a.dat/f.txt/x/y", kPlatErrNoPath},
+  };
+  for (const auto& row : rows) {
+    PlatStream* s = nullptr;
+    EXPECT_EQ(PlatOpenFile(dir_, row.path, PlatAccess::kRead, &s), row.expected) << row.path;
+    if (s) PlatCloseFile(s);
+    EXPECT_EQ(PlatGetFileInfo(dir_, row.path, nullptr, PlatArchiveView::kAsFile), row.expected) << row.path;
+  }
+}
+
+TEST_F(ArchiveKindsTest, OnlyItemsOnDiskAreShownAsFilesOnRequest) {
+  const uint32_t fileSize = static_cast<uint32_t>(Read("a.dat").size());
+  const struct {
+    const char* path;
+    PlatArchiveView view;
+    uint8_t folder, archive;
+    uint32_t size;
+  } rows[] = {
+      {"a.dat", PlatArchiveView::kAsFile, 0, 0, fileSize}, {"a.dat", PlatArchiveView::kAsFolder, 1, 1, 4},
+      {"a.dat/sub", PlatArchiveView::kAsFile, 1, 1, 1},     {"a.dat/sub", PlatArchiveView::kAsFolder, 1, 1, 1},
+      {"a.dat/f.txt", PlatArchiveView::kAsFolder, 0, 0, 4}, {"a.dat/plain", PlatArchiveView::kAsFolder, 0, 0, 101},
+      {"a.dat/bad", PlatArchiveView::kAsFile, 1, 1, 0},
+  };
+  for (const auto& row : rows) {
+    PlatFileInfo info;
+    ASSERT_EQ(PlatGetFileInfo(dir_, row.path, &info, row.view), kPlatErrNone) << row.path;
+    EXPECT_EQ(info.folder, row.folder) << row.path;
+    EXPECT_EQ(info.archive, row.archive) << row.path;
+    EXPECT_EQ(info.size, row.size) << row.path;
+  }
+  // The listing of the archive says the same of its entries.
+  PlatDirRef ref = 0;
+  ASSERT_EQ(PlatOpenDirRef(dir_, "a.dat", &ref), kPlatErrNone);
+  PlatFileInfo second;
+  ASSERT_EQ(PlatGetIndexedFileInfo(ref, 1, &second, PlatArchiveView::kAsFile), kPlatErrNone);
+  EXPECT_STREQ(second.name, "sub");
+  EXPECT_EQ(second.folder, 1);
+  EXPECT_EQ(second.archive, 1);
+  PlatCloseDirRef(ref);
+}
+
+TEST_F(ArchiveKindsTest, TheCheckFlagTestsTheHeaderBeforeTheTables) {
+  Write("notes.txt", "these are plain notes, longer than a header");
+  static std::string target;
+  target = Path("a.dat");
+  const struct {
+    const char* file;
+    bool failReads;
+    PlatArchiveCheck check;
+    PlatError expected;
+  } rows[] = {
+      {"a.dat", false, PlatArchiveCheck::kHeader, kPlatErrNone},
+      {"a.dat", false, PlatArchiveCheck::kNone, kPlatErrNone},
+      {"notes.txt", false, PlatArchiveCheck::kHeader, kPlatErrBadArchive},
+      {"notes.txt", false, PlatArchiveCheck::kNone, kPlatErrBadArchive},
+      // A file that cannot be read is no archive to the check; without it the
+      // read's own error comes back.
+      {"a.dat", true, PlatArchiveCheck::kHeader, kPlatErrBadArchive},
+      {"a.dat", true, PlatArchiveCheck::kNone, kPlatErrIO},
+  };
+  for (const auto& row : rows) {
+    PlatFileSpec* spec = nullptr;
+    ASSERT_EQ(PlatMakeFileSpec(dir_, (std::string(row.file) + "/f.txt").c_str(), &spec), kPlatErrNone);
+    if (row.failReads) {
+      gPlatFileSys.pread = [](int, void*, size_t, off_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+      };
+    }
+    PlatStream* s = nullptr;
+    EXPECT_EQ(PlatOpenSpecStream(spec, PlatAccess::kRead, false, row.check, &s, nullptr), row.expected)
+        << row.file << " " << row.failReads;
+    PlatResetFileSysCalls();
+    if (s) {
+      EXPECT_EQ(ReadAll(s), "file");
+      PlatCloseFile(s);
+    }
+    delete spec;
+  }
+}
+
+}  // namespace
+}  // namespace filestest

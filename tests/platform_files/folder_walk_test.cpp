@@ -143,3 +143,43 @@ TEST_F(FolderWalkTest, DepthIsCapped) {
 
 }  // namespace
 }  // namespace filestest
+
+namespace filestest {
+namespace {
+
+// Taking archives as files is a choice about archive files on disk (reported
+// as files, not entered): nested archives are still folders, and a walk that
+// starts at one reports nothing.
+TEST_F(FolderWalkTest, NestedArchivesStayFoldersWhenArchivesAreFiles) {
+  ChnkBuilder inner;
+  inner.entries.push_back({"x", "X", 3, 0, -1, -1});
+  ChnkBuilder outer;
+  outer.entries.push_back({"sub", inner.Build(), 7, 0, -1, -1});
+  Write("top/pack.dat", outer.Build());
+  PlatDirRef pack = 0;
+  ASSERT_EQ(PlatOpenDirRef(top_, "pack.dat", &pack), kPlatErrNone);
+  struct Seen {
+    std::vector<std::string> items;
+  } seen;
+  auto proc = [](PlatDirRef, const char* path, const PlatFileInfo* info, uint32_t, uint32_t depth,
+                 void* user) -> PlatError {
+    static_cast<Seen*>(user)->items.push_back(std::string(path) + info->name + ":" + std::to_string(depth) + ":" +
+                                              std::to_string(info->folder) + std::to_string(info->archive));
+    return kPlatErrNone;
+  };
+  ASSERT_EQ(PlatWalkFolderTree(pack, proc, &seen, kPlatWalkRecursive | kPlatWalkArchivesAsFiles), kPlatErrNone);
+  EXPECT_EQ(seen.items, (std::vector<std::string>{"pack.dat:0:00"}));
+  seen.items.clear();
+  ASSERT_EQ(PlatWalkFolderTree(pack, proc, &seen, kPlatWalkRecursive), kPlatErrNone);
+  EXPECT_EQ(seen.items, (std::vector<std::string>{"pack.dat:0:11", "sub:1:11", "sub/x:2:00"}));
+  PlatCloseDirRef(pack);
+  PlatDirRef sub = 0;
+  ASSERT_EQ(PlatOpenDirRef(top_, "pack.dat/sub", &sub), kPlatErrNone);
+  seen.items.clear();
+  ASSERT_EQ(PlatWalkFolderTree(sub, proc, &seen, kPlatWalkRecursive | kPlatWalkArchivesAsFiles), kPlatErrNone);
+  EXPECT_TRUE(seen.items.empty());
+  PlatCloseDirRef(sub);
+}
+
+}  // namespace
+}  // namespace filestest

@@ -1,0 +1,79 @@
+#include "core/script/action_table.h"
+
+#include "core/script/action_handlers.h"
+
+namespace {
+
+// Order decides: the first prefix a type name begins with wins, so every
+// longer prefix stands before the shorter one it extends ("Co", "Ca" and
+// "Change G" before "C"; "Play S" before "Play " before "P"; ...). "Play "
+// ends with a blank. Rows without a handler belong to parts of the engine
+// that fill them when they are made.
+ActionRow gActionRows[kActionRowCount] = {
+    {"D", 10, nullptr},                        // 0 dialog
+    {"Co", 5, nullptr},                        // 1 condition
+    {"Ca", 1, DoCallAction},                   // 2
+    {"End", 0, DoEndAction},                   // 3
+    {"Change G", 3, nullptr},                  // 4 change global
+    {"Te", 3, nullptr},                        // 5 teleport
+    {"As", 7, nullptr},                        // 6 question
+    {"A", 3, nullptr},                         // 7 attribute
+    {"I", 2, nullptr},                         // 8 items
+    {"Launch I", 10, nullptr},                 // 9 drop items
+    {"G", 2, nullptr},                         // 10 gold
+    {"Play S", 2, nullptr},                    // 11 sound
+    {"Play ", 2, nullptr},                     // 12 music
+    {"Movie D", 8, DoMovieDialogAction},       // 13
+    {"Mo", 3, DoMovieAction},                  // 14
+    {"Ra", 3, nullptr},                        // 15 random
+    {"Eng", 1, nullptr},                       // 16 engine command
+    {"Me", 1, nullptr},                        // 17 menu bar
+    {"F", 2, nullptr},                         // 18 fade
+    {"Map P", 2, nullptr},                     // 19 map position
+    {"Player M", 1, nullptr},                  // 20 player picture
+    {"Player B", 1, DoPlayerBAction},          // 21
+    {"P", 1, nullptr},                         // 22 portrait
+    {"Ref", 0, nullptr},                       // 23 refresh
+    {"C", 8, nullptr},                         // 24 change cell
+    {"Sa", 0, nullptr},                        // 25 save place
+    {"R", 0, nullptr},                         // 26 return to place
+    {"W", 10, nullptr},                        // 27 wait
+    {"Spell S", 10, nullptr},                  // 28 spell choice
+    {"Sp", 2, nullptr},                        // 29 spell
+    {"St", 10, nullptr},                       // 30 sprites
+    {"N", 10, nullptr},                        // 31 characters
+    {"M", 10, nullptr},                        // 32 map view
+    {"S", 10, nullptr},                        // 33 music volume
+    {"U", 10, DoControlSwitchesAction},        // 34
+    {"T", 10, nullptr},                        // 35 journal
+    {"Launch U", 10, DoWebLinkAction},         // 36
+};
+
+}  // namespace
+
+int32_t GetActionTypeIndex(std::string_view typeName) {
+  for (int32_t i = 0; i < kActionRowCount; ++i) {
+    if (typeName.starts_with(gActionRows[i].prefix)) return i;
+  }
+  return kNoActionRow;
+}
+
+const ActionRow* GetActionRow(int32_t index) {
+  if (index < 0 || index >= kActionRowCount) return nullptr;
+  return &gActionRows[index];
+}
+
+uint32_t GetActionParameterCount(int32_t index) {
+  const ActionRow* row = GetActionRow(index);
+  return row != nullptr ? row->parameterCount : 0;
+}
+
+ScopedActionHandler::ScopedActionHandler(int32_t index, ActionHandler handler) : index_(index), saved_(nullptr) {
+  if (index_ < 0 || index_ >= kActionRowCount) return;
+  saved_ = gActionRows[index_].handler;
+  gActionRows[index_].handler = handler;
+}
+
+ScopedActionHandler::~ScopedActionHandler() {
+  if (index_ >= 0 && index_ < kActionRowCount) gActionRows[index_].handler = saved_;
+}

@@ -1,0 +1,61 @@
+#include "core/script/event_action.h"
+
+#include "core/data/data_stream.h"
+#include "core/script/action_table.h"
+
+namespace {
+
+int32_t gActionNesting = 0;
+
+const std::string kNoParameter;
+
+}  // namespace
+
+EventAction::EventAction() = default;
+
+EventAction::EventAction(DataStream& stream) : ScenarioRecord(stream) { Read(stream); }
+
+EventAction::EventAction(const EventAction& other) : ScenarioRecord(other) { CopyFrom(other); }
+
+EventAction::~EventAction() = default;
+
+int32_t EventAction::Read(DataStream& stream) {
+  stream.ReadString(label_);
+  stream.ReadString(typeName_);
+  // Old editors wrote the condition type misspelt; both select the same row.
+  if (typeName_ == "Conditionnal") typeName_ = "Conditional";
+  // A type no row matches holds no parameters, so parameters stored after
+  // such a type are read as the next action: the format cannot tell.
+  parameters_.assign(GetActionParameterCount(GetActionTypeIndex(typeName_)), std::string());
+  for (std::string& parameter : parameters_) stream.ReadLongString(parameter);
+  SetLoaded(true);
+  return 0;
+}
+
+int32_t EventAction::CopyFrom(const EventAction& other) {
+  if (&other == this) return 0;
+  label_ = other.label_;
+  typeName_ = other.typeName_;
+  parameters_ = other.parameters_;
+  SetLoaded(other.IsLoaded());
+  return 0;
+}
+
+void EventAction::Execute() const {
+  if (gActionNesting >= kMaxActionNesting) return;
+  const ActionRow* row = GetActionRow(GetActionTypeIndex(typeName_));
+  if (row == nullptr || row->handler == nullptr) return;
+  ++gActionNesting;
+  row->handler(*this);
+  --gActionNesting;
+}
+
+const std::string& EventAction::GetParameter(uint32_t index) const {
+  return index < parameters_.size() ? parameters_[index] : kNoParameter;
+}
+
+void EventAction::SetParameter(uint32_t index, std::string_view text) {
+  if (index < parameters_.size()) parameters_[index] = std::string(text);
+}
+
+int32_t GetActionNestingDepth() { return gActionNesting; }
