@@ -1,0 +1,184 @@
+// The sound, fade, wait, refresh and menu bar actions, read from the bytes the
+// event builder writes and run through the action table, with the stopwatch
+// clock and the message pump scripted by the test.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "core/app/frame_clock.h"
+#include "core/app/game_state.h"
+#include "core/app/main_loop.h"
+#include "core/app/message_pump.h"
+#include "core/app/settings.h"
+#include "core/app/stopwatch.h"
+#include "core/data/data_stream.h"
+#include "core/script/event_action.h"
+#include "host/host.h"
+#include "host/host_audio.h"
+#include "presentation/graphics/pause_snapshot.h"
+#include "presentation/graphics/scene.h"
+#include "presentation/media/sound_effect.h"
+#include "presentation/window/game_window.h"
+#include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/event_builder.h"
+#include "tests/media/media_test_support.h"
+
+namespace {
+
+using mediatest::MediaTest;
+
+int64_t gNow = 0;
+int32_t gFrames = 0;
+std::function<void()> gOnFrame;
+
+int64_t FakeNow() { return gNow; }
+
+// The pump polls once per frame here (it never hands out an event); the
+// clock moves a frame on.
+bool ScriptedPoll(host::Event& out) {
+  ++gFrames;
+  gNow += 40000;
+  if (gOnFrame) gOnFrame();
+  out = host::Event{};
+  return false;
+}
+bool ScriptedWait(host::Event&, int32_t) { return false; }
+void ScriptedSleep(int32_t) {}
+
+EventAction Action(const std::string& type, const std::vector<std::string>& parameters) {
+  kqtest::ActionSpec spec;
+  spec.type = type;
+  spec.parameters = parameters;
+  auto stream = kqtest::MemoryStreamOf(kqtest::BuildActionBytes(spec));
+  return EventAction(*stream);
+}
+
+class MediaActionsTest : public MediaTest {
+ protected:
+  void SetUp() override {
+    MediaTest::SetUp();
+    gNow = 0;
+    gFrames = 0;
+    gOnFrame = nullptr;
+    SetStopwatchClock(FakeNow);
+    SetMessageSource(MessageSource{ScriptedPoll, ScriptedWait, ScriptedSleep});
+    InitFrameClock();
+    PushFramePacing(false);
+    gMainScene = new Scene();
+    ASSERT_EQ(gMainScene->Create(64, 48, 24, 0), 0);
+    gGameState = kGameRunning;
+  }
+  void TearDown() override {
+    delete gMainScene;
+    gMainScene = nullptr;
+    FreeFrameClock();
+    ResetMessageSource();
+    SetStopwatchClock(nullptr);
+    gOnFrame = nullptr;
+    ResetSettings();
+    MediaTest::TearDown();
+  }
+};
+
+TEST_F(MediaActionsTest, WaitDrawsFramesForItsTime) {
+  struct Row {
+    const char* p0;
+    int32_t frames;
+  };
+  const Row rows[] = {{"0", 0}, {"-5", 0}, {"abc", 0}, {"1000", 25}, {"100", 3}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.p0);
+    gFrames = 0;
+    gMainScene->suspendCount = 2;
+    const size_t stackBefore = gMainScene->suspendStack.size();
+    gOnFrame = [] {
+      EXPECT_EQ(gMainScene->suspendCount, 0) << "frames render during the wait";
+      EXPECT_EQ(gFrameSkipAllowed, 0) << "every frame is drawn";
+    };
+    Action("Wait", {row.p0}).Execute();
+    EXPECT_EQ(gFrames, row.frames);
+    EXPECT_EQ(gMainScene->suspendCount, 2);
+    EXPECT_EQ(gMainScene->suspendStack.size(), stackBefore);
+    EXPECT_EQ(gFrameSkipAllowed, 1);
+  }
+}
+
+TEST_F(MediaActionsTest, AQuitEndsAWait) {
+  gOnFrame = [] {
+    if (gFrames == 3) StopMainLoop();
+  };
+  Action("Wait", {"2147483647"}).Execute();
+  EXPECT_EQ(gFrames, 3);
+}
+
+TEST_F(MediaActionsTest, RefreshDrawsOneFrameOnAClearedBackBuffer) {
+  const PixelBuffer* back = gMainScene->GetBackBuffer();
+  ASSERT_NE(back, nullptr);
+  back->pixels[0] = 200;
+  gMainScene->suspendCount = 1;
+  gOnFrame = [] { EXPECT_EQ(gMainScene->suspendCount, 0); };
+  Action("Refresh", {}).Execute();
+  EXPECT_EQ(gFrames, 1);
+  EXPECT_EQ(back->pixels[0], 0);
+  EXPECT_EQ(gMainScene->suspendCount, 1);
+}
+
+TEST_F(MediaActionsTest, FadesOnlyWhenTheScenarioAllowsThem) {
+  SetFadesEnabled(false);
+  Action("Fade", {"0", "0"}).Execute();
+  EXPECT_EQ(gScreenFadedOut, 0);
+  SetFadesEnabled(true);
+  Action("Fade", {"0", "0"}).Execute();
+  EXPECT_EQ(gScreenFadedOut, 1);
+  Action("Fade", {"1", "0"}).Execute();
+  EXPECT_EQ(gScreenFadedOut, 0);
+  SetScreenSnapshot(nullptr);
+}
+
+TEST_F(MediaActionsTest, PlaySoundWaitsUnlessToldExactlyZero) {
+  InitSound(NativeHandles{});
+  ASSERT_NE(gSoundManager, nullptr);
+  WriteSound("ding.aiff", Constant(3, 4410));
+  // Each pass of the wait pulls 20 ms from the mixer by hand.
+  gOnFrame = [] {
+    std::vector<int16_t> out(2 * 882);
+    gSoundManager->Pull(out.data(), 882);
+  };
+  gFrames = 0;
+  Action("Play Sound", {"ding", "0"}).Execute();
+  EXPECT_EQ(gFrames, 0);
+  ASSERT_EQ(gSoundCache.size(), 1u);
+  gSoundCache[0]->Stop();
+  PurgeFinishedSounds();
+  for (const char* p1 : {"", "1", "00"}) {
+    SCOPED_TRACE(p1);
+    gFrames = 0;
+    Action("Play Sound", {"ding", p1}).Execute();
+    EXPECT_EQ(gFrames, 5);  // 100 ms of sound
+    EXPECT_TRUE(gSoundCache.empty());
+  }
+}
+
+TEST_F(MediaActionsTest, MenuBarModes) {
+  ASSERT_EQ(host::Init(), host::Status::kOk);
+  {
+    GameWindow window(64, 48, 24, FullscreenMode::kWindowed, MenuBarMode::kShown, "kq", NativeHandles{});
+    ASSERT_EQ(window.Create(FullscreenMode::kWindowed), kGameWindowOk);
+    ASSERT_EQ(GetCurrentGameWindow(), &window);
+    Action("Menu", {"1"}).Execute();
+    EXPECT_FALSE(window.HasMenuBar());
+    Action("Menu", {"0"}).Execute();
+    EXPECT_TRUE(window.HasMenuBar());
+    Action("Menu", {"2"}).Execute();
+    EXPECT_FALSE(window.HasMenuBar());
+    Action("Menu", {"2"}).Execute();
+    EXPECT_TRUE(window.HasMenuBar());
+    Action("Menu", {"7"}).Execute();
+    EXPECT_TRUE(window.HasMenuBar());
+  }
+  host::Shutdown();
+  Action("Menu", {"1"}).Execute();  // no window: nothing
+}
+
+}  // namespace
