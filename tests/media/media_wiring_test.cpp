@@ -17,6 +17,7 @@
 #include "presentation/media/sound_effect.h"
 #include "tests/fixtures/aiff_builder.h"
 #include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/sample_scenario.h"
 
 namespace {
 
@@ -95,6 +96,22 @@ TEST(MediaWiring, TheRunningEngineGivesTheMediaTheirTime) {
   EXPECT_EQ(gSoundManager, nullptr);
   EXPECT_EQ(gCurrentMusic, nullptr);
   for (SoundEffect* cue : gSoundCues) EXPECT_EQ(cue, nullptr);
+}
+
+TEST(MediaWiring, TheSampleLoadsItsCuesAndThemeUnderTheDummyDriver) {
+  kqtest::EngineHarness harness;
+  harness.WriteSample();
+  ASSERT_EQ(harness.Start(), 0);
+  ASSERT_NE(gSoundManager, nullptr);
+  EXPECT_NE(gSoundCues[0], nullptr);
+  EXPECT_NE(gSoundCues[5], nullptr);
+  EXPECT_NE(gSoundCues[9], nullptr);  // ima4
+  EXPECT_EQ(gSoundCues[8], nullptr);
+  PlaySoundCue(9);
+  PlayMusicByName("theme");
+  EXPECT_EQ(GetMusicName(), "theme");
+  harness.RunFrames(3);
+  EXPECT_EQ(harness.Finish(), 0);
 }
 
 }  // namespace
