@@ -4,6 +4,7 @@
 #include "host/host_media_player.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -214,8 +215,11 @@ MediaPlayer::~MediaPlayer() = default;
 
 std::unique_ptr<MediaPlayer> MediaPlayer::OpenFile(const std::string& path, MediaKind kind) {
   auto source = std::make_unique<detail::MediaSource>();
-  source->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never blocks on a FIFO or a device: only a regular file is read.
+  source->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (source->fd < 0) return nullptr;
+  struct stat info {};
+  if (fstat(source->fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
   auto impl = std::make_unique<MediaPlayerImpl>();
   if (!impl->Open(std::move(source), kind)) return nullptr;
   return std::unique_ptr<MediaPlayer>(new MediaPlayer(std::move(impl)));

@@ -10,6 +10,7 @@
 #include "host/host_media_encoder.h"
 #include "host/host_media_player.h"
 #include "tests/fixtures/aiff_builder.h"
+#include "tests/fixtures/fifo_guard.h"
 #include "tests/fixtures/test_paths.h"
 
 namespace {
@@ -137,6 +138,12 @@ TEST_F(MediaPlayerTest, RefusesWhatItMayNotOpen) {
   EXPECT_EQ(host::MediaPlayer::OpenFile(junk, host::MediaKind::kAudioAndVideo), nullptr);
   EXPECT_EQ(host::MediaPlayer::OpenFile(dir.Join("missing.mov"), host::MediaKind::kAudio), nullptr);
   EXPECT_EQ(host::MediaPlayer::OpenFile(dir.path(), host::MediaKind::kAudio), nullptr);
+  // A FIFO is no file to play, and opening it does not wait for a writer.
+  const std::string fifo = dir.Join("pipe.mov");
+  ASSERT_TRUE(kqtest::MakeFifo(fifo));
+  EXPECT_TRUE(kqtest::FinishesWithoutHanging(fifo, [&] {
+    EXPECT_EQ(host::MediaPlayer::OpenFile(fifo, host::MediaKind::kAudioAndVideo), nullptr);
+  }));
   // A container outside the list (a still picture) does not open.
   host::test::TestClipSpec flv = RawClip();
   flv.container = "nut";
