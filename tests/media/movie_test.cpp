@@ -13,6 +13,8 @@
 #include "host/host_media_encoder.h"
 #include "host/host_media_player.h"
 #include "host/host_test_hooks.h"
+#include "host/host_view_layout.h"
+#include "host/host_window.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/region.h"
 #include "presentation/media/movie_clip.h"
@@ -234,6 +236,30 @@ TEST_F(MovieWindowTest, FramesShowAboveTheBackBufferScaledAndClipped) {
     EXPECT_TRUE(host::test::LastPicture(window->GetHostWindow()) == Expected(spec, frame, box));
     EXPECT_TRUE(std::equal(before.begin(), before.end(), back.pixels));
   }
+
+  // At a display scale of 2 the composed picture is scaled whole (nearest).
+  ASSERT_EQ(host::SetWindowScale(window->GetHostWindow(), 2), host::Status::kOk);
+  PaintCurrentMovie(window.get());
+  presenter->Present(back, region);
+  const host::ViewLayout layout = host::GetViewLayout(window->GetHostWindow());
+  const host::Rect view = host::ViewRectInWindow(layout);
+  int32_t w = 0, h = 0;
+  const std::vector<uint8_t> shown = host::test::ReadWindowPixels(window->GetHostWindow(), w, h);
+  ASSERT_EQ(shown.size(), size_t(w) * h * 3);
+  ASSERT_GT(view.width, kW);
+  const std::vector<uint8_t> expected = Expected(spec, 2, box);
+  int32_t wrong = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const host::ViewPoint p = host::WindowToView(layout, x, y);
+      const uint8_t* got = &shown[(size_t(y) * w + x) * 3];
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t want = p.inView ? expected[(size_t(p.y) * kW + p.x) * 3 + c] : 0;
+        if (got[c] != want) ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
