@@ -13,6 +13,8 @@
 #include "core/app/window_procedure.h"
 #include "core/data/data_files.h"
 #include "core/data/preference_file.h"
+#include "core/script/event.h"
+#include "core/script/retire_list.h"
 #include "host/host.h"
 #include "platform/files/plat_files.h"
 #include "platform/graphics/plat_graphics.h"
@@ -145,6 +147,7 @@ int32_t InitWindow() {
 }
 
 void ShutdownGame() {
+  DrainRetired();
   gGameState = 0;
   if (gMainScene != nullptr) gMainScene->ClearAllLayers();
   ShutdownInput();
@@ -182,6 +185,7 @@ void ShutdownGame() {
 
 void QuitCurrentGame() {
   UpdateMenus(true);
+  CallEventName("QuitGame");
   gFrameWaitCancelled = 1;
   gGameState &= ~static_cast<uint32_t>(kGameRunning);
 }
@@ -242,6 +246,8 @@ int32_t StartEngine(const GameStart& start) {
   gMenuQuitHandler = QuitCurrentGame;
   SetMenuCommandHandler(HandleMenuCommand);
   stages.Mark("AddCustomMenus");
+  if (gHostStarted) host::SetCursor(host::Cursor::kHidden);
+  CallEventName("StartGame");
   if (gHostStarted) host::SetCursor(host::Cursor::kHidden);
   return 0;
 }

@@ -12,7 +12,9 @@ void CustomMenuList::Read(DataStream& stream) {
   for (int32_t i = 0; i < count; ++i) {
     CustomMenuEntry entry;
     stream.ReadShiftedString(entry.name, ShiftDirection::kAdd);
-    stream.ReadShiftedString(entry.eventName, ShiftDirection::kAdd);
+    std::string eventName;
+    stream.ReadShiftedString(eventName, ShiftDirection::kAdd);
+    entry.event = LoadEventByName(eventName);
     entries_.push_back(std::move(entry));
   }
   SetLoaded(true);
@@ -26,6 +28,11 @@ std::string CustomMenuList::GetEntryName(int32_t i) const {
 const CustomMenuEntry* CustomMenuList::GetEntry(int32_t i) const {
   if (i < 0 || static_cast<size_t>(i) >= entries_.size()) return nullptr;
   return &entries_[static_cast<size_t>(i)];
+}
+
+void CustomMenuList::RunEntry(int32_t i) const {
+  // The entry's event runs as a copy: the list may be changed while it runs.
+  if (const CustomMenuEntry* entry = GetEntry(i)) RunEventCopy(entry->event.get());
 }
 
 CustomMenuList* GetCustomMenuList(int32_t slot) {

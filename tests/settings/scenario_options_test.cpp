@@ -19,6 +19,7 @@
 #include "presentation/media/music.h"
 #include "tests/fixtures/config_builder.h"
 #include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/event_trace.h"
 #include "tests/fixtures/scenario_builder.h"
 #include "tests/settings/settings_env.h"
 
@@ -176,7 +177,9 @@ TEST_F(ScenarioOptionsTest, OneFieldAtATime) {
        [] {
          EXPECT_EQ(GetGlobalVariableCount(), 2u);
          EXPECT_TRUE(GlobalVariableExists("Door"));
-         EXPECT_EQ(GetGlobalHotKeyList()->GetEntry(0)->eventName, "MapEvent");
+         ASSERT_NE(GetGlobalHotKeyList()->GetEntry(0), nullptr);
+         EXPECT_EQ(GetGlobalHotKeyList()->GetEntry(0)->key, "m");
+         EXPECT_EQ(GetGlobalHotKeyList()->GetEntry(0)->event, nullptr);  // no such event file
          EXPECT_EQ(GetInterfaceLayout(17)->GetPictureName(), "Frame");
          EXPECT_EQ(GetMoneyItemName(), "Gold");
        }},
@@ -298,6 +301,8 @@ std::string HandWrittenBytes() {
 constexpr size_t kHandVersionAt = 0, kHandModeAt = 76, kHandWidthAt = 78, kHandHeightAt = 80, kHandSizeEnd = 82;
 
 TEST_F(ScenarioOptionsTest, HandWrittenFile) {
+  // The entries' events are loaded as the lists are read.
+  MountArchive({EventDefsFolder({{"Ev", EventSpec({TraceStep("ran Ev")})}, {"S", EventSpec({TraceStep("ran S")})}})});
   const std::string bytes = HandWrittenBytes();
   auto stream = MemoryStreamOf(bytes);
   ASSERT_TRUE(ReadOptionsFrom(*stream));
@@ -324,7 +329,8 @@ TEST_F(ScenarioOptionsTest, HandWrittenFile) {
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(key->key, "q");
   EXPECT_EQ(key->exactCase, 1);
-  EXPECT_EQ(key->eventName, "Ev");
+  ASSERT_NE(key->event, nullptr);
+  EXPECT_EQ(key->event->MainActions().at(0).GetParameter(0), "ran Ev");
   EXPECT_FALSE(GetAskPlayerName());
   EXPECT_TRUE(GetAskPlayerRace());
   EXPECT_FALSE(GetAskPlayerClass());
@@ -337,7 +343,8 @@ TEST_F(ScenarioOptionsTest, HandWrittenFile) {
   ASSERT_NE(GetCustomMenuList(kCustomMenuHelp), nullptr);
   EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetTitle(), "H");
   EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetEntryName(0), "-");
-  EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetEntry(0)->eventName, "S");
+  ASSERT_NE(GetCustomMenuList(kCustomMenuHelp)->GetEntry(0)->event, nullptr);
+  EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetEntry(0)->event->MainActions().at(0).GetParameter(0), "ran S");
   EXPECT_EQ(GetCustomMenuList(kCustomMenuFile), nullptr);
   EXPECT_EQ(GetDefaultPlayerPictureName(), "pp");
   EXPECT_EQ(GetColorDepth(), 16);
