@@ -1,5 +1,8 @@
 #include "core/app/menus_custom_list.h"
 
+#include <string>
+#include <utility>
+
 #include "core/data/data_stream.h"
 
 std::array<std::unique_ptr<CustomMenuList>, kCustomMenuSlots> gCustomMenus;
@@ -7,7 +10,10 @@ std::array<std::unique_ptr<CustomMenuList>, kCustomMenuSlots> gCustomMenus;
 CustomMenuList::CustomMenuList(DataStream& stream) : ScenarioRecord(stream) { Read(stream); }
 
 void CustomMenuList::Read(DataStream& stream) {
-  stream.ReadString(title_);
+  // The title replaces the old one, even when the record is cut short.
+  std::string title;
+  stream.ReadString(title);
+  title_ = std::move(title);
   const int32_t count = static_cast<int16_t>(stream.ReadInt16());
   for (int32_t i = 0; i < count; ++i) {
     CustomMenuEntry entry;

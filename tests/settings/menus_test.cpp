@@ -75,6 +75,15 @@ class MenusTest : public ::testing::Test {
   }
 };
 
+TEST_F(MenusTest, ARecordCutInsideItsTitleLeavesTheHeldListWithoutTitle) {
+  LoadLists(Lists{{{"Item", "Event"}}, {}, {}});
+  ASSERT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetTitle(), "t");
+  auto cut = MemoryStreamOf(std::string("\2t", 2));
+  ReadCustomMenuList(*cut, kCustomMenuHelp);
+  EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetTitle(), "");
+  EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetEntryName(0), "Item");
+}
+
 TEST_F(MenusTest, BarBeforeTheScenarioItems) {
   InitMenus();
   EXPECT_EQ(Titles(), (std::vector<std::string>{"&File", "&Help"}));

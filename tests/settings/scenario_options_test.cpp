@@ -299,6 +299,8 @@ std::string HandWrittenBytes() {
 
 // Where the fixed-size fields of the hand-written file sit.
 constexpr size_t kHandVersionAt = 0, kHandModeAt = 76, kHandWidthAt = 78, kHandHeightAt = 80, kHandSizeEnd = 82;
+// Where the title, the default picture and the depth code end.
+constexpr size_t kHandTitleEnd = 8, kHandPictureEnd = 97, kHandDepthEnd = 99;
 
 TEST_F(ScenarioOptionsTest, HandWrittenFile) {
   // The entries' events are loaded as the lists are read.
@@ -360,6 +362,13 @@ TEST_F(ScenarioOptionsTest, HandWrittenFileCutShortNeedsItsScreenSize) {
     auto stream = MemoryStreamOf(std::string_view(bytes).substr(0, cut));
     EXPECT_EQ(ReadOptionsFrom(*stream), cut >= kHandSizeEnd) << "cut at " << cut;
     EXPECT_EQ(GetScreenWidth(), cut >= kHandSizeEnd ? 320 : 640) << "cut at " << cut;
+    // The fields after the cut read as empty texts and zeros, never as the
+    // text of an earlier field.
+    EXPECT_EQ(GetGameTitle(), cut >= kHandTitleEnd ? "A" : "") << "cut at " << cut;
+    EXPECT_EQ(GetScenarioId(), cut >= kHandTitleEnd ? "bc" : "") << "cut at " << cut;
+    EXPECT_EQ(GetDefaultPlayerPictureName(), cut >= kHandPictureEnd ? "pp" : "") << "cut at " << cut;
+    EXPECT_EQ(GetColorDepth(), cut >= kHandDepthEnd ? 16 : cut >= 2 ? 8 : 24) << "cut at " << cut;
+    EXPECT_EQ(GetMoneyItemName(), "") << "cut at " << cut;
   }
 }
 
