@@ -43,9 +43,11 @@ struct Mixer {
   std::vector<int32_t> sums;
 };
 
+// Never destroyed: a device still open when the program exits keeps calling
+// the mixer from its own thread until the process is gone.
 Mixer& TheMixer() {
-  static Mixer mixer;
-  return mixer;
+  static Mixer* mixer = new Mixer;
+  return *mixer;
 }
 
 SoundManager* gOpenManager = nullptr;

@@ -22,7 +22,6 @@ std::vector<SoundEffect*> gSoundCache;
 std::array<SoundEffect*, kSoundCueCount> gSoundCues = {};
 
 namespace {
-std::unique_ptr<host::SoundManager> gOwnedManager;
 
 struct HandleHolder {
   PlatHandle handle = nullptr;
@@ -142,8 +141,7 @@ void PurgeFinishedSounds() {
 // The output is the desktop's default device; the window is not needed for it.
 void InitSound(const NativeHandles&) {
   if (gSoundManager == nullptr) {
-    gOwnedManager = host::SoundManager::Open(host::DefaultAudioOutput());
-    gSoundManager = gOwnedManager.get();
+    gSoundManager = host::SoundManager::Open(host::DefaultAudioOutput()).release();
     if (gSoundManager != nullptr) host::SleepMilliseconds(1);
   }
   for (size_t i = 0; i < gSoundCues.size(); ++i) {
@@ -165,6 +163,6 @@ void ShutdownSound() {
       ++it;
     }
   }
+  delete gSoundManager;
   gSoundManager = nullptr;
-  gOwnedManager.reset();
 }

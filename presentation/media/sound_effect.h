@@ -44,6 +44,7 @@ using SoundIdleProc = void (*)(int32_t);
 
 inline constexpr int32_t kSoundCueCount = 10;
 extern const std::array<const char*, kSoundCueCount> gSoundCueNames;
+// The open audio output (owned; ShutdownSound closes it), or null: silence.
 extern host::SoundManager* gSoundManager;
 extern std::vector<SoundEffect*> gSoundCache;
 extern std::array<SoundEffect*, kSoundCueCount> gSoundCues;
