@@ -23,7 +23,7 @@ ActionRow gActionRows[kActionRowCount] = {
     {"Launch I", 10, nullptr},                 // 9 drop items
     {"G", 2, nullptr},                         // 10 gold
     {"Play S", 2, DoPlaySoundAction},          // 11
-    {"Play ", 2, nullptr},                     // 12 music
+    {"Play ", 2, DoPlayMusicAction},           // 12
     {"Movie D", 8, DoMovieDialogAction},       // 13
     {"Mo", 3, DoMovieAction},                  // 14
     {"Ra", 3, nullptr},                        // 15 random
@@ -44,7 +44,7 @@ ActionRow gActionRows[kActionRowCount] = {
     {"St", 10, nullptr},                       // 30 sprites
     {"N", 10, nullptr},                        // 31 characters
     {"M", 10, nullptr},                        // 32 map view
-    {"S", 10, nullptr},                        // 33 music volume
+    {"S", 10, DoMusicVolumeAction},            // 33
     {"U", 10, DoControlSwitchesAction},        // 34
     {"T", 10, nullptr},                        // 35 journal
     {"Launch U", 10, DoWebLinkAction},         // 36

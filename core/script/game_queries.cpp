@@ -4,6 +4,7 @@
 
 #include "core/app/settings.h"
 #include "core/script/global_variables.h"
+#include "presentation/media/music.h"
 
 namespace absent {
 
@@ -14,8 +15,20 @@ int32_t StartingMusicVolume() {
 
 }  // namespace absent
 
+namespace {
+
+// The entries of the parts built so far.
+GameQueries BuiltQueries() {
+  GameQueries queries;
+  queries.musicVolume = [] { return gMusicVolume; };
+  queries.musicName = GetMusicName;
+  return queries;
+}
+
+}  // namespace
+
 // Each part that builds one of these objects sets its entries here.
-GameQueries gGameQueries{};
+GameQueries gGameQueries = BuiltQueries();
 
 bool QueryPlayerExists() { return gGameQueries.playerExists(); }
 

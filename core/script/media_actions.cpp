@@ -1,14 +1,19 @@
 #include "core/script/media_actions.h"
 
+#include <algorithm>
+
 #include "core/app/frame_clock.h"
 #include "core/app/game_state.h"
 #include "core/app/main_loop.h"
 #include "core/app/settings.h"
 #include "core/app/stopwatch.h"
+#include "core/data/preference_file.h"
 #include "core/data/text_utils.h"
 #include "core/script/event_action.h"
+#include "core/script/text_expansion.h"
 #include "presentation/graphics/scene.h"
 #include "presentation/graphics/screen_fade.h"
+#include "presentation/media/music.h"
 #include "presentation/media/sound_effect.h"
 #include "presentation/window/game_window.h"
 
@@ -73,6 +78,24 @@ void DoPlaySoundAction(const EventAction& action) {
     PlaySoundByName(name);
   } else {
     PlaySoundAndWait(name, [](int32_t unused) { IdleMedia(unused); });
+  }
+}
+
+void DoPlayMusicAction(const EventAction& action) {
+  const std::string name = ExpandText(action.GetParameter(0));
+  if (name.empty()) {
+    StopCurrentMusic();
+  } else {
+    PlayMusicByName(name);
+  }
+}
+
+void DoMusicVolumeAction(const EventAction& action) {
+  const std::string text = ExpandText(action.GetParameter(0));
+  SetMusicVolume(std::clamp(ParseInteger(text), 0, 100));
+  if (gPreferences != nullptr) {
+    gPreferences->SetValue(text, "music_volume");
+    gPreferences->Write();
   }
 }
 

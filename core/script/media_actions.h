@@ -15,5 +15,10 @@ void DoRefreshAction(const EventAction& action);
 void DoFadeAction(const EventAction& action);
 // "Play S": the sound p0; the event waits for its end unless p1 is "0".
 void DoPlaySoundAction(const EventAction& action);
+// "Play ": the music p0 (expanded); empty stops the music.
+void DoPlayMusicAction(const EventAction& action);
+// "S": the music volume p0 (expanded, kept within 0 to 100); the text itself
+// is stored as the player's "music_volume".
+void DoMusicVolumeAction(const EventAction& action);
 // "Me": 0 shows the menu bar, 1 hides it, 2 toggles it.
 void DoMenuBarAction(const EventAction& action);

@@ -18,6 +18,8 @@
 #include "host/host_audio.h"
 #include "presentation/graphics/pause_snapshot.h"
 #include "presentation/graphics/scene.h"
+#include "core/data/preference_file.h"
+#include "presentation/media/music.h"
 #include "presentation/media/sound_effect.h"
 #include "presentation/window/game_window.h"
 #include "tests/fixtures/data_stream_fixtures.h"
@@ -179,6 +181,41 @@ TEST_F(MediaActionsTest, MenuBarModes) {
   }
   host::Shutdown();
   Action("Menu", {"1"}).Execute();  // no window: nothing
+}
+
+TEST_F(MediaActionsTest, MusicVolumeIsKeptInRangeAndTheTextStored) {
+  setenv("XDG_CONFIG_HOME", dir.Join("config").c_str(), 1);
+  gPreferences = new PreferenceFile("Media Quest");
+  InitMusic();
+  const std::pair<const char*, int32_t> rows[] = {{"-3", 0}, {"50", 50}, {"150", 100}, {"abc", 0}};
+  for (auto [text, volume] : rows) {
+    SCOPED_TRACE(text);
+    SetMusicVolume(70);
+    Action("Set Music Volume", {text}).Execute();
+    EXPECT_EQ(gMusicVolume, volume);
+    EXPECT_EQ(gPreferences->GetValue("music_volume"), text);
+  }
+  PreferenceFile reread("Media Quest");
+  reread.Read();
+  EXPECT_EQ(reread.GetValue("music_volume"), "abc");
+  delete gPreferences;
+  gPreferences = nullptr;
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(MediaActionsTest, PlayMusicExpandsItsNameAndEmptyStops) {
+  InitSound(NativeHandles{});
+  InitMusic();
+  ASSERT_TRUE(kqtest::WriteFileBytes(dir.Join("Music/tune100.aiff"), kqtest::BuildAiff(Constant(1, 4410))));
+  Action("Play Music", {"tune&&MusicVolume", ""}).Execute();
+  ASSERT_NE(gCurrentMusic, nullptr);
+  EXPECT_EQ(GetMusicName(), "tune100");
+  Action("Play Music", {"", ""}).Execute();
+  ASSERT_NE(gCurrentMusic, nullptr);
+  EXPECT_FALSE(gCurrentMusic->playing);
+  Action("Play Music", {"missing", ""}).Execute();
+  EXPECT_EQ(gCurrentMusic, nullptr);
+  ShutdownMusic();
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(MediaWiring, TheSampleLoadsItsCuesAndThemeUnderTheDummyDriver) {
   EXPECT_NE(gSoundCues[9], nullptr);  // ima4
   EXPECT_EQ(gSoundCues[8], nullptr);
   PlaySoundCue(9);
-  PlayMusicByName("theme");
+  // The sample's "StartGame" starts its theme.
   EXPECT_EQ(GetMusicName(), "theme");
   harness.RunFrames(3);
   EXPECT_EQ(harness.Finish(), 0);

@@ -73,7 +73,6 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
       {"Launch I", "map play"},     {"Map P", "map play"},      {"C", "map play"},
       {"Sa", "map play"},           {"R", "map play"},          {"N", "map play"},
       {"St", "map play"},           {"Eng", "locations and saves"}, {"M", "locations and saves"},
-      {"Play ", "media"},           {"S", "media"},
       {"D", "game screens"},        {"As", "game screens"},
       {"Co", "script conditions"},  {"Ra", "script conditions"}, {"Change G", "script conditions"},
   };
