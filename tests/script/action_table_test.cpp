@@ -74,7 +74,6 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
       {"Sa", "map play"},           {"R", "map play"},          {"N", "map play"},
       {"St", "map play"},           {"Eng", "locations and saves"}, {"M", "locations and saves"},
       {"D", "game screens"},        {"As", "game screens"},
-      {"Co", "script conditions"},  {"Ra", "script conditions"}, {"Change G", "script conditions"},
   };
   std::vector<bool> listed(kActionRowCount, false);
   for (const auto& row : waiting) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/script/global_variables.h"
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/event_trace.h"
 
@@ -33,6 +34,29 @@ TEST(EngineEventsTest, StartGameHelpItemAndQuitGame) {
   harness.RunFrames(10);
   EXPECT_FALSE(harness.LoopRunning());
   EXPECT_EQ(gTrace, (std::vector<std::string>{"start", "inner", "about", "quit"}));
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+
+std::string GlobalValue(const char* name) {
+  const GlobalVariable* variable = FindGlobalVariable(name);
+  return variable != nullptr ? variable->value : "<undeclared>";
+}
+
+TEST(EngineEventsTest, SampleCountsVisitsAndSaysGoodbye) {
+  EngineHarness harness;
+  harness.WriteSample();
+  ASSERT_EQ(harness.Start(), 0);
+  EXPECT_EQ(GlobalValue("visits"), "1");  // before the first frame
+  EXPECT_EQ(harness.RunFrames(3), 3);
+  harness.ChooseMenuItem(1, 0);  // Help > About the sample
+  harness.RunFrames(2);
+  EXPECT_EQ(GlobalValue("visits"), "2");
+  EXPECT_EQ(GlobalValue("farewell"), "");
+  harness.ChooseMenuItem(0, 0);  // File > Exit
+  harness.RunFrames(10);
+  EXPECT_FALSE(harness.LoopRunning());
+  EXPECT_EQ(GlobalValue("farewell"), "said");
   EXPECT_EQ(harness.Finish(), 0);
 }
 
