@@ -38,11 +38,24 @@ int64_t FakeNow() { return gNow; }
 
 // The pump polls once per frame here (it never hands out an event); the
 // clock moves a frame on.
+int32_t gCloseAtFrame = -1;
+bool gClosing = false;
 bool ScriptedPoll(host::Event& out) {
+  bool& closing = gClosing;
+  out = host::Event{};
+  if (closing) {
+    closing = false;
+    return false;
+  }
   ++gFrames;
   gNow += 40000;
   if (gOnFrame) gOnFrame();
-  out = host::Event{};
+  if (gFrames == gCloseAtFrame) {
+    // The desktop's close button: the window procedure stops the game.
+    out.kind = host::EventKind::kCloseRequest;
+    closing = true;
+    return true;
+  }
   return false;
 }
 bool ScriptedWait(host::Event&, int32_t) { return false; }
@@ -63,6 +76,8 @@ class MediaActionsTest : public MediaTest {
     gNow = 0;
     gFrames = 0;
     gOnFrame = nullptr;
+    gClosing = false;
+    gCloseAtFrame = -1;
     SetStopwatchClock(FakeNow);
     SetMessageSource(MessageSource{ScriptedPoll, ScriptedWait, ScriptedSleep});
     InitFrameClock();
@@ -106,12 +121,12 @@ TEST_F(MediaActionsTest, WaitDrawsFramesForItsTime) {
   }
 }
 
-TEST_F(MediaActionsTest, AQuitEndsAWait) {
-  gOnFrame = [] {
-    if (gFrames == 3) StopMainLoop();
-  };
+TEST_F(MediaActionsTest, ACloseRequestEndsAWait) {
+  gCloseAtFrame = 3;
   Action("Wait", {"2147483647"}).Execute();
+  gCloseAtFrame = -1;
   EXPECT_EQ(gFrames, 3);
+  EXPECT_EQ(gGameState & kGameRunning, 0u);
 }
 
 TEST_F(MediaActionsTest, RefreshDrawsOneFrameOnAClearedBackBuffer) {
