@@ -42,9 +42,9 @@ bool QueryPlayerCarriesItem(std::string_view itemName) {
 
 QueryPoint QueryPlayerCell() { return QueryPlayerExists() ? gGameQueries.playerCell() : QueryPoint{}; }
 
-bool PlayerStaminaStop() {
-  return QueryPlayerExists() && gGameQueries.playerValue(PlayerValue::kStamina) <= 0 && IsGameInProgress();
-}
+bool PlayerOutOfStamina() { return QueryPlayerExists() && gGameQueries.playerValue(PlayerValue::kStamina) <= 0; }
+
+bool PlayerStaminaStop() { return PlayerOutOfStamina() && IsGameInProgress(); }
 
 bool QueryItemExists(std::string_view name) { return gGameQueries.itemExists(name); }
 
