@@ -119,9 +119,16 @@ int32_t RunMainLoop() {
   return EndMainLoop();
 }
 
+namespace {
+int64_t gIdleMediaCount = 0;
+}  // namespace
+
 void IdleMedia(int32_t) {
+  ++gIdleMediaCount;
   IdleMusic();
   IdleMovie();
 }
+
+int64_t IdleMediaCount() { return gIdleMediaCount; }
 
 int64_t MainLoopFrameCount() { return gFrameCount; }

@@ -8,6 +8,7 @@
 #include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "host/host_web.h"
+#include "presentation/dialogs/small_dialogs.h"
 #include "presentation/graphics/pause_snapshot.h"
 #include "presentation/window/game_window.h"
 
@@ -173,7 +174,7 @@ void HandleMenuCommand(int32_t id) {
       // paused view comes back afterwards with a full redraw.
       PixelBuffer* snapshot = gScreenSnapshot;
       gScreenSnapshot = nullptr;
-      // The About dialog comes with the dialogs.
+      if (command.kind == MenuCommandKind::kAbout) RunModalDialog(new AboutDialog());
       if (command.kind == MenuCommandKind::kHelpItem) RunCustomMenuEntry(command.slot, command.index);
       gScreenSnapshot = snapshot;
       if (snapshot != nullptr) ClearMainScene();

@@ -4,6 +4,7 @@
 
 #include "core/app/settings.h"
 #include "core/script/global_variables.h"
+#include "presentation/dialogs/progress_dialog.h"
 #include "presentation/media/music.h"
 
 namespace absent {
@@ -17,11 +18,14 @@ int32_t StartingMusicVolume() {
 
 namespace {
 
+bool ProgressDialogOpen() { return GetProgressDialog() != nullptr; }
+
 // The entries of the parts built so far.
 GameQueries BuiltQueries() {
   GameQueries queries;
   queries.musicVolume = [] { return gMusicVolume; };
   queries.musicName = GetMusicName;
+  queries.progressDialogOpen = ProgressDialogOpen;
   return queries;
 }
 

@@ -5,8 +5,13 @@
 #include <utility>
 
 #include "core/data/data_stream.h"
+#include "presentation/graphics/bit_mask.h"
+#include "presentation/graphics/pixel_buffer.h"
 
 std::unique_ptr<InterfaceLayoutTable> gInterfaceLayouts;
+std::shared_ptr<PixelBuffer> gInterfacePicture;
+std::unique_ptr<BitMask> gInterfaceMask;
+std::string gInterfacePictureName;
 
 namespace {
 int32_t ReadSigned16(DataStream& stream) { return static_cast<int16_t>(stream.ReadInt16()); }
@@ -63,6 +68,9 @@ void FreeInterfaceLayouts() {
   if (gInterfaceLayouts) {
     for (auto& layout : *gInterfaceLayouts) layout.reset();
   }
+  gInterfacePictureName.clear();
+  gInterfacePicture.reset();
+  gInterfaceMask.reset();
 }
 
 InterfaceLayout* GetInterfaceLayout(int32_t index) {

@@ -13,7 +13,7 @@
 #include "presentation/graphics/scene.h"
 #include "presentation/window/game_window.h"
 #include "presentation/window/screen_presenter.h"
-#include "tests/screen/golden_frames.h"
+#include "tests/fixtures/golden_frames.h"
 
 namespace {
 
