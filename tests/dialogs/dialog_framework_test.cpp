@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/app/frame_clock.h"
+#include "core/app/main_loop.h"
 #include "core/app/game_state.h"
 #include "core/app/input_state.h"
 #include "core/app/message_pump.h"
