@@ -30,8 +30,6 @@ class PixelBuffer;
 struct MapCell {
   // 0: the cell cannot be entered; any other value: it can.
   uint8_t walkable = 0;
-  // The event name as the map file gives it, kept only while the file is read.
-  std::string eventName;
   // Owned by the map's events; cells may share a local event.
   Event* event = nullptr;
 };
