@@ -12,6 +12,7 @@ int32_t gAttackKey = 'x';
 int32_t gBlockKey = 'z';
 int32_t gJournalKey = 'j';
 uint8_t gPluginsEnabled = 0;
+std::vector<std::string> gActivePluginNames;
 uint8_t gSkipPluginChoice = 0;
 uint8_t gPluginKindEnabled[kPluginKindCount] = {};
 uint8_t gAskPlayerName = 1;
@@ -40,6 +41,7 @@ void ResetSettings() {
   gBlockKey = 'z';
   gJournalKey = 'j';
   gPluginsEnabled = 0;
+  gActivePluginNames.clear();
   gSkipPluginChoice = 0;
   std::fill(std::begin(gPluginKindEnabled), std::end(gPluginKindEnabled), uint8_t{0});
   gAskPlayerName = 1;
