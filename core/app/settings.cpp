@@ -12,7 +12,6 @@ int32_t gAttackKey = 'x';
 int32_t gBlockKey = 'z';
 int32_t gJournalKey = 'j';
 uint8_t gPluginsEnabled = 0;
-std::vector<std::string> gActivePluginNames;
 uint8_t gSkipPluginChoice = 0;
 uint8_t gPluginKindEnabled[kPluginKindCount] = {};
 uint8_t gAskPlayerName = 1;
