@@ -7,6 +7,7 @@
 #include "core/records/record_lists.h"
 #include "core/script/global_variables.h"
 #include "presentation/dialogs/progress_dialog.h"
+#include "presentation/media/music.h"
 
 namespace absent {
 
@@ -21,6 +22,8 @@ namespace {
 
 bool ProgressDialogOpen() { return GetProgressDialog() != nullptr; }
 
+int32_t CurrentMusicVolume() { return gMusicVolume; }
+
 }  // namespace
 
 // Each part that builds one of these objects sets its entries here.
@@ -28,6 +31,8 @@ GameQueries gGameQueries{
     .itemExists = ItemExists,
     .currentLocationName = GetCurrentLocationName,
     .currentLocationKind = GetCurrentLocationKind,
+    .musicVolume = CurrentMusicVolume,
+    .musicName = GetMusicName,
     .progressDialogOpen = ProgressDialogOpen,
 };
 
