@@ -16,6 +16,7 @@
 #include "core/data/scenario_paths.h"
 #include "core/script/event.h"
 #include "core/script/global_variables.h"
+#include "presentation/dialogs/progress_dialog.h"
 #include "presentation/graphics/picture_loading.h"
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/pixel_buffer.h"
@@ -109,17 +110,24 @@ class MapReader {
   int32_t Run();
 
  private:
-  // Marks the stage and runs a frame; a non-zero frame result stops reading.
-  int32_t EndStage(std::string_view label, bool frame = true) {
+  // One step of the progress bar; non-zero stops reading.
+  int32_t Step() { return progress_ != nullptr ? progress_->AdvanceStep() : 0; }
+  // Ends a stage: its progress step, the mark, a frame. A non-zero result
+  // stops reading.
+  int32_t EndStage(std::string_view label, bool step = true, bool frame = true) {
+    if (step) {
+      if (const int32_t r = Step()) return r;
+    }
     watch_.Mark(label);
     return frame ? RunLoadingFrame() : 0;
   }
-  bool ReadGroundPictures();
+  // False for a damaged section; *stop gets a progress step's stop value.
+  bool ReadGroundPictures(int32_t* stop);
   bool ReadStamps();
   bool ReadGrid();
   bool ReadCells();
   bool ReadLevel(uint32_t h, bool lowerMark, int16_t* mark);
-  bool ReadLevels();
+  bool ReadLevels(int32_t* stop);
   bool ReadCharacters();
   bool ReadLocalEvents();
   bool ReadGround();
@@ -136,6 +144,14 @@ class MapReader {
   DataStream& stream_;
   Stopwatch watch_;
   std::vector<PixelBuffer*> groundPictures_;
+  std::unique_ptr<ProgressDialog> progress_;
+  // The cells that name local events, kept until the local events are read.
+  struct LocalCell {
+    MapCell* cell;
+    int32_t name;  // into localNames_
+  };
+  std::vector<LocalCell> localCells_;
+  std::vector<std::string> localNames_;
   int64_t actions_ = 0;
 };
 
@@ -143,7 +159,7 @@ LayerRef MapReader::AddLayer(LayerMode mode) {
   return gSceneInstance != nullptr ? gSceneInstance->AddLayer(mode) : LayerRef{};
 }
 
-bool MapReader::ReadGroundPictures() {
+bool MapReader::ReadGroundPictures(int32_t* stop) {
   gPictureLoadFlags &= ~kPictureLoadScanTransparency;
   SelectPicturePool(gGroundPicturePool);
   const int32_t count = ReadCount(stream_, kMinNameBytes);
@@ -158,9 +174,22 @@ bool MapReader::ReadGroundPictures() {
     }
   }
   if (!Intact(stream_)) return false;
-  if (count > 0) PurgeCurrentPicturePool();
-  groundPictures_.reserve(paths.size());
-  for (const std::string& path : paths) groundPictures_.push_back(path.empty() ? nullptr : GetCachedPicture(path));
+  if (count > 0) {
+    if (progress_ != nullptr) progress_->BeginPhase("Loading ground", 4);
+    PurgeCurrentPicturePool();
+    const int32_t interval = count / 4;
+    groundPictures_.reserve(paths.size());
+    for (int32_t i = 0; i < count; ++i) {
+      const std::string& path = paths[static_cast<size_t>(i)];
+      groundPictures_.push_back(path.empty() ? nullptr : GetCachedPicture(path));
+      if (interval != 0 && i % interval == 0) {
+        if ((*stop = Step()) != 0) return true;
+      }
+    }
+  } else if ((*stop = Step()) != 0) {
+    return true;
+  }
+  if (progress_ != nullptr) progress_->BeginPhase("Loading data", 12);
   SelectPicturePool(gGamePicturePool);
   gPictureLoadFlags |= kPictureLoadScanTransparency;
   return true;
@@ -197,6 +226,9 @@ bool MapReader::ReadGrid() {
 bool MapReader::ReadCells() {
   int32_t run = 0;
   const MapCell* head = nullptr;
+  // The head's name when it names a local event: the run's copies name it too.
+  int32_t headLocal = -1;
+  std::string name;
   for (int32_t x = 0; x < map_.width; ++x) {
     std::vector<MapCell>& column = map_.cells[static_cast<size_t>(x)];
     column.resize(static_cast<size_t>(map_.height));
@@ -204,11 +236,19 @@ bool MapReader::ReadCells() {
       MapCell& cell = column[static_cast<size_t>(y)];
       if (run == 0) {
         cell.walkable = ReadI16(stream_) != 0 ? 1 : 0;
-        stream_.ReadString(cell.eventName);
+        stream_.ReadString(name);
         run = ReadI16(stream_);
         if (!Intact(stream_)) return false;
-        if (!cell.eventName.empty() && cell.eventName.find(kLocalMarker) == std::string::npos) {
-          if (std::unique_ptr<Event> event = LoadEventByName(cell.eventName)) {
+        headLocal = -1;
+        if (name.find(kLocalMarker) != std::string::npos) {
+          // The name after its first six characters (those of the marker
+          // when the name starts with it) is looked up once the local events
+          // are read.
+          localNames_.push_back(name.size() > 6 ? name.substr(6) : std::string());
+          headLocal = static_cast<int32_t>(localNames_.size() - 1);
+          localCells_.push_back({&cell, headLocal});
+        } else if (!name.empty()) {
+          if (std::unique_ptr<Event> event = LoadEventByName(name)) {
             // The whole run counts at its head, so that a run past the cap
             // is refused before any copy is made.
             const int64_t remaining = int64_t{map_.width} * map_.height - (int64_t{x} * map_.height + y);
@@ -223,8 +263,9 @@ bool MapReader::ReadCells() {
         continue;
       }
       cell.walkable = head->walkable;
-      cell.eventName = head->eventName;
-      if (head->event != nullptr) {
+      if (headLocal >= 0) {
+        localCells_.push_back({&cell, headLocal});
+      } else if (head->event != nullptr) {
         auto copy = std::make_unique<Event>(*head->event);
         cell.event = copy.get();
         map_.events.push_back(std::move(copy));
@@ -255,7 +296,7 @@ bool MapReader::ReadLevel(uint32_t h, bool lowerMark, int16_t* mark) {
   return true;
 }
 
-bool MapReader::ReadLevels() {
+bool MapReader::ReadLevels(int32_t* stop) {
   const int16_t n = ReadI16(stream_);
   if (!Intact(stream_) || n < 1 || n > kMapMaxLevels) return false;
   if (static_cast<uint64_t>(n) * kMinLevelBytes > BytesLeft(stream_)) return false;
@@ -272,11 +313,13 @@ bool MapReader::ReadLevels() {
     if (!ReadLevel(h++, true, &mark)) return false;
     ++fileLevels;
   }
+  if ((*stop = Step()) != 0) return true;
   map_.belowLevel = h;
   map_.levelLayers[h++] = AddLayer(kLayerWorldSorted);
   map_.mainLevel = h;
   if (!ReadLevel(h++, false, nullptr)) return false;
   ++fileLevels;
+  if ((*stop = Step()) != 0) return true;
   map_.aboveLevel = h;
   map_.levelLayers[h++] = AddLayer(kLayerWorldSorted);
   map_.levelCount = levels;
@@ -284,6 +327,7 @@ bool MapReader::ReadLevels() {
     if (!ReadLevel(h++, false, nullptr)) return false;
     ++fileLevels;
   }
+  if ((*stop = Step()) != 0) return true;
   map_.topLayer = AddLayer(kLayerWorldSorted);
   return true;
 }
@@ -372,23 +416,19 @@ bool MapReader::ReadItems() {
 }
 
 void MapReader::ResolveLocalEvents() {
-  for (std::vector<MapCell>& column : map_.cells) {
-    for (MapCell& cell : column) {
-      const size_t at = cell.eventName.find(kLocalMarker);
-      if (at != std::string::npos) {
-        // The name after its first six characters (those of the marker when
-        // the name starts with it).
-        const std::string wanted = cell.eventName.size() > 6 ? cell.eventName.substr(6) : std::string();
-        for (const auto& event : map_.events) {
-          if (event->GetName() == wanted) {
-            cell.event = event.get();
-            break;
-          }
-        }
+  // Each distinct name is looked up once: the first event of that name.
+  std::vector<Event*> found(localNames_.size(), nullptr);
+  for (size_t i = 0; i < localNames_.size(); ++i) {
+    for (const auto& event : map_.events) {
+      if (event->GetName() == localNames_[i]) {
+        found[i] = event.get();
+        break;
       }
-      std::string().swap(cell.eventName);
     }
   }
+  for (const LocalCell& local : localCells_) local.cell->event = found[static_cast<size_t>(local.name)];
+  localCells_.clear();
+  localNames_.clear();
 }
 
 int32_t MapReader::Run() {
@@ -396,18 +436,25 @@ int32_t MapReader::Run() {
   map_.lastUpdateTime = 0;
   map_.headerValue = ReadI16(stream_);
   if (!Intact(stream_)) return kMapDamaged;
+  // Item and spell images are made again on first use once the records
+  // release theirs here.
+  progress_ = std::make_unique<ProgressDialog>();
+  progress_->Redraw();
   if (const int32_t r = RunLoadingFrame()) return r;
 
-  if (!ReadGroundPictures()) return kMapDamaged;
-  if (const int32_t r = EndStage("     Read and load ground pictures")) return r;
+  int32_t stop = 0;
+  if (!ReadGroundPictures(&stop)) return kMapDamaged;
+  if (stop != 0) return stop;
+  if (const int32_t r = EndStage("     Read and load ground pictures", false)) return r;
   if (!ReadStamps()) return kMapDamaged;
   if (const int32_t r = EndStage("     Read and load stamp pictures")) return r;
   if (!ReadGrid()) return kMapDamaged;
-  EndStage("     Alloc ground data", false);
+  EndStage("     Alloc ground data", false, false);
   if (!ReadCells()) return kMapDamaged;
   if (const int32_t r = EndStage("     Read ground data")) return r;
-  if (!ReadLevels()) return kMapDamaged;
-  if (const int32_t r = EndStage("     Read object data")) return r;
+  if (!ReadLevels(&stop)) return kMapDamaged;
+  if (stop != 0) return stop;
+  if (const int32_t r = EndStage("     Read object data", false)) return r;
   for (SpriteList& level : map_.levelSprites) map_.BindLayerSprites(level);
   if (const int32_t r = EndStage("     Set stamp picture")) return r;
   if (!ReadCharacters()) return kMapDamaged;
@@ -415,13 +462,15 @@ int32_t MapReader::Run() {
   if (!ReadLocalEvents()) return kMapDamaged;
   if (const int32_t r = EndStage("     Read local events")) return r;
   if (!ReadGround()) return kMapDamaged;
-  EndStage("     Read ground", false);
+  if (const int32_t r = EndStage("     Read ground", true, false)) return r;
   SelectPicturePool(gGamePicturePool);
   if (const int32_t r = EndStage("     Read FOW")) return r;
   if (!ReadItems()) return kMapDamaged;
   if (const int32_t r = EndStage("     Read items")) return r;
   ResolveLocalEvents();
   if (const int32_t r = EndStage("     Resolve local events")) return r;
+  progress_->Close();
+  progress_.reset();
   if (const int32_t r = RunLoadingFrame()) return r;
   map_.solidMargin = map_.cellWidth / 2;
   map_.MarkLoaded();
@@ -430,7 +479,14 @@ int32_t MapReader::Run() {
 }
 
 void Map::PreloadStampPictures() {
-  for (const auto& stamp : stamps) stamp->Load();
+  ProgressDialog progress;
+  progress.Redraw();
+  progress.BeginPhase("Loading stamps", 4);
+  const int32_t interval = stampCount / 4;
+  for (size_t i = 0; i < stamps.size(); ++i) {
+    stamps[i]->Load();
+    if (interval != 0 && static_cast<int32_t>(i) % interval == 0 && progress.AdvanceStep() != 0) return;
+  }
 }
 
 int32_t Map::Read(DataStream& stream) {

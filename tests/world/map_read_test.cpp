@@ -107,9 +107,6 @@ TEST_F(MapReadTest, HandWrittenFileReadFieldByField) {
   EXPECT_EQ(m.cells[0][1].event, local) << "the run's copy of a local name refers to the same event";
   EXPECT_EQ(m.cells[1][0].event, nullptr);
   EXPECT_EQ(m.cells[1][1].event, loaded);
-  for (const auto& column : m.cells) {
-    for (const MapCell& cell : column) EXPECT_TRUE(cell.eventName.empty()) << "names are freed";
-  }
 
   EXPECT_EQ(m.levelCount, 3u);
   EXPECT_EQ(m.belowLevel, 0u);
