@@ -1,6 +1,6 @@
 // Builds the sample scenario into a folder: the packed archive
-// "Data/Data001.dat" with the scenario's options, and the "kq.cfg" beside the
-// program that names it.
+// "Data/Data001.dat" with the scenario's options and records, its plugin in
+// "Plugins/", and the "kq.cfg" beside the program that names it.
 #include <cstdio>
 
 #include "tests/fixtures/sample_scenario.h"

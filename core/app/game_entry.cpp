@@ -5,6 +5,8 @@
 #include "core/app/input_state.h"
 #include "core/app/main_loop.h"
 #include "core/app/menus.h"
+#include "core/app/plugins.h"
+#include "core/app/scenario_files.h"
 #include "core/app/message_pump.h"
 #include "core/app/scenario_options.h"
 #include "core/app/settings.h"
@@ -13,6 +15,9 @@
 #include "core/app/window_procedure.h"
 #include "core/data/data_files.h"
 #include "core/data/preference_file.h"
+#include "core/data/scenario_paths.h"
+#include "core/locations/location.h"
+#include "core/records/record_lists.h"
 #include "core/script/event.h"
 #include "core/script/retire_list.h"
 #include "host/host.h"
@@ -25,6 +30,9 @@
 #include "presentation/graphics/pause_snapshot.h"
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/scene.h"
+#include "presentation/media/movie_clip.h"
+#include "presentation/media/music.h"
+#include "presentation/media/sound_effect.h"
 #include "presentation/window/screen_presenter.h"
 
 NativeHandles gStartupHandles;
@@ -81,6 +89,11 @@ void ShowStartupError(const std::string& text) {
 
 // Step 17 of start-up and shutdown alike: every part is safe when it never started.
 void ShutdownPlatform() {
+  ShutdownSound();
+  ShutdownMusic();
+  ShutdownMovies();
+  PlatSetFileChooserIdle(nullptr, nullptr);
+  host::SetIdleCallback(nullptr);
   ShutdownRegions();
   PlatShutdownGraphics();
   PlatShutdownFiles();
@@ -136,6 +149,7 @@ int32_t InitWindow() {
   gMainWindow->Show();
   gMainWindow->BringToFront();
   SetWindowActivationHandler(ActivateMainWindow);
+  InitSound(*gMainWindow->GetNativeHandles());
   watch.Mark("....Finish window initialization");
   return 0;
 }
@@ -145,6 +159,9 @@ void ShutdownGame() {
   gGameState = 0;
   if (gMainScene != nullptr) gMainScene->ClearAllLayers();
   ShutdownInput();
+  SetCurrentLocation(nullptr);
+  ClearAllRecordLists();
+  gActivePluginNames.clear();
   FreeOptions();
   SetScreenModeLocked(false);
   RemoveScenarioArchive();
@@ -211,6 +228,12 @@ int32_t StartEngine(const GameStart& start) {
     ShutdownPlatform();
     return 1;
   }
+  InitMusic();
+  InitMovies();
+  // While the host runs a loop of its own (an open menu, a file chooser),
+  // music and movies keep their idle time.
+  host::SetIdleCallback([] { IdleMedia(); });
+  PlatSetFileChooserIdle([](void*) { IdleMedia(); }, nullptr);
   stages.Mark("Media drivers init");
   if (!ReadOptions(GetDataPath(), gDataPathIsArchive != 0)) return FailStartup(kCannotLoadText);
   stages.Mark("ReadOptions");
@@ -219,10 +242,12 @@ int32_t StartEngine(const GameStart& start) {
   // A window that cannot be made leaves nothing to play in.
   if (InitWindow() != 0) return FailStartup(kCannotLoadText);
   stages.Mark("InitWindow");
-  // The end of the record loading makes the menus usable; there are no record
-  // kinds to load yet, so that step is all that runs of it.
-  UpdateMenus(false);
+  ReadScenarioFiles(LoadProgress::kShown);
   stages.Mark("ReadScenarioFiles");
+  // "Plugins/" lies beside "kq.cfg", in the folder that stands for the program's.
+  if (!start.configFolder.empty()) gPluginsFolder = start.configFolder + "Plugins/";
+  Plugin_Init();
+  stages.Mark("Plugin_Init");
   AddCustomMenus();
   gMenuQuitHandler = QuitCurrentGame;
   SetMenuCommandHandler(HandleMenuCommand);

@@ -1,5 +1,7 @@
 #include "core/app/scenario_options.h"
 
+#include "presentation/media/music.h"
+
 #include <algorithm>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "core/data/preference_file.h"
 #include "core/data/scenario_paths.h"
 #include "core/data/text_utils.h"
+#include "core/records/item_pictures.h"
 #include "core/script/global_variables.h"
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/dialogs/interface_layout.h"
@@ -43,6 +46,7 @@ void OpenPreferences(const std::string& title) {
   gPreferredMusicVolume = -1;
   if (gPreferences->HasKey("music_volume")) {
     gPreferredMusicVolume = std::clamp(ParseInteger(gPreferences->GetValue("music_volume")), 0, 100);
+    SetMusicVolume(gPreferredMusicVolume);
   }
 }
 
@@ -88,7 +92,10 @@ bool ReadOptions(std::string_view dataPath, bool isArchive) {
   DataStream* stream = OpenDataFile(GetConfigPath());
   if (stream == nullptr) return false;
   const bool ok = ReadOptionsFrom(*stream);
-  if (ok) LoadScrollBarPicture();
+  if (ok) {
+    InitDefaultItemPictures();
+    LoadScrollBarPicture();
+  }
   CloseDataFile(stream);
   return ok;
 }
@@ -142,6 +149,7 @@ bool ReadOptionsFrom(DataStream& stream) {
 }
 
 void FreeOptions() {
+  FreeDefaultItemPictures();
   FreeGlobalHotKeyList();
   FreeCustomMenus();
   ClearGlobalVariables();

@@ -14,6 +14,7 @@
 #include "core/data/data_stream.h"
 #include "core/data/scenario_disk.h"
 #include "core/data/text_utils.h"
+#include "core/records/record_lists.h"
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/dialogs/interface_layout.h"
 #include "presentation/graphics/blitter.h"
@@ -122,6 +123,7 @@ int32_t ReadStartupConfig(const std::string& folder) {
 
   InitInput();
   CreateDialogPicturePool();
+  ClearAllRecordLists();
 
   ResetInterfaceLayouts();
 

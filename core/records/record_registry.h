@@ -6,34 +6,45 @@
 // are appended instead, so the first registered is found.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/data/text_utils.h"
 
 enum class RegistryOrder : uint8_t {
   kNewestFirst,  // added records go to the front
   kOldestFirst,  // added records go to the end (locations)
 };
 
+// Equal after A-Z are folded to a-z; every other byte compares as it is.
+inline bool NamesMatch(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + ('a' - 'A'));
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + ('a' - 'A'));
+    if (x != y) return false;
+  }
+  return true;
+}
+
 template <typename Record>
 class RecordRegistry {
  public:
+  using const_iterator = typename std::vector<Record*>::const_iterator;
   explicit RecordRegistry(RegistryOrder order = RegistryOrder::kNewestFirst) : order_(order) {}
   ~RecordRegistry() { Clear(); }
   RecordRegistry(const RecordRegistry&) = delete;
   RecordRegistry& operator=(const RecordRegistry&) = delete;
 
-  // The first record whose name equals the given one, both lower-cased in
-  // ASCII; null when there is none.
+  // The first record whose name equals the given one with A-Z folded to
+  // a-z on both sides; null when there is none. The names are compared in
+  // place, byte by byte.
   Record* FindByName(std::string_view name) const {
-    std::string wanted(name);
-    ToLowerInPlace(wanted);
     for (Record* record : records_) {
-      std::string candidate = record->GetName();
-      if (ToLowerInPlace(candidate) == wanted) return record;
+      if (NamesMatch(record->GetName(), name)) return record;
     }
     return nullptr;
   }

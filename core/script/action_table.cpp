@@ -1,6 +1,7 @@
 #include "core/script/action_table.h"
 
 #include "core/script/action_handlers.h"
+#include "core/script/media_actions.h"
 
 namespace {
 
@@ -21,29 +22,29 @@ ActionRow gActionRows[kActionRowCount] = {
     {"I", 2, nullptr},                         // 8 items
     {"Launch I", 10, nullptr},                 // 9 drop items
     {"G", 2, nullptr},                         // 10 gold
-    {"Play S", 2, nullptr},                    // 11 sound
-    {"Play ", 2, nullptr},                     // 12 music
+    {"Play S", 2, DoPlaySoundAction},          // 11
+    {"Play ", 2, DoPlayMusicAction},           // 12
     {"Movie D", 8, DoMovieDialogAction},       // 13
     {"Mo", 3, DoMovieAction},                  // 14
     {"Ra", 3, DoRandomAction},                 // 15
     {"Eng", 1, nullptr},                       // 16 engine command
-    {"Me", 1, nullptr},                        // 17 menu bar
-    {"F", 2, nullptr},                         // 18 fade
+    {"Me", 1, DoMenuBarAction},                // 17
+    {"F", 2, DoFadeAction},                    // 18
     {"Map P", 2, nullptr},                     // 19 map position
     {"Player M", 1, nullptr},                  // 20 player picture
     {"Player B", 1, DoPlayerBAction},          // 21
     {"P", 1, nullptr},                         // 22 portrait
-    {"Ref", 0, nullptr},                       // 23 refresh
+    {"Ref", 0, DoRefreshAction},               // 23
     {"C", 8, nullptr},                         // 24 change cell
     {"Sa", 0, nullptr},                        // 25 save place
     {"R", 0, nullptr},                         // 26 return to place
-    {"W", 10, nullptr},                        // 27 wait
+    {"W", 10, DoWaitAction},                   // 27
     {"Spell S", 10, nullptr},                  // 28 spell choice
     {"Sp", 2, nullptr},                        // 29 spell
     {"St", 10, nullptr},                       // 30 sprites
     {"N", 10, nullptr},                        // 31 characters
     {"M", 10, nullptr},                        // 32 map view
-    {"S", 10, nullptr},                        // 33 music volume
+    {"S", 10, DoMusicVolumeAction},            // 33
     {"U", 10, DoControlSwitchesAction},        // 34
     {"T", 10, nullptr},                        // 35 journal
     {"Launch U", 10, DoWebLinkAction},         // 36

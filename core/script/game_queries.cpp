@@ -3,8 +3,11 @@
 #include <utility>
 
 #include "core/app/settings.h"
+#include "core/locations/location.h"
+#include "core/records/record_lists.h"
 #include "core/script/global_variables.h"
 #include "presentation/dialogs/progress_dialog.h"
+#include "presentation/media/music.h"
 
 namespace absent {
 
@@ -19,10 +22,17 @@ namespace {
 
 bool ProgressDialogOpen() { return GetProgressDialog() != nullptr; }
 
+int32_t CurrentMusicVolume() { return gMusicVolume; }
+
 }  // namespace
 
 // Each part that builds one of these objects sets its entries here.
 GameQueries gGameQueries{
+    .itemExists = ItemExists,
+    .currentLocationName = GetCurrentLocationName,
+    .currentLocationKind = GetCurrentLocationKind,
+    .musicVolume = CurrentMusicVolume,
+    .musicName = GetMusicName,
     .progressDialogOpen = ProgressDialogOpen,
 };
 

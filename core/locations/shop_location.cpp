@@ -1,0 +1,22 @@
+#include "core/locations/shop_location.h"
+
+#include "core/data/data_stream.h"
+#include "core/script/event.h"
+
+ShopLocation::ShopLocation(DataStream& stream) : Location(stream) {
+  const int32_t count = static_cast<int16_t>(stream.ReadInt16());
+  std::string name;
+  for (int32_t i = 0; i < count; ++i) {
+    stream.ReadString(name);
+    stockNames_.push_back(name);
+  }
+  priceLevel_ = static_cast<int16_t>(stream.ReadInt16());
+  stream.ReadString(entryEventName_);
+  stream.ReadString(extraName_);
+  entryEvent_ = ReadInlineEvent(stream);
+  cannotPayEvent_ = ReadMarkedEvent(stream);
+  secondOptionalEvent_ = ReadMarkedEvent(stream);
+  SetLoaded(true);
+}
+
+ShopLocation::~ShopLocation() = default;
