@@ -1,5 +1,7 @@
 #include "core/app/scenario_files.h"
 
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "core/app/menus.h"
@@ -7,6 +9,7 @@
 #include "core/data/data_files.h"
 #include "core/data/scenario_paths.h"
 #include "core/records/record_lists.h"
+#include "presentation/dialogs/progress_dialog.h"
 
 namespace {
 
@@ -29,10 +32,16 @@ constexpr RecordKind kRecordKinds[] = {
 }  // namespace
 
 void ReadScenarioFiles(LoadProgress progress) {
-  (void)progress;
   Stopwatch loading;
+  std::unique_ptr<ProgressDialog> bar;
+  if (progress == LoadProgress::kShown) {
+    bar = std::make_unique<ProgressDialog>();
+    SetProgressDialog(bar.get());
+    bar->BeginPhase("Loading game data", static_cast<int32_t>(std::size(kRecordKinds)));
+  }
   for (const RecordKind& kind : kRecordKinds) {
     ForEachDataFile(kind.folder(), kind.reader);
+    if (bar != nullptr) StepProgress();
     loading.Mark(kind.stage);
   }
   UpdateMenus(false);
