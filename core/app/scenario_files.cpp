@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/app/main_loop.h"
 #include "core/app/menus.h"
 #include "core/app/stopwatch.h"
 #include "core/data/data_files.h"
@@ -45,4 +46,9 @@ void ReadScenarioFiles(LoadProgress progress) {
     loading.Mark(kind.stage);
   }
   UpdateMenus(false);
+  if (bar != nullptr) {
+    // The bar's pixels stay in the back buffer until everything is redrawn.
+    bar.reset();
+    ClearMainScene();
+  }
 }
