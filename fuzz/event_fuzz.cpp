@@ -20,6 +20,7 @@
 #include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "core/script/retire_list.h"
+#include "fuzz/fuzz_archive.h"
 #include "host/host_web.h"
 
 namespace {
@@ -35,49 +36,6 @@ void BudgetedCall(const EventAction& action) {
 
 host::Status OpenNothing(const std::vector<std::string>&) { return host::Status::kOk; }
 
-void AppendU16(std::string& out, uint32_t v) {
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-  out.push_back(static_cast<char>(v & 0xFF));
-}
-void AppendU32(std::string& out, uint32_t v) {
-  AppendU16(out, v >> 16);
-  AppendU16(out, v & 0xFFFF);
-}
-
-// An archive of one folder "events/defs" holding the member "f.zet".
-std::string ArchiveOf(std::string_view member) {
-  std::string out;
-  AppendU16(out, 2);
-  for (std::string_view name : {std::string_view("events/defs"), std::string_view("f.zet")}) {
-    out.push_back(static_cast<char>(name.size()));
-    for (size_t j = 0; j < name.size(); ++j) {
-      out.push_back(static_cast<char>(static_cast<uint8_t>(name[j]) - static_cast<uint8_t>(j + 1)));
-    }
-  }
-  while (out.size() % 4 != 0) out.push_back('\0');
-  AppendU16(out, 1);   // one folder
-  AppendU16(out, 0);   // named "events/defs"
-  AppendU16(out, 1);   // one member
-  AppendU16(out, 1);   // named "f.zet"
-  const size_t offsetAt = out.size();
-  AppendU32(out, 0);
-  AppendU32(out, static_cast<uint32_t>(member.size()));
-  while (out.size() % 4 != 0) out.push_back('\0');
-  const uint32_t offset = static_cast<uint32_t>(out.size() / 4);
-  for (int shift = 24, i = 0; i < 4; ++i, shift -= 8) out[offsetAt + size_t(i)] = static_cast<char>(offset >> shift);
-  out.append(member);
-  return out;
-}
-
-std::unique_ptr<DataStream> MemoryStream(std::string_view bytes) {
-  auto stream = std::make_unique<DataStream>();
-  MovableBlock block(bytes.size());
-  if (!bytes.empty()) std::memcpy(block.Lock(), bytes.data(), bytes.size());
-  block.Unlock();
-  stream->AttachBlock(block, BlockOwnership::kTake);
-  return stream;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host::SetWebLauncher(OpenNothing);
   ScopedActionHandler call(GetActionTypeIndex("Ca"), BudgetedCall);
   gCallsLeft = kCallBudget;
-  SetScenarioArchive(std::make_unique<DataArchive>(MemoryStream(ArchiveOf(bytes))));
+  SetScenarioArchive(std::make_unique<DataArchive>(fuzzarchive::MemoryStream(fuzzarchive::ArchiveOf({{"events/defs", "f.zet", std::string(bytes)}}))));
   {
-    auto stream = MemoryStream(bytes);
+    auto stream = fuzzarchive::MemoryStream(std::string(bytes));
     const Event event(*stream);
     const Event copy(event);
     RunEventCopy(&copy);

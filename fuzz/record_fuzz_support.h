@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_archive.h"
 #include "core/data/data_archive.h"
 #include "core/data/data_files.h"
 #include "core/data/data_stream.h"
@@ -21,64 +22,11 @@ namespace recordfuzz {
 
 inline constexpr size_t kMaxInput = size_t{1} << 20;
 
-struct Member {
-  std::string folder;  // "" for the root
-  std::string name;
-  std::string bytes;
-};
-
-inline void Put16(std::string& out, uint32_t v) {
-  out.push_back(static_cast<char>(v >> 8));
-  out.push_back(static_cast<char>(v));
-}
-
-inline void Put32(std::string& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
-}
-
-// A packed archive of one folder per member, each holding that member.
-inline std::string ArchiveOf(const std::vector<Member>& members) {
-  std::vector<std::string> names;
-  for (const Member& m : members) names.push_back(m.folder);
-  for (const Member& m : members) names.push_back(m.name);
-  std::string out;
-  Put16(out, static_cast<uint32_t>(names.size()));
-  for (const std::string& name : names) {
-    out.push_back(static_cast<char>(name.size()));
-    for (size_t j = 0; j < name.size(); ++j) {
-      out.push_back(static_cast<char>(static_cast<uint8_t>(name[j]) - static_cast<uint8_t>(j + 1)));
-    }
-  }
-  while (out.size() % 4 != 0) out.push_back('\0');
-  Put16(out, static_cast<uint32_t>(members.size()));
-  std::vector<size_t> offsetAt;
-  for (size_t i = 0; i < members.size(); ++i) {
-    Put16(out, static_cast<uint32_t>(i));
-    Put16(out, 1);
-    Put16(out, static_cast<uint32_t>(members.size() + i));
-    offsetAt.push_back(out.size());
-    Put32(out, 0);
-    Put32(out, static_cast<uint32_t>(members[i].bytes.size()));
-  }
-  for (size_t i = 0; i < members.size(); ++i) {
-    while (out.size() % 4 != 0) out.push_back('\0');
-    const uint32_t units = static_cast<uint32_t>(out.size() / 4);
-    for (int k = 0; k < 4; ++k) out[offsetAt[i] + static_cast<size_t>(k)] = static_cast<char>(units >> (24 - 8 * k));
-    out += members[i].bytes;
-  }
-  return out;
-}
-
-inline std::unique_ptr<DataStream> MemoryStream(const std::string& bytes) {
-  auto stream = std::make_unique<DataStream>();
-  if (!bytes.empty()) {
-    MovableBlock block(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), static_cast<char*>(block.Lock()));
-    block.Unlock();
-    stream->AttachBlock(block, BlockOwnership::kTake);
-  }
-  return stream;
-}
+using fuzzarchive::ArchiveOf;
+using fuzzarchive::Member;
+using fuzzarchive::MemoryStream;
+using fuzzarchive::Put16;
+using fuzzarchive::Put32;
 
 // Mounts the members as the scenario's archive; preference files named by
 // any title read go where none can exist.
