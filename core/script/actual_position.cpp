@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "core/script/game_queries.h"
+
 std::vector<ActualPosition> gActualPositionStack;
 
 namespace {
@@ -19,6 +21,9 @@ void PopActualPosition() {
 }
 
 ActualPosition GetActualPosition() {
-  if (gActualPositionStack.empty()) gActualPositionStack.push_back(ActualPosition{});
+  if (gActualPositionStack.empty()) {
+    const QueryPoint cell = QueryPlayerCell();
+    gActualPositionStack.push_back(ActualPosition{cell.x, cell.y});
+  }
   return gActualPositionStack.back();
 }

@@ -85,6 +85,17 @@ PlatFileSpec* PlatCopySpec(const PlatFileSpec* spec);
 PlatError PlatSpecOfDirRef(PlatDirRef dir, PlatFileSpec** out);
 // The spec of (dir, path) with path resolved.
 PlatError PlatMakeFileSpec(PlatDirRef dir, const char* path, PlatFileSpec** out);
+// Resolves a selector against a base spec (which must still exist on disk,
+// else kPlatErrNoPath): 0 a copy of the base, a live reference a copy of its
+// spec, -1 the parent (the last component removed, else the folder above),
+// -6 to -2 a special folder, 1 to 100 a volume, a text its path appended; any
+// other number kPlatErrBadRef. With out the result is a new spec that is not
+// live; without, it replaces the base's place (the base stays live) and an
+// empty text changes nothing. On failure the base is left as it was. The flag
+// has no effect.
+PlatError PlatMakeFileSpec(PlatFileSpec* base, const PlatName& selector, PlatFileSpec** out, uint32_t flag);
+// The spec of (dir, name) for the operations that take a name.
+PlatError PlatSpecOfName(PlatDirRef dir, const PlatName& name, PlatFileSpec** out);
 // The live spec of a reference, or null.
 PlatFileSpec* PlatLiveSpec(PlatDirRef ref);
 PlatError PlatRegisterFileSpec(PlatFileSpec* spec);
@@ -95,6 +106,13 @@ PlatError PlatFindComponentOnDisk(PlatFileSpec* spec, const std::string& name);
 PlatError PlatParentOfRoot(PlatFileSpec* spec, std::string* name);
 PlatError PlatSpecToPath(const PlatFileSpec* spec, char* buffer, size_t size);
 PlatError PlatRemoveLastComponent(PlatFileSpec* spec, std::string* text);
+// The chain of entry names after the disk path.
+void PlatClearComponents(PlatFileSpec* spec);
+// Adds one (stored) entry name at the end; an empty name gives kPlatErrBadName.
+PlatError PlatAppendComponent(PlatFileSpec* spec, const std::string& name);
+// The component after the given one of the same spec (the first for null);
+// null at the end.
+const std::string* PlatNextComponent(const PlatFileSpec* spec, const std::string* component);
 // Escapes: stored name <-> path text (see plat_file_spec.cpp).
 PlatError PlatNameToComponent(const char* text, size_t length, std::string* name);
 std::string PlatComponentToName(const std::string& name);

@@ -248,6 +248,86 @@ PlatError PlatMakeFileSpec(PlatDirRef dir, const char* path, PlatFileSpec** out)
   return kPlatErrNone;
 }
 
+PlatError PlatMakeFileSpec(PlatFileSpec* base, const PlatName& selector, PlatFileSpec** out, uint32_t) {
+  if (out) *out = nullptr;
+  if (!base) return kPlatErrBadRef;
+  struct stat st;
+  if (::stat(base->path.c_str(), &st) != 0) return kPlatErrNoPath;
+  PlatFileSpec* result = nullptr;
+  if (!selector.IsRef()) {
+    const char* text = selector.Text();
+    if ((!text || !text[0]) && !out) return kPlatErrNone;
+    result = PlatCopySpec(base);
+    PlatError err = PlatAppendPath(result, text);
+    if (err != kPlatErrNone) {
+      delete result;
+      return err;
+    }
+  } else {
+    PlatDirRef ref = selector.GetRef();
+    if (ref == kPlatDirProgram) {
+      result = PlatCopySpec(base);
+    } else if (PlatFileSpec* live = PlatLiveSpec(ref)) {
+      result = PlatCopySpec(live);
+    } else if (ref == kPlatDirParent) {
+      result = PlatCopySpec(base);
+      PlatError err = kPlatErrNone;
+      if (result->components.empty()) {
+        err = PlatParentOfRoot(result, nullptr);
+      } else {
+        result->components.pop_back();
+      }
+      if (err != kPlatErrNone) {
+        delete result;
+        return err;
+      }
+    } else if ((ref >= kPlatDirHome && ref <= kPlatDirExecutable) || (ref >= kPlatFirstVolume && ref <= kPlatLastVolume)) {
+      PlatError err = PlatSpecOfDirRef(ref, &result);
+      if (err != kPlatErrNone) return err;
+    } else {
+      return kPlatErrBadRef;
+    }
+  }
+  if (out) {
+    *out = result;
+    return kPlatErrNone;
+  }
+  base->path = result->path;
+  base->components = result->components;
+  delete result;
+  return kPlatErrNone;
+}
+
+PlatError PlatSpecOfName(PlatDirRef dir, const PlatName& name, PlatFileSpec** out) {
+  *out = nullptr;
+  if (!name.IsRef()) return PlatMakeFileSpec(dir, name.Text(), out);
+  // A live reference names its item whatever the directory.
+  if (PlatFileSpec* live = PlatLiveSpec(name.GetRef())) return PlatMakeFileSpec(live, name, out, 0);
+  PlatFileSpec* base = nullptr;
+  PlatError err = PlatSpecOfDirRef(dir, &base);
+  if (err != kPlatErrNone) return err;
+  err = PlatMakeFileSpec(base, name, out, 0);
+  delete base;
+  return err;
+}
+
+void PlatClearComponents(PlatFileSpec* spec) { spec->components.clear(); }
+
+PlatError PlatAppendComponent(PlatFileSpec* spec, const std::string& name) {
+  if (name.empty() || name.size() > kPlatMaxName) return kPlatErrBadName;
+  spec->components.push_back(name);
+  return kPlatErrNone;
+}
+
+const std::string* PlatNextComponent(const PlatFileSpec* spec, const std::string* component) {
+  const std::vector<std::string>& all = spec->components;
+  if (!component) return all.empty() ? nullptr : &all.front();
+  for (size_t i = 0; i + 1 < all.size(); ++i) {
+    if (&all[i] == component) return &all[i + 1];
+  }
+  return nullptr;
+}
+
 PlatError PlatRegisterFileSpec(PlatFileSpec* spec) {
   auto& table = LiveTable();
   // Ids above 100 are handed out in turn; a wrapped counter skips live ones.

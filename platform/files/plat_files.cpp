@@ -222,20 +222,21 @@ PlatError PlatOpenConfinedDirRef(PlatDirRef root, const char* path, PlatDirRef* 
   return PlatOpenDirRef(root, path, out);
 }
 
-PlatError PlatGetFullPath(PlatDirRef dir, const char* name, char* buffer, size_t size) {
+PlatError PlatGetFullPath(PlatDirRef dir, PlatName name, char* buffer, size_t size) {
   if (buffer && size > 0) buffer[0] = '\0';
   if (!buffer || size == 0) return kPlatErrIO;
   SpecHolder spec;
-  PlatError err = PlatSpecOfDirRef(dir, &spec.spec);
+  // A reference name is resolved into the spec; a text is only joined to it.
+  PlatError err = name.IsRef() ? PlatSpecOfName(dir, name, &spec.spec) : PlatSpecOfDirRef(dir, &spec.spec);
   if (err != kPlatErrNone) return err;
   char base[kPlatMaxPath + 1];
   err = PlatSpecToPath(spec.spec, base, sizeof base);
   if (err != kPlatErrNone) return err;
   std::string text = base;
-  if (name) {
+  if (const char* tail = name.Text()) {
     // The name is not resolved: it need not exist.
-    if (name[0] != '/' && (text.empty() || text.back() != '/')) text.push_back('/');
-    text += name;
+    if (tail[0] != '/' && (text.empty() || text.back() != '/')) text.push_back('/');
+    text += tail;
   }
   if (text.size() + 1 > size) return kPlatErrIO;
   std::memcpy(buffer, text.c_str(), text.size() + 1);
@@ -279,9 +280,9 @@ PlatError PlatCreateFile(PlatDirRef dir, const PlatFileInfo* info) {
   return err;
 }
 
-PlatError PlatDeleteFile(PlatDirRef dir, const char* name) {
+PlatError PlatDeleteFile(PlatDirRef dir, PlatName name) {
   SpecHolder spec;
-  PlatError err = PlatMakeFileSpec(dir, name, &spec.spec);
+  PlatError err = PlatSpecOfName(dir, name, &spec.spec);
   if (err != kPlatErrNone) return err;
   if (!spec.spec->components.empty()) {
     StreamHolder archive;
@@ -319,10 +320,10 @@ PlatError PlatRenameFile(PlatDirRef dir, const char* oldName, const char* newNam
   return kPlatErrNone;
 }
 
-PlatError PlatGetFileInfo(PlatDirRef dir, const char* name, PlatFileInfo* info, PlatArchiveView view) {
+PlatError PlatGetFileInfo(PlatDirRef dir, PlatName name, PlatFileInfo* info, PlatArchiveView view) {
   if (info) std::memset(info, 0, sizeof *info);
   SpecHolder spec;
-  PlatError err = PlatMakeFileSpec(dir, name, &spec.spec);
+  PlatError err = PlatSpecOfName(dir, name, &spec.spec);
   if (err != kPlatErrNone) return err;
   return PlatSpecFileInfo(spec.spec, info, view);
 }
@@ -339,11 +340,11 @@ PlatError PlatGetIndexedFileInfo(PlatDirRef dir, uint32_t index, PlatFileInfo* i
 
 // --- streams ---
 
-PlatError PlatOpenFile(PlatDirRef dir, const char* name, PlatAccess access, PlatStream** out) {
+PlatError PlatOpenFile(PlatDirRef dir, PlatName name, PlatAccess access, PlatStream** out) {
   if (!out) return kPlatErrBadRef;
   *out = nullptr;
   SpecHolder spec;
-  PlatError err = PlatMakeFileSpec(dir, name, &spec.spec);
+  PlatError err = PlatSpecOfName(dir, name, &spec.spec);
   if (err != kPlatErrNone) return err;
   if (!spec.spec->components.empty()) return PlatOpenSpecStream(spec.spec, access, false, out, nullptr);
   return PlatOpenNativeStream(spec.spec->path, access, out);
@@ -419,7 +420,7 @@ PlatError PlatSetFilePosition(PlatStream* stream, uint32_t position) {
   return stream->ops.setPosition(stream, position);
 }
 
-PlatError PlatReadFileToHandle(PlatDirRef dir, const char* name, uint32_t maximum, PlatHandleKind kind,
+PlatError PlatReadFileToHandle(PlatDirRef dir, PlatName name, uint32_t maximum, PlatHandleKind kind,
                                PlatHandle* out) {
   if (!out) return kPlatErrFailed;
   *out = nullptr;

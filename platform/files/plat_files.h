@@ -61,6 +61,32 @@ struct PlatFileInfo {
 // returns the same stream with one more reference, so holders share its position.
 struct PlatStream;
 
+// A name argument of the operations below. Usually a path text resolved
+// relative to the directory reference (null or empty: the directory itself,
+// and a text need not exist for PlatGetFullPath). It may instead be a number
+// or a live reference that names the item itself: 0 the directory, -1 its
+// parent, -6 to -2 a special folder, 1 to 100 a volume, above 100 a live
+// reference (the directory is then not used).
+class PlatName {
+ public:
+  // Texts are the everyday form, so a text converts on its own.
+  PlatName(const char* text) : text_(text) {}
+  static PlatName Ref(PlatDirRef ref) {
+    PlatName name(nullptr);
+    name.isRef_ = true;
+    name.ref_ = ref;
+    return name;
+  }
+  bool IsRef() const { return isRef_; }
+  const char* Text() const { return text_; }
+  PlatDirRef GetRef() const { return ref_; }
+
+ private:
+  const char* text_ = nullptr;
+  PlatDirRef ref_ = 0;
+  bool isRef_ = false;
+};
+
 // Whether a stream is opened for writing too.
 enum class PlatAccess : uint8_t { kRead = 0, kReadWrite = 1 };
 // Whether a CHNK archive file is reported as a folder of its entries.
@@ -90,21 +116,21 @@ PlatError PlatOpenConfinedDirRef(PlatDirRef root, const char* path, PlatDirRef* 
 PlatError PlatCheckConfinedPath(const char* path);
 
 // The full path text of (dir, name) with '/' separators; a text name is not
-// resolved (it need not exist). A result that does not fit gives kPlatErrIO and
+// resolved (it need not exist), a reference name is. A result that does not fit gives kPlatErrIO and
 // an empty buffer.
-PlatError PlatGetFullPath(PlatDirRef dir, const char* name, char* buffer, size_t size);
+PlatError PlatGetFullPath(PlatDirRef dir, PlatName name, char* buffer, size_t size);
 
 // Creates the file (of info.size bytes), folder (info.folder) or CHNK archive
 // (info.archive; info.size slots when info.folder is set too) that the record
 // names, as one more component of dir. Inside an archive an entry is created.
 PlatError PlatCreateFile(PlatDirRef dir, const PlatFileInfo* info);
 // Deletes a file, an empty folder or an archive entry.
-PlatError PlatDeleteFile(PlatDirRef dir, const char* name);
+PlatError PlatDeleteFile(PlatDirRef dir, PlatName name);
 // Renames an item of a folder on disk, replacing an existing file of the new
 // name (rename(2)); with PlatFlushFile this is how saving keeps the last good file.
 PlatError PlatRenameFile(PlatDirRef dir, const char* oldName, const char* newName);
 // Fills the record of (dir, name); with a null record only tests existence.
-PlatError PlatGetFileInfo(PlatDirRef dir, const char* name, PlatFileInfo* info,
+PlatError PlatGetFileInfo(PlatDirRef dir, PlatName name, PlatFileInfo* info,
                           PlatArchiveView view);
 // The record of the index-th item (from 0) of a folder or archive; past the last
 // kPlatErrNoFile. Disk folders are sorted; archive entries keep their slot order.
@@ -113,7 +139,7 @@ PlatError PlatGetIndexedFileInfo(PlatDirRef dir, uint32_t index, PlatFileInfo* i
 
 // Streams. A native file is opened read-only unless writing is asked; a writer
 // arriving later upgrades the shared stream.
-PlatError PlatOpenFile(PlatDirRef dir, const char* name, PlatAccess access, PlatStream** out);
+PlatError PlatOpenFile(PlatDirRef dir, PlatName name, PlatAccess access, PlatStream** out);
 // Drops one reference; the last one closes the stream.
 PlatError PlatCloseFile(PlatStream* stream);
 // Writes the file's data to disk (fsync); an entry flushes its archive file.
@@ -133,7 +159,7 @@ PlatError PlatSetFilePosition(PlatStream* stream, uint32_t position);
 // How a handle for PlatReadFileToHandle is allocated (both behave alike).
 enum class PlatHandleKind : uint8_t { kNormal = 0, kAlternate = 1 };
 // The whole file in a new handle; a file larger than maximum gives kPlatErrNoMemory.
-PlatError PlatReadFileToHandle(PlatDirRef dir, const char* name, uint32_t maximum,
+PlatError PlatReadFileToHandle(PlatDirRef dir, PlatName name, uint32_t maximum,
                                PlatHandleKind kind, PlatHandle* out);
 
 // Folder tree walk. The callback gets the start folder's reference, the item's

@@ -558,6 +558,25 @@ TEST_F(ArchiveKindsTest, OnlyItemsOnDiskAreShownAsFilesOnRequest) {
   PlatCloseDirRef(ref);
 }
 
+TEST_F(ArchiveKindsTest, EntriesAreCountedInTheArchiveOrInANestedOne) {
+  PlatStream* archive = nullptr;
+  ASSERT_EQ(PlatOpenFile(dir_, "a.dat", PlatAccess::kRead, &archive), kPlatErrNone);
+  const struct {
+    const char* name;  // null: the archive itself
+    PlatError error;
+    uint32_t count;
+  } rows[] = {{nullptr, kPlatErrNone, 4},        {"sub", kPlatErrNone, 1},          {"plain", kPlatErrNone, 1},
+              {"f.txt", kPlatErrBadArchive, 0},  {"missing", kPlatErrNoFile, 0},    {"bad", kPlatErrBadArchive, 0}};
+  for (const auto& row : rows) {
+    uint32_t count = 99;
+    PlatError err = row.name ? PlatCountArchiveEntries(archive, std::string(row.name), &count)
+                             : PlatCountArchiveEntries(archive, &count);
+    EXPECT_EQ(err, row.error) << (row.name ? row.name : "itself");
+    EXPECT_EQ(count, row.count) << (row.name ? row.name : "itself");
+  }
+  PlatCloseFile(archive);
+}
+
 TEST_F(ArchiveKindsTest, TheCheckFlagTestsTheHeaderBeforeTheTables) {
   Write("notes.txt", "these are plain notes, longer than a header");
   static std::string target;

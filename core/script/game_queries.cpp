@@ -1,0 +1,80 @@
+#include "core/script/game_queries.h"
+
+#include <utility>
+
+#include "core/app/settings.h"
+#include "core/script/global_variables.h"
+
+namespace absent {
+
+int32_t StartingMusicVolume() {
+  const int32_t preferred = GetPreferredMusicVolume();
+  return preferred >= 0 ? preferred : 100;
+}
+
+}  // namespace absent
+
+// Each part that builds one of these objects sets its entries here.
+GameQueries gGameQueries{};
+
+bool QueryPlayerExists() { return gGameQueries.playerExists(); }
+
+int32_t QueryPlayerValue(PlayerValue value) { return QueryPlayerExists() ? gGameQueries.playerValue(value) : 0; }
+
+std::string QueryPlayerText(PlayerText text) { return QueryPlayerExists() ? gGameQueries.playerText(text) : std::string(); }
+
+bool QueryPlayerCarriesItem(std::string_view itemName) {
+  return QueryPlayerExists() && gGameQueries.playerCarriesItem(itemName);
+}
+
+QueryPoint QueryPlayerCell() { return QueryPlayerExists() ? gGameQueries.playerCell() : QueryPoint{}; }
+
+bool PlayerStaminaStop() {
+  return QueryPlayerExists() && gGameQueries.playerValue(PlayerValue::kStamina) <= 0 && IsGameInProgress();
+}
+
+bool QueryItemExists(std::string_view name) { return gGameQueries.itemExists(name); }
+
+bool QueryCurrentLocationName(std::string* name) {
+  std::string found;
+  if (!gGameQueries.currentLocationName(&found)) return false;
+  if (name != nullptr) *name = std::move(found);
+  return true;
+}
+
+int32_t QueryCurrentLocationKind() { return gGameQueries.currentLocationKind(); }
+
+Map* QueryCurrentMap() { return gGameQueries.currentMap(); }
+
+int32_t QueryMapCharacterCount() { return QueryCurrentMap() != nullptr ? gGameQueries.mapCharacterCount() : 0; }
+
+int32_t QueryMapDeadCharacterCount() {
+  return QueryCurrentMap() != nullptr ? gGameQueries.mapDeadCharacterCount() : 0;
+}
+
+int32_t QueryEncounterCharacterCount() {
+  return QueryCurrentMap() != nullptr ? gGameQueries.encounterCharacterCount() : 0;
+}
+
+QueryPoint QueryCameraPosition() { return QueryCurrentMap() != nullptr ? gGameQueries.cameraPosition() : QueryPoint{}; }
+
+bool QueryCameraLocked() { return QueryPlayerExists() && QueryCurrentMap() != nullptr && gGameQueries.cameraAway(); }
+
+int32_t QueryMusicVolume() { return gGameQueries.musicVolume(); }
+
+std::string QueryMusicName() { return gGameQueries.musicName(); }
+
+bool QueryGameLoading() { return gGameQueries.progressDialogOpen(); }
+
+PlaceGuard NotePlace() {
+  PlaceGuard place;
+  place.map = QueryCurrentMap();
+  QueryCurrentLocationName(&place.locationName);
+  return place;
+}
+
+bool IsSamePlace(const PlaceGuard& noted) {
+  if (QueryCurrentMap() != noted.map) return false;
+  std::string name;
+  return QueryCurrentLocationName(&name) && name == noted.locationName;
+}
