@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/app/settings.h"
+#include "core/rules/player_queries.h"
 #include "core/script/global_variables.h"
 
 namespace absent {
@@ -15,7 +16,13 @@ int32_t StartingMusicVolume() {
 }  // namespace absent
 
 // Each part that builds one of these objects sets its entries here.
-GameQueries gGameQueries{};
+GameQueries gGameQueries{
+    .playerExists = PlayerExistsAnswer,
+    .playerValue = PlayerValueAnswer,
+    .playerText = PlayerTextAnswer,
+    .playerCarriesItem = PlayerCarriesItemAnswer,
+    .playerCell = PlayerCellAnswer,
+};
 
 bool QueryPlayerExists() { return gGameQueries.playerExists(); }
 
