@@ -6,7 +6,10 @@
 
 #include "core/records/character_class.h"
 #include "core/records/race.h"
+#include "core/records/npc_definition.h"
 #include "core/records/skill_table.h"
+#include "core/data/text_utils.h"
+#include "tests/fixtures/data_stream_fixtures.h"
 #include "core/rules/character.h"
 #include "core/rules/character_pictures.h"
 #include "core/rules/facing.h"
@@ -206,6 +209,76 @@ TEST_F(RulesTest, PlayerPictureNameFallsBackToTheDefault) {
   EXPECT_EQ(GetPlayerPictureName(), "hero");
   SetPlayerPictureName("");
   EXPECT_EQ(GetPlayerPictureName(), GetDefaultPlayerPictureName());
+}
+
+
+TEST_F(RulesTest, ACharacterFromADefinition) {
+  kqtest::AddSpell("Fire", {});
+  kqtest::ItemSpec club;
+  club.type = 1;
+  club.triggers.assign(5, kqtest::EmptyTrigger());
+  kqtest::AddItem("Club", club);
+  kqtest::NpcSpec spec;
+  spec.picture = "wolf";
+  spec.values[0] = 20;
+  spec.values[7] = 12;
+  spec.values[21] = 4;
+  spec.values[22] = 800;
+  spec.values[25] = -5;
+  spec.items = {"Club", "Missing"};
+  spec.spells = {"Fire", "Missing"};
+  spec.behaviour = {3, 500, 2, 1, 7, 8};
+  auto stream = kqtest::MemoryStreamOf(kqtest::BuildNpcBytes(spec));
+  stream->SetPath("NPCs/Wolf");
+  NpcDefinition definition(*stream);
+  SeedRandom(42);
+  kqtest::DrawReplay replay(42);
+  Character wolf(definition);
+  EXPECT_EQ(wolf.rollKey, replay.InRange(0, 499));
+  EXPECT_EQ(RandomInRange(0, 32767), replay.InRange(0, 32767)) << "no attribute roll";
+  EXPECT_EQ(wolf.definitionName, "Wolf");
+  EXPECT_EQ(wolf.pictureName, "wolf");
+  EXPECT_EQ(wolf.maxStamina, 20);
+  EXPECT_EQ(wolf.stamina, 0) << "full only once placed";
+  EXPECT_EQ(wolf.strength, 12);
+  EXPECT_EQ(wolf.engageRange, 4);
+  EXPECT_EQ(wolf.combatInterval, 800);
+  EXPECT_EQ(wolf.gold, -5);
+  EXPECT_EQ(wolf.side, -1);
+  EXPECT_EQ(wolf.combatStyle, 3);
+  EXPECT_EQ(wolf.goalY, 8);
+  EXPECT_EQ(wolf.eventCount, 4);
+  wolf.CreateInventoryFromDefinition();
+  ASSERT_EQ(wolf.inventory.size(), 1u);
+  EXPECT_EQ(wolf.inventory[0]->GetName(), "Club");
+  EXPECT_EQ(wolf.knownSpells, (std::vector<Spell*>{FindSpellByName("Fire")}));
+}
+
+TEST_F(RulesTest, WornBonusesLeaveTheBaseValuesAndClassesLimitItems) {
+  Character c;
+  c.baseStrength = 15;
+  Item gloves;
+  gloves.itemType = 6;
+  gloves.bonuses.strength = 4;
+  gloves.bonuses.maxStamina = 2;
+  c.worn[6] = &gloves;
+  c.baseMaxStamina = 30;
+  c.RemoveWornItemBonuses();
+  EXPECT_EQ(c.baseStrength, 11);
+  EXPECT_EQ(c.baseMaxStamina, 28);
+  c.worn.fill(nullptr);
+
+  kqtest::ClassSpec archer;
+  archer.weapons = {0, 1, 0, 0, 0};
+  kqtest::AddClass("Archer", archer);
+  Item sword;
+  sword.itemType = 1;
+  sword.itemKind = 1;
+  EXPECT_TRUE(sword.CanBeUsedBy(c)) << "no class uses anything";
+  c.SetClass(FindClassByName("Archer"));
+  EXPECT_FALSE(sword.CanBeUsedBy(c));
+  sword.itemKind = 2;
+  EXPECT_TRUE(sword.CanBeUsedBy(c));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "core/rules/spell_queue.h"
 #include "core/saves/player_picture.h"
 #include "core/script/action_table.h"
+#include "core/script/conditions.h"
+#include "core/script/game_queries.h"
 #include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "core/script/retire_list.h"
@@ -220,6 +222,23 @@ TEST_F(RulesTest, EveryPlayerRowHasAHandler) {
     ASSERT_NE(row, nullptr) << type;
     EXPECT_NE(row->handler, nullptr) << type;
   }
+}
+
+
+// The player's answers reach scripts: the stamina stop, carried items and
+// the values conditions name.
+TEST_F(RulesTest, ScriptsSeeThePlayer) {
+  kqtest::AddItem("Ring", {});
+  Character& p = MakePlayer();
+  p.gold = 0;
+  RunActions({{"", "A", {"Stamina", "1", "0"}}});
+  EXPECT_TRUE(PlayerStaminaStop());
+  p.stamina = 10;
+  EXPECT_FALSE(PlayerStaminaStop());
+  p.AddItemCopy(FindItemByName("Ring"));
+  EXPECT_TRUE(QueryPlayerCarriesItem("ring"));
+  EXPECT_TRUE(EvaluateCondition("Strength,is equal to,10****Stamina Points,is greater than,9", "0"));
+  EXPECT_FALSE(EvaluateCondition("Gold,is greater than,0", "0"));
 }
 
 }  // namespace
