@@ -14,6 +14,7 @@
 #include "core/records/skill_table.h"
 #include "core/records/spell.h"
 #include "core/records/value_bonuses.h"
+#include "presentation/graphics/layer.h"
 #include "presentation/graphics/pixel_buffer.h"
 
 Character* gPlayer = nullptr;
@@ -75,8 +76,8 @@ void FreeAttached(AttachedPicture*& picture) {
 }  // namespace
 
 AttachedPicture::~AttachedPicture() {
-  // The map's drawing shows these pictures; until it does, none is ever
-  // shown, so only the owned picture needs freeing here.
+  // Removing the sprite dirties the layer's place on the screen.
+  if (shown != 0 && layer != nullptr) layer->RemoveSprite(spritePosition);
   if (ownsPicture != 0) delete picture;
 }
 

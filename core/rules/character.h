@@ -48,7 +48,8 @@ struct AttachedPicture {
   uint8_t ownsPicture = 0;
   uint8_t shown = 0;
   Layer* layer = nullptr;
-  int32_t spritePosition = 0;
+  // The handle of the picture's sprite in that layer while shown.
+  uint64_t spritePosition = 0;
 };
 
 // One note of the party's journal: the key removal compares, the title the
