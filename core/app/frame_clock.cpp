@@ -17,18 +17,42 @@ FrameWait gLastWait = FrameWait::kNone;
 
 bool PacingOn() { return !gFramePacingStack.empty() && gFramePacingStack.back() != 0; }
 
+// The waits block in the host's event wait until this long before the frame
+// is due and read the clock in a loop only for the rest: a wake-up from the
+// wait is not precise enough to start a frame on time, a loop over the whole
+// wait keeps a core busy.
+constexpr double kSpinMarginMs = 2.0;
+
+// Whole milliseconds that may be slept before the spinning part of a wait.
+int32_t BlockableMs(double left) {
+  return static_cast<int32_t>(std::clamp(std::floor(left - kSpinMarginMs), 0.0, 1000.0));
+}
+
 // Pumps messages until the frame is due, sleeping in the host's event wait in
-// between so that an early frame does not keep a core busy.
+// between.
 void PumpUntilDue() {
   FrameClock& c = gFrameTiming;
   while (c.now < c.target && gFrameWaitCancelled == 0) {
     PumpMessages();
     c.now = gFrameClock->GetElapsedMs();
     if (c.now >= c.target || gFrameWaitCancelled != 0) break;
-    const double left = c.target - c.now;
-    WaitForMessage(static_cast<int32_t>(std::clamp(std::floor(left), 0.0, 1000.0)));
-    c.now = gFrameClock->GetElapsedMs();
+    if (const int32_t ms = BlockableMs(c.target - c.now); ms > 0) {
+      WaitForMessage(ms);
+      c.now = gFrameClock->GetElapsedMs();
+    }
   }
+}
+
+// Waits until the frame is due without dispatching messages.
+void SleepUntilDue() {
+  FrameClock& c = gFrameTiming;
+  for (;;) {
+    c.now = gFrameClock->GetElapsedMs();
+    const int32_t ms = BlockableMs(c.target - c.now);
+    if (ms < 1) break;
+    IdleWithoutPumping(ms);
+  }
+  while (c.now < c.target) c.now = gFrameClock->GetElapsedMs();
 }
 
 }  // namespace
@@ -109,7 +133,7 @@ void PaceFrame() {
         PumpUntilDue();
       } else {
         gLastWait = FrameWait::kSpin;
-        while (c.now < c.target) c.now = gFrameClock->GetElapsedMs();
+        SleepUntilDue();
       }
     }
   }

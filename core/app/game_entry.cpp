@@ -20,6 +20,7 @@
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
 #include "core/rules/spell_queue.h"
+#include "core/script/event.h"
 #include "core/script/retire_list.h"
 #include "host/host.h"
 #include "platform/files/plat_files.h"
@@ -42,9 +43,12 @@ constexpr const char* kCannotLoadText = "Cannot load the game.\n";
 constexpr const char* kFullscreenQuestion = "Do you want to play this game in fullscreen mode?";
 constexpr const char* kFullscreenKey = "fullscreen";
 
+// A font's colour is four bytes in the order the pixels hold them: blue,
+// green, red (alpha is always 255). Font 5, the money text, is yellow; fonts 3
+// and 8 are red.
 struct FontSpec {
   int32_t size;
-  uint8_t red, green, blue;
+  uint8_t blue, green, red;
   uint32_t style;  // 0 plain, 1 bold
 };
 
@@ -117,9 +121,9 @@ int32_t InitWindow() {
   if (const int result = gMainScene->Create(width, height, 24, 0); result != 0) return result;
   for (const FontSpec& f : kFonts) {
     PixelColor colour;
-    colour.red = f.red;
-    colour.green = f.green;
     colour.blue = f.blue;
+    colour.green = f.green;
+    colour.red = f.red;
     colour.alpha = 255;
     gMainScene->AddFont("", f.size, colour, f.style);
   }
@@ -144,6 +148,7 @@ int32_t InitWindow() {
 }
 
 void ShutdownGame() {
+  DrainRetired();
   gGameState = 0;
   if (gMainScene != nullptr) gMainScene->ClearAllLayers();
   ShutdownInput();
@@ -189,6 +194,7 @@ void ShutdownGame() {
 
 void QuitCurrentGame() {
   UpdateMenus(true);
+  CallEventName("QuitGame");
   gFrameWaitCancelled = 1;
   gGameState &= ~static_cast<uint32_t>(kGameRunning);
 }
@@ -214,19 +220,12 @@ int32_t StartEngine(const GameStart& start) {
   ResetSettings();
   if (ReadStartupConfig(start.configFolder) != 0) {
     ShowStartupError(kMissingDataText + GetDataPath());
-    ShutdownGame();
+    // Without a scenario the game made nothing to shut down but the frame
+    // clock, which goes so that a later start begins afresh.
+    FreeFrameClock();
     ShutdownPlatform();
     return 1;
   }
-  ResetInterfaceLayouts();
-  SetScreenWidth(640);
-  SetScreenHeight(480);
-  SetColorDepth(24);
-  SetScreenMode(kScreenModeWindowed);
-  SetScreenModeLocked(gStartupOptions.windowedLocked);
-  SetAttackKey(gStartupOptions.attackKey);
-  SetBlockKey(gStartupOptions.blockKey);
-  SetJournalKey(gStartupOptions.journalKey);
   stages.Mark("Media drivers init");
   if (!ReadOptions(GetDataPath(), gDataPathIsArchive != 0)) return FailStartup(kCannotLoadText);
   stages.Mark("ReadOptions");
@@ -245,6 +244,8 @@ int32_t StartEngine(const GameStart& start) {
   gMenuQuitHandler = QuitCurrentGame;
   SetMenuCommandHandler(HandleMenuCommand);
   stages.Mark("AddCustomMenus");
+  if (gHostStarted) host::SetCursor(host::Cursor::kHidden);
+  CallEventName("StartGame");
   if (gHostStarted) host::SetCursor(host::Cursor::kHidden);
   return 0;
 }

@@ -32,16 +32,18 @@ void HotKeyList::Read(DataStream& stream) {
     auto entry = std::make_unique<HotKeyEntry>();
     stream.ReadString(entry->key);
     entry->exactCase = stream.ReadInt16();
-    stream.ReadShiftedString(entry->eventName, ShiftDirection::kAdd);
+    std::string eventName;
+    stream.ReadShiftedString(eventName, ShiftDirection::kAdd);
+    entry->event = LoadEventByName(eventName);
     entries_.push_back(std::move(entry));
   }
   SetLoaded(true);
 }
 
-int32_t HotKeyList::Check(const HotKeyInput& input) const {
+bool HotKeyList::Check(const HotKeyInput& input) const {
   for (size_t i = 0; i < entries_.size(); ++i) {
     const HotKeyEntry& entry = *entries_[i];
-    if (entry.eventName.empty()) continue;
+    if (entry.event == nullptr) continue;
     const uint8_t c = entry.key.empty() ? 0 : static_cast<uint8_t>(entry.key[0]);
     int32_t slot = -1;
     if (entry.exactCase == 0) {
@@ -57,9 +59,12 @@ int32_t HotKeyList::Check(const HotKeyInput& input) const {
     // The slot that was found down is the one released: a capital key
     // matched through its lower-case slot must not fire again every frame.
     if (input.releaseKey != nullptr) input.releaseKey(slot);
-    return static_cast<int32_t>(i);
+    // The event may end the list's owner; nothing of the list is touched
+    // after it runs.
+    RunEventCopy(entry.event.get());
+    return true;
   }
-  return -1;
+  return false;
 }
 
 const HotKeyEntry* HotKeyList::GetEntry(int32_t i) const {

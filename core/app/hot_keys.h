@@ -5,21 +5,24 @@
 //
 // Stored form (big-endian): i16 count n (0 or less: none), then n entries of
 // {key: length byte + bytes, of which only the first counts; exactCase: i16;
-//  event name: length byte + bytes, byte i from 1 stored minus i}.
+//  event name: length byte + bytes, byte i from 1 stored minus i}. Each
+// entry's event is loaded when the list is read.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/records/scenario_record.h"
+#include "core/script/event.h"
 
 class DataStream;
 
 struct HotKeyEntry {
   std::string key;
   uint16_t exactCase = 0;
-  // The event the entry runs; an entry with an empty name never fires.
-  std::string eventName;
+  // The event the entry runs; null when none of its name loaded, and such an
+  // entry never fires.
+  std::unique_ptr<Event> event;
 };
 
 // How a check reads and consumes the keys of the frame (the input state's
@@ -43,9 +46,9 @@ class HotKeyList : public ScenarioRecord {
   // without exactCase the key's lower or upper case form counts, with it only
   // the key as stored (letter keys arrive lower-cased, so an exact capital
   // never fires). The fired key is released so that only a repeated or new
-  // key-down fires it again. Returns the fired entry's index, -1 for none;
-  // the caller runs that entry's event.
-  int32_t Check(const HotKeyInput& input) const;
+  // key-down fires it again. A copy of the fired entry's event runs; true
+  // when an entry fired.
+  bool Check(const HotKeyInput& input) const;
 
   // The count always equals the entries held.
   uint32_t GetEntryCount() const { return static_cast<uint32_t>(entries_.size()); }

@@ -5,6 +5,7 @@
 #include "core/app/input_state.h"
 #include "core/app/message_pump.h"
 #include "core/app/stopwatch.h"
+#include "core/script/retire_list.h"
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/graphics/pause_snapshot.h"
 #include "presentation/graphics/picture_pool.h"
@@ -86,6 +87,8 @@ bool MainLoopPass() {
     RereadKeyboardState();
   }
   PaceFrame();
+  // What events dropped during the frame is freed now, outside every step.
+  DrainRetired();
   return (gGameState & kGameRunning) != 0 && gLoop->result == 0;
 }
 

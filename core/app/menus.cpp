@@ -5,8 +5,10 @@
 #include "core/app/main_loop.h"
 #include "core/app/menus_custom_list.h"
 #include "core/app/message_pump.h"
+#include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "host/host_web.h"
+#include "presentation/dialogs/small_dialogs.h"
 #include "presentation/graphics/pause_snapshot.h"
 #include "presentation/window/game_window.h"
 
@@ -141,9 +143,18 @@ MenuCommand DecodeMenuCommand(int32_t id) {
   return {};
 }
 
+namespace {
+
+void RunCustomMenuEntry(int32_t slot, int32_t index) {
+  if (const CustomMenuList* list = GetCustomMenuList(slot)) list->RunEntry(index);
+}
+
+}  // namespace
+
 void HandleMenuCommand(int32_t id) {
   const MenuCommand command = DecodeMenuCommand(id);
-  switch (command.kind) {
+  // While an event runs every menu command is ignored; the pump still runs.
+  switch (gEventRunning != 0 ? MenuCommandKind::kNone : command.kind) {
     case MenuCommandKind::kExit:
       if (gMenuQuitHandler != nullptr) {
         gMenuQuitHandler();
@@ -154,6 +165,7 @@ void HandleMenuCommand(int32_t id) {
       break;
     case MenuCommandKind::kFileItem:
     case MenuCommandKind::kGameItem:
+      RunCustomMenuEntry(command.slot, command.index);
       gFrameWaitCancelled = 1;
       break;
     case MenuCommandKind::kAbout:
@@ -162,7 +174,8 @@ void HandleMenuCommand(int32_t id) {
       // paused view comes back afterwards with a full redraw.
       PixelBuffer* snapshot = gScreenSnapshot;
       gScreenSnapshot = nullptr;
-      // The About dialog and the item's event run here, once the engine has them.
+      if (command.kind == MenuCommandKind::kAbout) RunModalDialog(new AboutDialog());
+      if (command.kind == MenuCommandKind::kHelpItem) RunCustomMenuEntry(command.slot, command.index);
       gScreenSnapshot = snapshot;
       if (snapshot != nullptr) ClearMainScene();
       ResetFrameClock();

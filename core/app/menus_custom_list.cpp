@@ -1,5 +1,8 @@
 #include "core/app/menus_custom_list.h"
 
+#include <string>
+#include <utility>
+
 #include "core/data/data_stream.h"
 
 std::array<std::unique_ptr<CustomMenuList>, kCustomMenuSlots> gCustomMenus;
@@ -7,12 +10,17 @@ std::array<std::unique_ptr<CustomMenuList>, kCustomMenuSlots> gCustomMenus;
 CustomMenuList::CustomMenuList(DataStream& stream) : ScenarioRecord(stream) { Read(stream); }
 
 void CustomMenuList::Read(DataStream& stream) {
-  stream.ReadString(title_);
+  // The title replaces the old one, even when the record is cut short.
+  std::string title;
+  stream.ReadString(title);
+  title_ = std::move(title);
   const int32_t count = static_cast<int16_t>(stream.ReadInt16());
   for (int32_t i = 0; i < count; ++i) {
     CustomMenuEntry entry;
     stream.ReadShiftedString(entry.name, ShiftDirection::kAdd);
-    stream.ReadShiftedString(entry.eventName, ShiftDirection::kAdd);
+    std::string eventName;
+    stream.ReadShiftedString(eventName, ShiftDirection::kAdd);
+    entry.event = LoadEventByName(eventName);
     entries_.push_back(std::move(entry));
   }
   SetLoaded(true);
@@ -26,6 +34,11 @@ std::string CustomMenuList::GetEntryName(int32_t i) const {
 const CustomMenuEntry* CustomMenuList::GetEntry(int32_t i) const {
   if (i < 0 || static_cast<size_t>(i) >= entries_.size()) return nullptr;
   return &entries_[static_cast<size_t>(i)];
+}
+
+void CustomMenuList::RunEntry(int32_t i) const {
+  // The entry's event runs as a copy: the list may be changed while it runs.
+  if (const CustomMenuEntry* entry = GetEntry(i)) RunEventCopy(entry->event.get());
 }
 
 CustomMenuList* GetCustomMenuList(int32_t slot) {

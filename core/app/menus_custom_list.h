@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/records/scenario_record.h"
+#include "core/script/event.h"
 
 class DataStream;
 
@@ -28,16 +29,18 @@ enum : int32_t {
 };
 
 struct CustomMenuEntry {
-  std::string name;       // "-" is a separator; "Name/k" has the shortcut Ctrl+K
-  std::string eventName;  // the event the item runs
+  std::string name;  // "-" is a separator; "Name/k" has the shortcut Ctrl+K
+  // The event the item runs, loaded when the list is read; null when none of
+  // its name loaded.
+  std::unique_ptr<Event> event;
 };
 
 class CustomMenuList : public ScenarioRecord {
  public:
   // Named from the stream, then one record read.
   explicit CustomMenuList(DataStream& stream);
-  // The title replaces the old one; the entries are appended; marks the list
-  // loaded.
+  // The title replaces the old one; the entries are appended, each with its
+  // event loaded; marks the list loaded.
   void Read(DataStream& stream);
 
   const std::string& GetTitle() const { return title_; }
@@ -46,6 +49,9 @@ class CustomMenuList : public ScenarioRecord {
   // Empty for an index out of range.
   std::string GetEntryName(int32_t i) const;
   const CustomMenuEntry* GetEntry(int32_t i) const;
+  // Runs a copy of the entry's event; nothing for an index out of range or
+  // an entry without event.
+  void RunEntry(int32_t i) const;
 
  private:
   std::string title_;

@@ -72,4 +72,13 @@ void WaitForMessage(int32_t timeoutMs) {
   if (gSource.wait(event, timeoutMs)) gWaiting = event;
 }
 
+void IdleWithoutPumping(int32_t timeoutMs) {
+  if (timeoutMs < 1) return;
+  if (gWaiting) {
+    gSource.sleep(timeoutMs);
+    return;
+  }
+  WaitForMessage(timeoutMs);
+}
+
 void ForgetWaitingMessage() { gWaiting.reset(); }

@@ -26,5 +26,9 @@ void SetMenuCommandHandler(MenuCommandHandler handler);
 int32_t PumpMessages();
 // Waits up to timeoutMs for an event and keeps it for the next PumpMessages.
 void WaitForMessage(int32_t timeoutMs);
+// Blocks up to timeoutMs without dispatching anything: in the host's event
+// wait, whose event is kept for the next PumpMessages, or, once an event is
+// kept, in a plain sleep.
+void IdleWithoutPumping(int32_t timeoutMs);
 // Drops an event kept by WaitForMessage (start-up and shutdown).
 void ForgetWaitingMessage();

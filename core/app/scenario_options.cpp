@@ -107,13 +107,16 @@ bool ReadOptionsFrom(DataStream& stream) {
   SetScenarioId(GetField(titleText, "::", 2));
 
   stream.ReadInt32();
-  std::string unused;
-  stream.ReadString(unused);
+  // Every string is read into a fresh one: a read past the end leaves its
+  // string as it was, which must then be empty, not the field before.
+  std::string reservedText;
+  stream.ReadString(reservedText);
   ReadPluginSwitches(stream);
   ReadInterfaceLayouts(stream);
   InitScenarioGlobals(stream);
   gGlobalHotKeyList = std::make_unique<HotKeyList>(stream);
-  stream.ReadShiftedString(unused, ShiftDirection::kAdd);
+  std::string reservedShifted;
+  stream.ReadShiftedString(reservedShifted, ShiftDirection::kAdd);
 
   SetAskPlayerName(ReadSigned16(stream) != 0);
   SetAskPlayerRace(ReadSigned16(stream) != 0);
@@ -126,12 +129,13 @@ bool ReadOptionsFrom(DataStream& stream) {
   SetShowMenuBar(ReadSigned16(stream) != 0);
   ReadCustomMenus(stream);
 
-  std::string text;
-  stream.ReadShiftedString(text, ShiftDirection::kSubtract);
-  SetDefaultPlayerPictureName(text);
+  std::string pictureName;
+  stream.ReadShiftedString(pictureName, ShiftDirection::kSubtract);
+  SetDefaultPlayerPictureName(pictureName);
   SetColorDepth(DepthOfCode(ReadSigned16(stream)));
-  stream.ReadShiftedString(text, ShiftDirection::kAdd);
-  SetMoneyItemName(text);
+  std::string moneyName;
+  stream.ReadShiftedString(moneyName, ShiftDirection::kAdd);
+  SetMoneyItemName(moneyName);
 
   // A size the screen cannot have would make the window and the back buffer
   // fail later, or allocate without bound; the file counts as damaged.

@@ -6,7 +6,9 @@
 #include "core/app/frame_clock.h"
 #include "core/app/game_state.h"
 #include "core/app/input_state.h"
+#include "core/app/menus_custom_list.h"
 #include "core/app/resources.h"
+#include "core/app/settings.h"
 #include "core/data/data_files.h"
 #include "core/data/data_path.h"
 #include "core/data/data_stream.h"
@@ -14,6 +16,7 @@
 #include "core/data/text_utils.h"
 #include "core/records/record_lists.h"
 #include "presentation/dialogs/dialog_stack.h"
+#include "presentation/dialogs/interface_layout.h"
 #include "presentation/graphics/blitter.h"
 #include "presentation/graphics/picture_loading.h"
 #include "presentation/graphics/picture_pool.h"
@@ -122,13 +125,27 @@ int32_t ReadStartupConfig(const std::string& folder) {
   CreateDialogPicturePool();
   ClearAllRecordLists();
 
+  ResetInterfaceLayouts();
+
+  // The screen and key defaults, which the scenario's options then override
+  // (all but a mode locked by "-w").
+  SetScreenWidth(640);
+  SetScreenHeight(480);
+  SetColorDepth(24);
+  SetScreenMode(kScreenModeWindowed);
   gStartupOptions = StartupOptions{};
   gStartupOptions.windowedLocked = FindOption(unused, text, "w");
   gStartupOptions.attackKey = KeyOption(text, "a", 'x');
   gStartupOptions.blockKey = KeyOption(text, "b", 'z');
   gStartupOptions.journalKey = KeyOption(text, "j", 'j');
+  SetScreenModeLocked(gStartupOptions.windowedLocked);
+  SetAttackKey(gStartupOptions.attackKey);
+  SetBlockKey(gStartupOptions.blockKey);
+  SetJournalKey(gStartupOptions.journalKey);
   gMapAttackKey = gStartupOptions.attackKey;
   gMapBlockKey = gStartupOptions.blockKey;
+
+  FreeCustomMenus();
 
   SetPictureLoader(LoadPoolPicture);
   gPermanentPicturePool = CreatePicturePool(kPicturePoolKindPermanent);

@@ -1,6 +1,7 @@
 #include "core/data/data_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -29,13 +30,25 @@ struct OpenDataFileRecord {
 };
 std::vector<OpenDataFileRecord> gOpenDataFiles;
 
+// Whether path begins with the scenario's data folder, ignoring ASCII case:
+// the picture pool asks for its pictures by lower-cased names, and the disk
+// finds names ignoring case too.
+bool StartsWithDataFolder(std::string_view path) {
+  const std::string& prefix = gScenarioDataFolder;
+  if (path.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(path[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Paths are built with the scenario's data folder in front; inside an archive
 // (a plugin's, for a folder-tree scenario) the same file is named without it.
 std::string_view ArchiveRelative(std::string_view path) {
-  const std::string& prefix = gScenarioDataFolder;
-  if (!gScenarioIsArchive && !prefix.empty() && path.size() >= prefix.size() &&
-      path.substr(0, prefix.size()) == prefix) {
-    return path.substr(prefix.size());
+  if (!gScenarioIsArchive && !gScenarioDataFolder.empty() && StartsWithDataFolder(path)) {
+    return path.substr(gScenarioDataFolder.size());
   }
   return path;
 }
@@ -64,9 +77,8 @@ bool UsesScenarioDisk() { return gCurrentArchive == nullptr && !gScenarioIsArchi
 bool InScenarioFolder(std::string_view path) {
   std::string normal(path);
   NormalizePath(normal);
-  const std::string& prefix = gScenarioDataFolder;
-  if (normal.size() < prefix.size() || normal.compare(0, prefix.size(), prefix) != 0) return false;
-  const std::string_view rest = std::string_view(normal).substr(prefix.size());
+  if (!StartsWithDataFolder(normal)) return false;
+  const std::string_view rest = std::string_view(normal).substr(gScenarioDataFolder.size());
   // The folder itself (a walk of the data folder) needs no more checking.
   return rest.empty() || IsConfinedDataName(rest);
 }

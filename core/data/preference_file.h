@@ -25,6 +25,8 @@ class PreferenceFile {
   // The key's value, empty when absent.
   std::string GetValue(std::string_view key) const;
   void SetValue(std::string_view value, std::string_view key);
+  // How many keys the table holds.
+  size_t GetKeyCount() const { return values_.size(); }
 
   // Empty when the system gives no configuration folder: every operation then
   // does nothing.

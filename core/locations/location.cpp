@@ -59,6 +59,14 @@ std::unique_ptr<Location> CreateLocationFromStream(DataStream& stream) {
 Location* GetCurrentLocation() { return gCurrentLocation; }
 void SetCurrentLocation(Location* location) { gCurrentLocation = location; }
 
+bool GetCurrentLocationName(std::string* name) {
+  if (gCurrentLocation == nullptr) return false;
+  if (name != nullptr) *name = gCurrentLocation->GetName();
+  return true;
+}
+
+int32_t GetCurrentLocationKind() { return gCurrentLocation != nullptr ? gCurrentLocation->GetKind() : 0; }
+
 void ReadAmbientSounds(DataStream& stream, AmbientSounds& sounds) {
   for (AmbientSoundSlot& slot : sounds) {
     stream.ReadString(slot.soundName);

@@ -79,6 +79,10 @@ std::unique_ptr<Location> CreateLocationFromStream(DataStream& stream);
 extern Location* gCurrentLocation;
 Location* GetCurrentLocation();
 void SetCurrentLocation(Location* location);
+// What scripts ask of the current location: false without one, else true
+// with its name stored; its kind, 0 without one.
+bool GetCurrentLocationName(std::string* name);
+int32_t GetCurrentLocationKind();
 
 // One ambient sound slot of a picture or map location: only the low byte of
 // the chance counts.

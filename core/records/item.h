@@ -126,5 +126,5 @@ class Item : public ScenarioRecord {
 
 // Plays a fired trigger's sound by name; none is installed until sounds can
 // play. Given the name after the trigger's event, never the trigger itself.
-using TriggerSoundPlayer = void (*)(const std::string& soundName);
+using TriggerSoundPlayer = void (*)(std::string_view soundName);
 void SetTriggerSoundPlayer(TriggerSoundPlayer player);

@@ -12,10 +12,10 @@ namespace {
 // that fill them when they are made.
 ActionRow gActionRows[kActionRowCount] = {
     {"D", 10, nullptr},                        // 0 dialog
-    {"Co", 5, nullptr},                        // 1 condition
+    {"Co", 5, DoConditionAction},              // 1
     {"Ca", 1, DoCallAction},                   // 2
     {"End", 0, DoEndAction},                   // 3
-    {"Change G", 3, nullptr},                  // 4 change global
+    {"Change G", 3, DoChangeGlobalAction},     // 4
     {"Te", 3, nullptr},                        // 5 teleport
     {"As", 7, nullptr},                        // 6 question
     {"A", 3, DoAttributeAction},               // 7
@@ -26,7 +26,7 @@ ActionRow gActionRows[kActionRowCount] = {
     {"Play ", 2, nullptr},                     // 12 music
     {"Movie D", 8, DoMovieDialogAction},       // 13
     {"Mo", 3, DoMovieAction},                  // 14
-    {"Ra", 3, nullptr},                        // 15 random
+    {"Ra", 3, DoRandomAction},                 // 15
     {"Eng", 1, nullptr},                       // 16 engine command
     {"Me", 1, nullptr},                        // 17 menu bar
     {"F", 2, nullptr},                         // 18 fade

@@ -4,6 +4,7 @@
 #include "core/data/data_files.h"
 #include "core/data/data_stream.h"
 #include "core/data/scenario_paths.h"
+#include "core/script/game_queries.h"
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/scene.h"
 
@@ -78,7 +79,7 @@ void Event::Run() {
 
   for (size_t i = 0; i < main_.size(); ++i) {
     main_[i].Execute();
-    if (gEventEndRequested != 0 || gEventAbortRequested != 0) break;
+    if (gEventEndRequested != 0 || gEventAbortRequested != 0 || PlayerStaminaStop()) break;
   }
 
   gCurrentEvent = savedEvent;

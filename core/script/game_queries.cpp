@@ -3,8 +3,11 @@
 #include <utility>
 
 #include "core/app/settings.h"
+#include "core/locations/location.h"
+#include "core/records/record_lists.h"
 #include "core/rules/player_queries.h"
 #include "core/script/global_variables.h"
+#include "presentation/dialogs/progress_dialog.h"
 
 namespace absent {
 
@@ -15,6 +18,12 @@ int32_t StartingMusicVolume() {
 
 }  // namespace absent
 
+namespace {
+
+bool ProgressDialogOpen() { return GetProgressDialog() != nullptr; }
+
+}  // namespace
+
 // Each part that builds one of these objects sets its entries here.
 GameQueries gGameQueries{
     .playerExists = PlayerExistsAnswer,
@@ -22,6 +31,10 @@ GameQueries gGameQueries{
     .playerText = PlayerTextAnswer,
     .playerCarriesItem = PlayerCarriesItemAnswer,
     .playerCell = PlayerCellAnswer,
+    .itemExists = ItemExists,
+    .currentLocationName = GetCurrentLocationName,
+    .currentLocationKind = GetCurrentLocationKind,
+    .progressDialogOpen = ProgressDialogOpen,
 };
 
 bool QueryPlayerExists() { return gGameQueries.playerExists(); }
@@ -36,9 +49,9 @@ bool QueryPlayerCarriesItem(std::string_view itemName) {
 
 QueryPoint QueryPlayerCell() { return QueryPlayerExists() ? gGameQueries.playerCell() : QueryPoint{}; }
 
-bool PlayerStaminaStop() {
-  return QueryPlayerExists() && gGameQueries.playerValue(PlayerValue::kStamina) <= 0 && IsGameInProgress();
-}
+bool PlayerOutOfStamina() { return QueryPlayerExists() && gGameQueries.playerValue(PlayerValue::kStamina) <= 0; }
+
+bool PlayerStaminaStop() { return PlayerOutOfStamina() && IsGameInProgress(); }
 
 bool QueryItemExists(std::string_view name) { return gGameQueries.itemExists(name); }
 

@@ -142,9 +142,11 @@ std::string QueryPlayerText(PlayerText text);
 bool QueryPlayerCarriesItem(std::string_view itemName);
 // The player's 0-based cell; (0, 0) without a player.
 QueryPoint QueryPlayerCell();
+// A player exists and its stamina is 0 or less: a skill table's level events
+// stop running then, in a game or not.
+bool PlayerOutOfStamina();
 // An event stops after an action that left the player without stamina, but
-// only during a game: a player exists, its stamina is 0 or less and a game
-// is in progress.
+// only during a game: PlayerOutOfStamina and a game is in progress.
 bool PlayerStaminaStop();
 
 bool QueryItemExists(std::string_view name);

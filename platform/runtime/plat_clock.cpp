@@ -1,6 +1,9 @@
 // The microsecond and millisecond clocks, kept in step with the tick count.
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "platform/runtime/plat_clock.h"
@@ -34,6 +37,25 @@ struct ClockState {
 std::mutex gClockMutex;
 ClockState gClock;
 PlatClockSources gSources = kSystemSources;
+
+// The clock-check timer fires once 4000 ms pass without a clock read. A read
+// only stores its time here; the timer, when it comes due, waits out what is
+// left of the 4000 ms after the latest read instead. So reads never wake the
+// timer's thread, which runs at most once per interval.
+std::atomic<bool> gClockCheckActive{false};
+std::atomic<bool> gClockCheckArmed{false};
+std::atomic<int64_t> gLastReadMicroseconds{0};
+
+int64_t SteadyMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void NoteClockRead() {
+  gLastReadMicroseconds.store(SteadyMicroseconds(), std::memory_order_relaxed);
+  // The timer is made unarmed: the first read arms it.
+  if (!gClockCheckArmed.exchange(true)) PlatSetTimerInterval(&gPlatClockCheckTimer, kPlatClockCheckInterval);
+}
 
 int64_t Scale(int64_t counter, int64_t unitsPerSecond, int64_t frequency) {
   if (frequency == unitsPerSecond) return counter;
@@ -81,7 +103,7 @@ Reading ReadClocks() {
     rearm = PlatClockCheckActive();
   }
   // Outside the clock's mutex: the timer's mutex may be held by its callback.
-  if (rearm) PlatSetTimerInterval(&gPlatClockCheckTimer, kPlatClockCheckInterval);
+  if (rearm) NoteClockRead();
   return reading;
 }
 
@@ -102,8 +124,25 @@ int32_t PlatClockCorrection() {
   return gClock.correction;
 }
 
+void PlatSetClockCheckActive(bool active) {
+  gClockCheckActive.store(active);
+  gClockCheckArmed.store(false);
+}
+
+bool PlatClockCheckActive() { return gClockCheckActive.load(); }
+
 void PlatClockCheckTimerProc(PlatTimer* timer, void* /*argument*/) {
-  // Touching the counter keeps it running on machines that idle it; the value is not needed.
-  static_cast<void>(gSources.counter());
+  const int64_t sinceRead = (SteadyMicroseconds() - gLastReadMicroseconds.load(std::memory_order_relaxed)) / 1000;
+  if (sinceRead < kPlatClockCheckInterval) {
+    // A clock was read since the timer was armed: its 4000 ms start there.
+    PlatSetTimerInterval(timer, static_cast<int32_t>(std::max<int64_t>(kPlatClockCheckInterval - sinceRead, 1)));
+    return;
+  }
+  {
+    // The sources are read under the lock that installs them. Touching the
+    // counter keeps it running on machines that idle it; the value is not needed.
+    std::lock_guard<std::mutex> lock(gClockMutex);
+    static_cast<void>(gSources.counter());
+  }
   PlatSetTimerInterval(timer, kPlatClockCheckInterval);
 }

@@ -50,8 +50,10 @@ int32_t PlatDisposeTimer(PlatTimer* timer);
 // The number of live timers.
 int PlatTimerCount();
 
-// The clock-check timer: made by start-up, re-armed for 4000 ms by every clock
-// read, and firing every 4000 ms while no clock is read.
+// The clock-check timer: made by start-up and firing once 4000 ms pass
+// without a clock read. The first read arms it; later reads only note their
+// time, and the timer, when due, waits out the rest of 4000 ms after the
+// latest read, so reading a clock never wakes the timer's thread.
 inline constexpr int32_t kPlatClockCheckInterval = 4000;
 extern PlatTimer gPlatClockCheckTimer;
 void PlatClockCheckTimerProc(PlatTimer* timer, void* argument);

@@ -33,7 +33,6 @@ PlatTimer gPlatClockCheckTimer = {};
 namespace {
 
 std::vector<PlatTimer*> gPlatTimers;  // changed under the global lock
-std::atomic<bool> gClockCheckActive{false};
 
 bool OnTimerThread(const PlatTimerState& state) { return state.threadId == std::this_thread::get_id(); }
 
@@ -88,10 +87,6 @@ void PlatTimerThreadProc(PlatTimer* timer, PlatTimerState* state) {
 }
 
 }  // namespace
-
-void PlatSetClockCheckActive(bool active) { gClockCheckActive.store(active); }
-
-bool PlatClockCheckActive() { return gClockCheckActive.load(); }
 
 int PlatTimerCount() {
   PlatEnterGlobalLock(nullptr);

@@ -8,7 +8,7 @@
 std::vector<Dialog*> gDialogStack;
 
 namespace {
-std::unique_ptr<PixelBuffer> gScrollBarPicture;
+std::shared_ptr<PixelBuffer> gScrollBarPicture;
 std::unique_ptr<PixelBuffer> gButtonFramePicture;
 }  // namespace
 
@@ -39,5 +39,6 @@ void FreeDialogPicturePool() {
 
 void SetScrollBarPicture(PixelBuffer* picture) { gScrollBarPicture.reset(picture); }
 PixelBuffer* GetScrollBarPicture() { return gScrollBarPicture.get(); }
+std::shared_ptr<PixelBuffer> GetScrollBarStrip() { return gScrollBarPicture; }
 void SetButtonFramePicture(PixelBuffer* picture) { gButtonFramePicture.reset(picture); }
 PixelBuffer* GetButtonFramePicture() { return gButtonFramePicture.get(); }

@@ -2,23 +2,12 @@
 // The open dialogs and the pictures all dialogs share: the stack that the main
 // loop steps and draws, the dialogs' picture pool, the scroll-bar strip and the
 // framed buttons' border pieces.
+#include <memory>
 #include <vector>
 
+#include "presentation/dialogs/dialog.h"
+
 class PixelBuffer;
-
-// What the frame loop needs of an open dialog; the dialogs derive from it.
-class Dialog {
- public:
-  virtual ~Dialog() = default;
-  // One input step with the frame's input.
-  virtual void Step() = 0;
-  // Draws the dialog into the scene when it needs it.
-  virtual void Draw() = 0;
-  bool IsRunning() const { return running; }
-
- protected:
-  bool running = false;
-};
 
 extern std::vector<Dialog*> gDialogStack;
 
@@ -33,5 +22,8 @@ void FreeDialogPicturePool();
 // Each setter deletes the previous picture and keeps the new one (null allowed).
 void SetScrollBarPicture(PixelBuffer* picture);
 PixelBuffer* GetScrollBarPicture();
+// The strip shared with the lists cut from it, which keep it alive after it
+// is replaced.
+std::shared_ptr<PixelBuffer> GetScrollBarStrip();
 void SetButtonFramePicture(PixelBuffer* picture);
 PixelBuffer* GetButtonFramePicture();

@@ -1,10 +1,17 @@
 #include "presentation/dialogs/interface_layout.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "core/data/data_stream.h"
+#include "presentation/graphics/bit_mask.h"
+#include "presentation/graphics/pixel_buffer.h"
 
 std::unique_ptr<InterfaceLayoutTable> gInterfaceLayouts;
+std::shared_ptr<PixelBuffer> gInterfacePicture;
+std::unique_ptr<BitMask> gInterfaceMask;
+std::string gInterfacePictureName;
 
 namespace {
 int32_t ReadSigned16(DataStream& stream) { return static_cast<int16_t>(stream.ReadInt16()); }
@@ -25,7 +32,10 @@ InterfaceLayout::InterfaceLayout(DataStream& stream, int32_t index) : index_(ind
 
 int32_t InterfaceLayout::Read(DataStream& stream) {
   stream.ReadInt16();
-  stream.ReadString(pictureName_);
+  // The picture name replaces the stored one, even when the record is cut short.
+  std::string pictureName;
+  stream.ReadString(pictureName);
+  pictureName_ = std::move(pictureName);
   const int32_t count = ReadSigned16(stream);
   if (count > 0) areas_.reserve(areas_.size() + static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) areas_.push_back(std::make_unique<LayoutArea>(stream));
@@ -58,6 +68,9 @@ void FreeInterfaceLayouts() {
   if (gInterfaceLayouts) {
     for (auto& layout : *gInterfaceLayouts) layout.reset();
   }
+  gInterfacePictureName.clear();
+  gInterfacePicture.reset();
+  gInterfaceMask.reset();
 }
 
 InterfaceLayout* GetInterfaceLayout(int32_t index) {

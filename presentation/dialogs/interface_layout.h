@@ -17,8 +17,11 @@
 #include <vector>
 
 #include "presentation/graphics/int_rect.h"
+#include "presentation/graphics/scene.h"
 
+class BitMask;
 class DataStream;
+class PixelBuffer;
 
 // Slots of the table: 0 to 33 come from the scenario's options file, 34 and
 // 35 always stay empty.
@@ -45,6 +48,8 @@ class InterfaceLayout {
   InterfaceLayout();
   // An empty layout for the slot, then one record read into it.
   InterfaceLayout(DataStream& stream, int32_t index);
+  // Removes the layout's layers from the main scene.
+  ~InterfaceLayout();
   InterfaceLayout(const InterfaceLayout&) = delete;
   InterfaceLayout& operator=(const InterfaceLayout&) = delete;
 
@@ -58,16 +63,48 @@ class InterfaceLayout {
   // Null for an index outside the stored areas.
   const LayoutArea* GetArea(int32_t i) const;
 
+  // Makes the layout the shown interface frame: the interface picture
+  // (built once per picture name, cut to its mask) on a background layer and
+  // a text layer above it. False when there is no interface picture.
+  bool Show();
+  // Removes the two layers; the interface picture and mask stay built.
+  void Hide();
+  // Makes the two layers visible again after every layer was hidden.
+  void ShowLayers();
+  // Whether the screen point lies on the interface picture's mask, whichever
+  // layout is asked and whether or not it is shown.
+  static bool IsOnInterface(int32_t x, int32_t y);
+  const LayerRef& GetBackgroundLayer() const { return backgroundLayer_; }
+  const LayerRef& GetTextLayer() const { return textLayer_; }
+
  private:
   int32_t index_ = 0;
   std::string pictureName_;
   std::vector<std::unique_ptr<LayoutArea>> areas_;
+  LayerRef backgroundLayer_;
+  LayerRef textLayer_;
+  // The interface picture the background layer shows, held until the layer
+  // is cleared or removed.
+  std::shared_ptr<PixelBuffer> shownPicture_;
 };
 
 using InterfaceLayoutTable = std::array<std::unique_ptr<InterfaceLayout>, kInterfaceLayoutSlots>;
 
 // Null until the options file has been read.
 extern std::unique_ptr<InterfaceLayoutTable> gInterfaceLayouts;
+
+// The interface picture of the last layout shown, cut to its mask's set
+// bits; shared with the background layers that show it. The mask is in
+// screen coordinates. The name is the picture name both were built from.
+extern std::shared_ptr<PixelBuffer> gInterfacePicture;
+extern std::unique_ptr<BitMask> gInterfaceMask;
+extern std::string gInterfacePictureName;
+
+// Layouts with fixed uses.
+inline constexpr int32_t kPictureLocationLayout = 16;
+inline constexpr int32_t kMapLocationLayout = 17;
+inline constexpr int32_t kInterfaceMaskLayout = 20;
+inline constexpr int32_t kViewArea = 28;
 
 // Forgets the table (start-up, before the options file is read).
 void ResetInterfaceLayouts();
@@ -76,7 +113,8 @@ void ResetInterfaceLayouts();
 // smaller count fills that many slots and leaves the others empty; a
 // negative count reads none.
 void ReadInterfaceLayouts(DataStream& stream);
-// Deletes every layout of the table (shutdown).
+// Deletes every layout of the table and the interface picture, mask and
+// name (shutdown).
 void FreeInterfaceLayouts();
 // The slot's layout; null for an empty slot, an index outside 0..35 or no table.
 InterfaceLayout* GetInterfaceLayout(int32_t index);

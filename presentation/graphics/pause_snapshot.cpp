@@ -13,6 +13,9 @@ uint8_t gScreenFadedOut = 0;
 namespace {
 
 constexpr uint8_t kPauseDimFactor = 127;
+// Whether gScreenSnapshot is the darkened picture a pause took (rather than a
+// fade's picture that a pause kept).
+bool gSnapshotIsPause = false;
 
 IntRect BackBufferRect(const Scene& scene) {
   const PixelBuffer* back = scene.GetBackBuffer();
@@ -34,6 +37,7 @@ void TakeDarkenedSnapshot(Scene& scene) {
     if (snapshot->CopyFrom(*back) == 0) {
       DimPixelRect(*snapshot, BackBufferRect(scene), kPauseDimFactor);
       SetScreenSnapshot(snapshot);
+      gSnapshotIsPause = true;
     } else {
       delete snapshot;
     }
@@ -50,6 +54,16 @@ void SetScreenSnapshot(PixelBuffer* picture) {
   if (gScreenSnapshot == picture) return;
   delete gScreenSnapshot;
   gScreenSnapshot = picture;
+  gSnapshotIsPause = false;
+}
+
+bool ScreenSnapshotIsPauseSnapshot() { return gScreenSnapshot != nullptr && gSnapshotIsPause; }
+
+void RetakePauseSnapshot() {
+  Scene* scene = GetMainScene();
+  if (gGamePaused == 0 || gScreenFadedOut != 0 || ScreenSnapshotIsPauseSnapshot() || scene == nullptr) return;
+  TakeDarkenedSnapshot(*scene);
+  InvalidateWholeScreen();
 }
 
 void InvalidateWholeScreen() {

@@ -16,5 +16,10 @@ void SetGamePaused(bool paused);
 
 // Replaces the snapshot (null frees it).
 void SetScreenSnapshot(PixelBuffer* picture);
+// Whether the snapshot shown is the darkened picture a pause took.
+bool ScreenSnapshotIsPauseSnapshot();
+// A pause that began while the screen was faded out kept the fade's picture;
+// once the screen is faded in again, it gets its own darkened one.
+void RetakePauseSnapshot();
 // Has the presenter show the whole screen again at once.
 void InvalidateWholeScreen();

@@ -84,13 +84,22 @@ void Fade(FadeDirection direction, int32_t sixtieths) {
   Invalidate(whole);
   PumpMessages();
   scene->EndRender();
-  // A pause that began during the fade keeps its own picture until it ends.
-  if (direction == FadeDirection::kIn && !GamePaused()) SetScreenSnapshot(nullptr);
+  // The fade-in's picture goes; only the darkened picture that a pause took
+  // during the fade stays until that pause ends. A paused fade left its last,
+  // half-bright frame on the window, which the back buffer replaces at once.
+  const bool pauseSnapshot = ScreenSnapshotIsPauseSnapshot();
+  if (direction == FadeDirection::kIn && !pauseSnapshot) {
+    SetScreenSnapshot(nullptr);
+    if (paused) InvalidateWholeScreen();
+  }
   if (!scene->suspendStack.empty()) {
     scene->suspendCount = scene->suspendStack.back();
     scene->suspendStack.pop_back();
   }
-  if (direction == FadeDirection::kIn) gScreenFadedOut = 0;
+  if (direction == FadeDirection::kIn) {
+    gScreenFadedOut = 0;
+    RetakePauseSnapshot();
+  }
   UpdateMenus(false);
   ClearClick();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,6 +89,11 @@ TEST_F(LooseScenarioTest, PicturesComeFromTheDisk) {
   EXPECT_EQ(LoadDataPicture(GetPicturePath("door")), nullptr);
   std::unique_ptr<PixelBuffer> x(LoadDataPicture(GetPicturePath("x")));
   EXPECT_NE(x, nullptr);
+  // The picture pool asks by lower-cased names; the data folder is still taken off.
+  std::string lower = GetPicturePath("x");
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::unique_ptr<PixelBuffer> pooled(LoadDataPicture(lower));
+  EXPECT_NE(pooled, nullptr);
   SetCurrentArchive(nullptr);
 
   // With plugins on, a plugin's picture of the same name comes before the
@@ -207,6 +213,11 @@ TEST_F(LooseScenarioTest, NoPathLeavesTheScenarioFolder) {
   std::sort(read.begin(), read.end());
   EXPECT_EQ(read, (std::vector<std::string>{"TOWN", "disk shield", "disk sword", "disk wand"}));
   EXPECT_EQ(Contents(root_ + "/Items/Sword"), "disk sword");
+  // The picture pool asks by lower-cased names: the data folder is found all the same.
+  std::string lower = root_ + "/Items/Sword";
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(Contents(lower), "disk sword");
+  EXPECT_TRUE(DataFileExists(lower));
 }
 
 TEST_F(LooseScenarioTest, AFifoAmongTheFilesIsSkippedWithoutBlocking) {

@@ -205,7 +205,7 @@ TEST(PlatTimer, DisposeJoinsOrRefusesCleanly) {
   EXPECT_EQ(self.fired.load(), 1);
 }
 
-TEST(PlatTimer, ClockReadsRearmTheClockCheckTimer) {
+TEST(PlatTimer, ClockReadsArmTheClockCheckTimerWithoutWakingIt) {
   PlatShutdownRuntime();
   ASSERT_EQ(PlatInitRuntime(), kPlatErrNone);
   ASSERT_NE(gPlatClockCheckTimer.state, nullptr);
@@ -214,9 +214,19 @@ TEST(PlatTimer, ClockReadsRearmTheClockCheckTimer) {
   const int32_t left = PlatSetTimerInterval(&gPlatClockCheckTimer, kPlatKeepInterval);
   EXPECT_GT(left, 2000);
   EXPECT_LE(left, kPlatClockCheckInterval);
-  // Many reads while the timer runs: each restarts its wait.
+  // Later reads only note their time: the timer's wait is not restarted.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
   for (int i = 0; i < 5000; ++i) PlatMicroseconds();
-  EXPECT_GT(PlatSetTimerInterval(&gPlatClockCheckTimer, kPlatKeepInterval), 2000);
+  const int32_t afterReads = PlatSetTimerInterval(&gPlatClockCheckTimer, kPlatKeepInterval);
+  EXPECT_LT(afterReads, kPlatClockCheckInterval - 50) << "no re-arm request per read";
+  EXPECT_GT(afterReads, 2000);
+  // When it comes due, the timer waits out the rest of 4000 ms after the
+  // latest read instead of firing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  PlatClockCheckTimerProc(&gPlatClockCheckTimer, nullptr);
+  const int32_t rest = PlatSetTimerInterval(&gPlatClockCheckTimer, kPlatKeepInterval);
+  EXPECT_LE(rest, kPlatClockCheckInterval - 90);
+  EXPECT_GT(rest, 2000);
   PlatShutdownRuntime();
   EXPECT_EQ(gPlatClockCheckTimer.state, nullptr);
 }

@@ -43,7 +43,7 @@ void RecordAction(const EventAction& action) {
   }
 }
 
-void RecordSound(const std::string& name) { gPlayedSounds.push_back(name); }
+void RecordSound(std::string_view name) { gPlayedSounds.emplace_back(name); }
 
 class ItemTest : public kqtest::RecordsTest {
  protected:

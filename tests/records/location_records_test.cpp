@@ -3,6 +3,11 @@
 // the middle of the folder walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/app/hot_keys.h"
 #include "core/app/scenario_files.h"
 #include "core/data/data_archive.h"
@@ -16,6 +21,7 @@
 #include "core/script/action_table.h"
 #include "core/script/event.h"
 #include "core/script/event_action.h"
+#include "core/script/game_queries.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/record_builder.h"
 #include "tests/records/records_test_support.h"
@@ -269,6 +275,41 @@ TEST_F(LocationRecordsTest, PluginLinksRunByNameInTheOrderAdded) {
   EXPECT_EQ(location->GetPluginLinks(), (std::vector<std::string>{"Second", "Missing", "First", "Second"}));
   location->RunPluginLinks();
   EXPECT_EQ(gRan, (std::vector<std::string>{"Second", "First", "Second"}));
+}
+
+TEST_F(LocationRecordsTest, TheQueriesAnswerFromTheRecords) {
+  kqtest::LocationSpec map;
+  map.kind = 10;
+  kqtest::LocationSpec shop;
+  shop.kind = 3;
+  kqtest::ItemSpec item;
+  item.triggers = {kqtest::EmptyTrigger(), kqtest::EmptyTrigger()};
+  for (const auto& [path, bytes] : std::vector<std::pair<std::string, std::string>>{
+           {"locations/defs/Forest", kqtest::BuildLocationBytes(map)},
+           {"locations/defs/Smith", kqtest::BuildLocationBytes(shop)}}) {
+    auto stream = RecordStream(bytes, path);
+    AddLocationFromStream(*stream);
+  }
+  auto itemStream = RecordStream(kqtest::BuildItemBytes(item), "items/Rope");
+  AddItemFromStream(*itemStream);
+  EXPECT_TRUE(QueryItemExists("ROPE"));
+  EXPECT_FALSE(QueryItemExists("Ladder"));
+
+  std::string name = "unchanged";
+  EXPECT_FALSE(QueryCurrentLocationName(&name));
+  EXPECT_EQ(QueryCurrentLocationKind(), 0);
+  const PlaceGuard nowhere = NotePlace();
+  EXPECT_FALSE(IsSamePlace(nowhere)) << "no current location is never the same place";
+
+  SetCurrentLocation(FindLocationByName("forest"));
+  EXPECT_TRUE(QueryCurrentLocationName(&name));
+  EXPECT_EQ(name, "Forest");
+  EXPECT_EQ(QueryCurrentLocationKind(), 10);
+  const PlaceGuard forest = NotePlace();
+  EXPECT_TRUE(IsSamePlace(forest));
+  SetCurrentLocation(FindLocationByName("smith"));
+  EXPECT_EQ(QueryCurrentLocationKind(), 3);
+  EXPECT_FALSE(IsSamePlace(forest)) << "the place changed";
 }
 
 }  // namespace

@@ -168,9 +168,13 @@ class PluginsTest : public kqtest::RecordsTest {
     EXPECT_EQ(GetGlobalVariableCount(), 2u);
     ASSERT_NE(gGlobalHotKeyList, nullptr);
     EXPECT_EQ(gGlobalHotKeyList->GetEntryCount(), 2u);
+    ASSERT_NE(gGlobalHotKeyList->GetEntry(1), nullptr);
+    EXPECT_NE(gGlobalHotKeyList->GetEntry(1)->event, nullptr) << "its event loads from the plugin";
     ASSERT_NE(GetCustomMenuList(kCustomMenuHelp), nullptr);
     EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetEntryCount(), 2);
     EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetEntryName(1), "Plugin help");
+    ASSERT_NE(GetCustomMenuList(kCustomMenuHelp)->GetEntry(1), nullptr);
+    EXPECT_NE(GetCustomMenuList(kCustomMenuHelp)->GetEntry(1)->event, nullptr);
     EXPECT_EQ(CountOpenDataFiles(), 0);
   }
 

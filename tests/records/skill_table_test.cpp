@@ -143,7 +143,8 @@ TEST_F(SkillTableTest, LevelEventsStopWhenThePlayerHasNoStaminaLeft) {
     std::vector<std::pair<int16_t, std::string>> entries;
     std::vector<std::string> ran;
   } rows[] = {
-      {{{0, "a"}, {3, "b"}, {0, "c"}, {3, "d"}}, {"a", "b"}},
+      // The second pass looks at "a" first, which is not of level 3, and ends.
+      {{{0, "a"}, {3, "b"}, {0, "c"}, {3, "d"}}, {"a"}},
       {{{0, "a"}, {0, "c"}, {5, "d"}, {3, "b"}}, {"a"}},
       {{{3, "b"}, {0, "a"}, {3, "d"}}, {"a", "b"}},
   };

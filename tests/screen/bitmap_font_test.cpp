@@ -7,7 +7,7 @@
 #include <string>
 
 #include "presentation/graphics/bitmap_font.h"
-#include "tests/screen/fake_rasteriser.h"
+#include "tests/fixtures/fake_rasteriser.h"
 
 namespace {
 

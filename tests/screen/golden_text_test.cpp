@@ -4,30 +4,21 @@
 
 #include <memory>
 
+#include "core/app/game_entry.h"
+#include "core/app/main_loop.h"
+#include "core/app/settings.h"
 #include "host/host.h"
 #include "host/host_test_hooks.h"
 #include "presentation/graphics/pixel_ops.h"
 #include "presentation/graphics/scene.h"
 #include "presentation/window/game_window.h"
 #include "presentation/window/screen_presenter.h"
-#include "tests/screen/golden_frames.h"
+#include "tests/fixtures/golden_frames.h"
 
 namespace {
 
 using screentest::CompareWithGolden;
 using screentest::Frame;
-
-// The nine fonts of the window start-up: size, colour bytes, style.
-struct StartupFont {
-  int32_t size;
-  PixelColor colour;
-  uint32_t style;
-};
-constexpr StartupFont kStartupFonts[9] = {
-    {14, {0, 0, 0, 255}, 0},           {14, {0, 0, 0, 255}, 1},        {12, {255, 155, 155, 255}, 1},
-    {12, {39, 39, 255, 255}, 1},       {12, {255, 255, 255, 255}, 1},  {12, {0, 255, 255, 255}, 1},
-    {14, {128, 128, 128, 255}, 0},     {14, {255, 255, 255, 255}, 0},  {14, {39, 39, 255, 255}, 0},
-};
 
 bool DefaultFaceInstalled() {
   BitmapFont probe;
@@ -36,37 +27,49 @@ bool DefaultFaceInstalled() {
   return probe.GetCellHeight() == 12;
 }
 
+// The scene and its nine fonts come from the engine's own window start-up, so
+// the frames show the fonts the game really makes.
 class GoldenTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(DefaultFaceInstalled()) << "the font family \"Liberation Sans\" is not installed; the golden "
                                            "frames are drawn with it (install fonts-liberation2)";
+    ASSERT_EQ(host::Init(), host::Status::kOk);
+  }
+  void TearDown() override {
+    ShutdownGame();
+    ResetSettings();
+    host::Shutdown();
   }
   void MakeScene(int32_t w, int32_t h) {
-    ASSERT_EQ(scene.Create(w, h, 24, 0), 0);
-    for (const StartupFont& f : kStartupFonts) ASSERT_GE(scene.AddFont("", f.size, f.colour, f.style), 0);
-    scene.currentFont = scene.GetFont(0);
-    back = scene.AddLayer(kLayerScreen);
-    text = scene.AddLayer(kLayerScreen);
+    ResetSettings();
+    SetScreenWidth(w);
+    SetScreenHeight(h);
+    SetScreenMode(kScreenModeWindowed);
+    ASSERT_EQ(InitWindow(), 0);
+    scene = gMainScene;
+    ASSERT_EQ(scene->fonts.size(), 9u);
+    back = scene->AddLayer(kLayerScreen);
+    text = scene->AddLayer(kLayerScreen);
     // A grey backdrop on which black, white and the colours all show.
     ASSERT_EQ(backdrop.Allocate(w, h, kPixelFormatOpaque24), 0);
     FillPixelRect(backdrop, {0, 0, w, h}, PixelColor{150, 140, 130, 255});
     FillPixelRect(backdrop, {0, 0, w / 2, h}, PixelColor{70, 60, 50, 255});
-    scene.SetCurrentLayer(back);
-    scene.SetSourcePicture(&backdrop);
-    scene.GetCurrentLayer()->AddSprite(nullptr, 0, 0);
-    scene.SetCurrentLayer(text);
+    scene->SetCurrentLayer(back);
+    scene->SetSourcePicture(&backdrop);
+    scene->GetCurrentLayer()->AddSprite(nullptr, 0, 0);
+    scene->SetCurrentLayer(text);
   }
   Frame Render() {
     Region out;
-    scene.Render(&out);
-    const PixelBuffer* b = scene.GetBackBuffer();
+    scene->Render(&out);
+    const PixelBuffer* b = scene->GetBackBuffer();
     Frame f{b->width, b->height, {}};
     f.bgr.assign(b->pixels, b->pixels + size_t(b->rowBytes) * size_t(b->height));
     return f;
   }
 
-  Scene scene;
+  Scene* scene = nullptr;
   PixelBuffer backdrop;
   LayerRef back, text;
 };
@@ -75,30 +78,29 @@ TEST_F(GoldenTextTest, NineStartupFonts) {
   MakeScene(360, 180);
   int32_t y = 4;
   for (int i = 0; i < 9; ++i) {
-    scene.currentFont = scene.GetFont(i);
+    scene->currentFont = scene->GetFont(i);
     // Mac OS Roman accents: 0x80 A-diaeresis, 0x8E e-acute, 0xA7 sharp s, 0xDB euro.
-    scene.DrawTextAt(6, y, std::string("Font ") + char('0' + i) + ": The quick brown fox, 0123 \x80\x8E\xA7\xDB");
-    y += scene.GetCurrentFontSize() + 5;
+    scene->DrawTextAt(6, y, std::string("Font ") + char('0' + i) + ": The quick brown fox, 0123 \x80\x8E\xA7\xDB");
+    y += scene->GetCurrentFontSize() + 5;
   }
   EXPECT_EQ(CompareWithGolden(Render(), "text_startup_fonts.png"), "");
 }
 
 TEST_F(GoldenTextTest, WrappedAndCentredText) {
   MakeScene(240, 160);
-  scene.currentFont = scene.GetFont(0);
+  scene->currentFont = scene->GetFont(0);
   const IntRect box{10, 8, 150, 100};
-  scene.DrawWrappedText(box, "A word-wrapped paragraph breaks its lines at the right edge.\rA return starts a new one.",
+  scene->DrawWrappedText(box, "A word-wrapped paragraph breaks its lines at the right edge.\rA return starts a new one.",
                         true);
-  scene.currentFont = scene.GetFont(4);
-  scene.DrawTextCentred({0, 120, 240, 40}, "Centred in the band");
+  scene->currentFont = scene->GetFont(4);
+  scene->DrawTextCentred({0, 120, 240, 40}, "Centred in the band");
   EXPECT_EQ(CompareWithGolden(Render(), "text_wrapped_centred.png"), "");
 }
 
 TEST_F(GoldenTextTest, MenuStripWithAnOpenMenu) {
-  ASSERT_EQ(host::Init(), host::Status::kOk);
   MakeScene(200, 120);
-  scene.currentFont = scene.GetFont(0);
-  scene.DrawTextAt(8, 40, "The game view");
+  scene->currentFont = scene->GetFont(0);
+  scene->DrawTextAt(8, 40, "The game view");
   Render();
   {
     GameWindow window(200, 120, 24, FullscreenMode::kWindowed, MenuBarMode::kShown, "kq", NativeHandles{});
@@ -110,7 +112,7 @@ TEST_F(GoldenTextTest, MenuStripWithAnOpenMenu) {
     ScreenPresenter presenter(&window, 200, 120);
     Region all;
     all.SetToRect({0, 0, 200, 120});
-    ASSERT_EQ(presenter.Present(*scene.GetBackBuffer(), all), 120);
+    ASSERT_EQ(presenter.Present(*scene->GetBackBuffer(), all), 120);
     Frame shown;
     int idle = 0;
     const host::WindowId id = window.GetHostWindow();
@@ -129,7 +131,6 @@ TEST_F(GoldenTextTest, MenuStripWithAnOpenMenu) {
     EXPECT_EQ(shown.height, 120 + host::MenuStripHeight(id));
     EXPECT_EQ(CompareWithGolden(shown, "menu_strip_open.png"), "");
   }
-  host::Shutdown();
 }
 
 }  // namespace

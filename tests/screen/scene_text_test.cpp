@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "presentation/graphics/scene.h"
-#include "tests/screen/fake_rasteriser.h"
+#include "tests/fixtures/fake_rasteriser.h"
 
 namespace {
 

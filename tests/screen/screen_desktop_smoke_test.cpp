@@ -16,7 +16,7 @@
 #include "presentation/window/screen_presenter.h"
 #include "tests/fixtures/test_paths.h"
 #include "tests/fixtures/xvfb_runner.h"
-#include "tests/screen/golden_frames.h"
+#include "tests/fixtures/golden_frames.h"
 
 namespace {
 

@@ -74,7 +74,6 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
       {"Play S", "media"},          {"Play ", "media"},         {"S", "media"},
       {"W", "media"},               {"Ref", "media"},           {"F", "media"},
       {"Me", "media"},              {"D", "game screens"},      {"As", "game screens"},
-      {"Co", "script conditions"},  {"Ra", "script conditions"}, {"Change G", "script conditions"},
   };
   std::vector<bool> listed(kActionRowCount, false);
   for (const auto& row : waiting) {

@@ -1,11 +1,17 @@
 #include "core/script/conditions.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
+
+#include "core/app/main_loop.h"
+#include "host/host.h"
 
 #include "core/script/actual_position.h"
 #include "core/script/event_action.h"
 #include "core/script/global_variables.h"
 #include "presentation/graphics/pause_snapshot.h"
+#include "presentation/window/game_window.h"
 #include "tests/script/script_test_support.h"
 #include "tests/script/scripted_world.h"
 
@@ -182,6 +188,22 @@ TEST_F(ConditionTest, ConditionVariablesOfTheGameState) {
   EXPECT_EQ(GetConditionVariable("Camera locked"), 0);
   EXPECT_EQ(GetConditionVariable("Gold"), 0);  // no player
   EXPECT_EQ(GetConditionVariable("game paused"), 0);
+}
+
+TEST_F(ConditionTest, GameFullscreenFollowsTheGameWindow) {
+  ASSERT_EQ(host::Init(), host::Status::kOk);
+  GameWindow* const saved = gMainWindow;
+  {
+    auto window = std::make_unique<GameWindow>(64, 48, 24, FullscreenMode::kWindowed, MenuBarMode::kHidden, "kq",
+                                               NativeHandles{});
+    ASSERT_EQ(window->Create(FullscreenMode::kWindowed), kGameWindowOk);
+    gMainWindow = window.get();
+    EXPECT_TRUE(EvaluateCondition("Game fullscreen,is equal to,0", "0"));
+    ASSERT_EQ(window->SetFullscreen(true), 0);
+    EXPECT_TRUE(EvaluateCondition("Game fullscreen,is equal to,1", "0"));
+    gMainWindow = saved;
+  }
+  host::Shutdown();
 }
 
 TEST_F(ConditionTest, CameraLockedNeedsPlayerAndMap) {

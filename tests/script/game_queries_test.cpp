@@ -33,6 +33,7 @@ TEST_F(GameQueriesTest, AbsentObjectsAnswerAsAbsent) {
   EXPECT_FALSE(QueryGameLoading());
   SetGameInProgress(true);
   EXPECT_FALSE(PlayerStaminaStop());  // no player, no stop
+  EXPECT_FALSE(PlayerOutOfStamina());
 }
 
 TEST_F(GameQueriesTest, MusicVolumeBeforeMusicIsThePreferredOne) {
@@ -64,13 +65,20 @@ TEST_F(GameQueriesTest, StaminaStopsOnlyDuringAGame) {
   struct Row {
     int32_t stamina;
     bool inGame;
-    bool stop;
-  } rows[] = {{0, true, true}, {-4, true, true}, {1, true, false}, {0, false, false}, {-4, false, false}};
+    bool eventStop;
+    bool outOfStamina;
+  } rows[] = {
+      {0, true, true, true},     {-4, true, true, true},   {1, true, false, false},
+      {0, false, false, true},   {-4, false, false, true}, {1, false, false, false},
+  };
   for (const Row& r : rows) {
     p[PlayerValue::kStamina] = r.stamina;
     SetGameInProgress(r.inGame);
-    EXPECT_EQ(PlayerStaminaStop(), r.stop) << r.stamina << (r.inGame ? " in a game" : " outside a game");
+    EXPECT_EQ(PlayerStaminaStop(), r.eventStop) << r.stamina << (r.inGame ? " in a game" : " outside a game");
+    EXPECT_EQ(PlayerOutOfStamina(), r.outOfStamina) << r.stamina;
   }
+  World().player.reset();
+  EXPECT_FALSE(PlayerOutOfStamina());
 }
 
 TEST_F(GameQueriesTest, PlaceGuardWatchesMapAndLocationName) {

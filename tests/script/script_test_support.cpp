@@ -9,16 +9,6 @@
 
 namespace kqtest {
 
-std::vector<std::string> gTrace;
-
-void TraceAction(const EventAction& action) { gTrace.push_back(action.GetParameter(0)); }
-
-ActionSpec TraceStep(const std::string& text, const std::string& label) {
-  ActionSpec spec{label, "Trace", std::vector<std::string>(10)};
-  spec.parameters[0] = text;
-  return spec;
-}
-
 std::unique_ptr<Event> EventOf(const EventSpec& spec) {
   auto stream = MemoryStreamOf(BuildEventBytes(spec));
   return std::make_unique<Event>(*stream);
@@ -48,7 +38,7 @@ void ScriptTest::TearDown() {
 
 void ScriptTest::MountEvents(const std::vector<NamedEvent>& events, std::vector<FolderSpec> more) {
   more.push_back(EventDefsFolder(events));
-  SetScenarioArchive(std::make_unique<DataArchive>(MemoryStreamOf(BuildArchive(more).bytes)));
+  MountArchive(more);
 }
 
 void ScriptTest::Declare(const std::vector<std::string>& names) {

@@ -9,17 +9,9 @@
 
 #include "core/script/event.h"
 #include "tests/fixtures/event_builder.h"
+#include "tests/fixtures/event_trace.h"
 
 namespace kqtest {
-
-// What the trace handler saw: p0 of each traced action, in order.
-extern std::vector<std::string> gTrace;
-// A handler that records its action's p0.
-void TraceAction(const EventAction& action);
-// The row whose handler tests replace by the trace ("T": journal, 10
-// parameters, no handler of its own here).
-inline constexpr int32_t kTraceRow = 35;
-ActionSpec TraceStep(const std::string& text, const std::string& label = "");
 
 // An event read from the bytes of the spec.
 std::unique_ptr<Event> EventOf(const EventSpec& spec);

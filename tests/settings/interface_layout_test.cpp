@@ -125,6 +125,11 @@ TEST_F(InterfaceLayoutTest, ReadAppendsAreasAndReplacesThePicture) {
   EXPECT_EQ(layout.GetPictureName(), "Two");
   ASSERT_EQ(layout.GetAreaCount(), 2);
   EXPECT_EQ(layout.GetArea(1)->GetName(), "y");
+  // A record cut before its picture name replaces the name by an empty one.
+  auto cut = MemoryStreamOf(std::string("\0\0", 2));
+  EXPECT_EQ(layout.Read(*cut), 0);
+  EXPECT_EQ(layout.GetPictureName(), "");
+  EXPECT_EQ(layout.GetAreaCount(), 2);
   layout.ClearAreas();
   EXPECT_EQ(layout.GetAreaCount(), 0);
 }

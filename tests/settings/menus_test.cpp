@@ -12,6 +12,8 @@
 #include "core/app/menus.h"
 #include "core/app/menus_custom_list.h"
 #include "core/app/message_pump.h"
+#include "core/data/data_files.h"
+#include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "host/host.h"
 #include "host/host_event.h"
@@ -21,6 +23,7 @@
 #include "host/host_window.h"
 #include "tests/fixtures/config_builder.h"
 #include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/event_trace.h"
 
 namespace kqtest {
 namespace {
@@ -71,6 +74,15 @@ class MenusTest : public ::testing::Test {
     gGameState = 0;
   }
 };
+
+TEST_F(MenusTest, ARecordCutInsideItsTitleLeavesTheHeldListWithoutTitle) {
+  LoadLists(Lists{{{"Item", "Event"}}, {}, {}});
+  ASSERT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetTitle(), "t");
+  auto cut = MemoryStreamOf(std::string("\2t", 2));
+  ReadCustomMenuList(*cut, kCustomMenuHelp);
+  EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetTitle(), "");
+  EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetEntryName(0), "Item");
+}
 
 TEST_F(MenusTest, BarBeforeTheScenarioItems) {
   InitMenus();
@@ -210,6 +222,34 @@ TEST_F(MenusTest, CommandsAndWhatTheyLeaveBehind) {
     EXPECT_EQ(gPolls, 1);  // the pump ran last
   }
   gScreenSnapshot = nullptr;
+}
+
+TEST_F(MenusTest, ItemsRunTheirEventsExceptWhileAnEventRuns) {
+  MountArchive({EventDefsFolder({{"Open", EventSpec({TraceStep("file 0")})},
+                                 {"Play", EventSpec({TraceStep("game 1")})},
+                                 {"Info", EventSpec({TraceStep("help 0")})}})});
+  LoadLists({{{"Info", "Info"}}, {{"Open", "Open"}}, {{"-", ""}, {"Play", "Play"}, {"None", "Missing"}}});
+  RemoveScenarioArchive();
+  ScopedTrace trace;
+  SetMessageSource(MessageSource{CountingPoll, nullptr, nullptr});
+  gGameState = kGameRunning;
+  for (int32_t id : {1300, 1401, 1500, 1402, 1301, 1400}) HandleMenuCommand(id);
+  EXPECT_EQ(gTrace, (std::vector<std::string>{"file 0", "game 1", "help 0"}));
+
+  // While an event runs: Exit and every item are ignored, the pump still runs.
+  gEventRunning = 1;
+  for (int32_t id : {1300, 1401, 1500, int32_t{kMenuExit}, int32_t{kMenuAbout}}) {
+    gPolls = 0;
+    gFrameWaitCancelled = 0;
+    gStopPumping = 0;
+    HandleMenuCommand(id);
+    EXPECT_EQ(gPolls, 1) << id;
+    EXPECT_EQ(gFrameWaitCancelled, 0) << id;
+    EXPECT_EQ(gStopPumping, 0) << id;
+  }
+  gEventRunning = 0;
+  EXPECT_EQ(gTrace.size(), 3u);
+  EXPECT_NE(gGameState & kGameRunning, 0u);
 }
 
 // Over the host's own window (the game window's menu font is not needed for

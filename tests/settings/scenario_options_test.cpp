@@ -18,6 +18,7 @@
 #include "presentation/graphics/pixel_buffer.h"
 #include "tests/fixtures/config_builder.h"
 #include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/event_trace.h"
 #include "tests/fixtures/scenario_builder.h"
 #include "tests/settings/settings_env.h"
 
@@ -175,7 +176,9 @@ TEST_F(ScenarioOptionsTest, OneFieldAtATime) {
        [] {
          EXPECT_EQ(GetGlobalVariableCount(), 2u);
          EXPECT_TRUE(GlobalVariableExists("Door"));
-         EXPECT_EQ(GetGlobalHotKeyList()->GetEntry(0)->eventName, "MapEvent");
+         ASSERT_NE(GetGlobalHotKeyList()->GetEntry(0), nullptr);
+         EXPECT_EQ(GetGlobalHotKeyList()->GetEntry(0)->key, "m");
+         EXPECT_EQ(GetGlobalHotKeyList()->GetEntry(0)->event, nullptr);  // no such event file
          EXPECT_EQ(GetInterfaceLayout(17)->GetPictureName(), "Frame");
          EXPECT_EQ(GetMoneyItemName(), "Gold");
        }},
@@ -292,8 +295,12 @@ std::string HandWrittenBytes() {
 
 // Where the fixed-size fields of the hand-written file sit.
 constexpr size_t kHandVersionAt = 0, kHandModeAt = 76, kHandWidthAt = 78, kHandHeightAt = 80, kHandSizeEnd = 82;
+// Where the title, the default picture and the depth code end.
+constexpr size_t kHandTitleEnd = 8, kHandPictureEnd = 97, kHandDepthEnd = 99;
 
 TEST_F(ScenarioOptionsTest, HandWrittenFile) {
+  // The entries' events are loaded as the lists are read.
+  MountArchive({EventDefsFolder({{"Ev", EventSpec({TraceStep("ran Ev")})}, {"S", EventSpec({TraceStep("ran S")})}})});
   const std::string bytes = HandWrittenBytes();
   auto stream = MemoryStreamOf(bytes);
   ASSERT_TRUE(ReadOptionsFrom(*stream));
@@ -320,7 +327,8 @@ TEST_F(ScenarioOptionsTest, HandWrittenFile) {
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(key->key, "q");
   EXPECT_EQ(key->exactCase, 1);
-  EXPECT_EQ(key->eventName, "Ev");
+  ASSERT_NE(key->event, nullptr);
+  EXPECT_EQ(key->event->MainActions().at(0).GetParameter(0), "ran Ev");
   EXPECT_FALSE(GetAskPlayerName());
   EXPECT_TRUE(GetAskPlayerRace());
   EXPECT_FALSE(GetAskPlayerClass());
@@ -333,7 +341,8 @@ TEST_F(ScenarioOptionsTest, HandWrittenFile) {
   ASSERT_NE(GetCustomMenuList(kCustomMenuHelp), nullptr);
   EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetTitle(), "H");
   EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetEntryName(0), "-");
-  EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetEntry(0)->eventName, "S");
+  ASSERT_NE(GetCustomMenuList(kCustomMenuHelp)->GetEntry(0)->event, nullptr);
+  EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp)->GetEntry(0)->event->MainActions().at(0).GetParameter(0), "ran S");
   EXPECT_EQ(GetCustomMenuList(kCustomMenuFile), nullptr);
   EXPECT_EQ(GetDefaultPlayerPictureName(), "pp");
   EXPECT_EQ(GetColorDepth(), 16);
@@ -349,6 +358,13 @@ TEST_F(ScenarioOptionsTest, HandWrittenFileCutShortNeedsItsScreenSize) {
     auto stream = MemoryStreamOf(std::string_view(bytes).substr(0, cut));
     EXPECT_EQ(ReadOptionsFrom(*stream), cut >= kHandSizeEnd) << "cut at " << cut;
     EXPECT_EQ(GetScreenWidth(), cut >= kHandSizeEnd ? 320 : 640) << "cut at " << cut;
+    // The fields after the cut read as empty texts and zeros, never as the
+    // text of an earlier field.
+    EXPECT_EQ(GetGameTitle(), cut >= kHandTitleEnd ? "A" : "") << "cut at " << cut;
+    EXPECT_EQ(GetScenarioId(), cut >= kHandTitleEnd ? "bc" : "") << "cut at " << cut;
+    EXPECT_EQ(GetDefaultPlayerPictureName(), cut >= kHandPictureEnd ? "pp" : "") << "cut at " << cut;
+    EXPECT_EQ(GetColorDepth(), cut >= kHandDepthEnd ? 16 : cut >= 2 ? 8 : 24) << "cut at " << cut;
+    EXPECT_EQ(GetMoneyItemName(), "") << "cut at " << cut;
   }
 }
 

@@ -97,6 +97,19 @@ TEST(EngineStart, FailuresTellThePlayerAndExitWithOne) {
   }
 }
 
+TEST(EngineStart, WithoutADataPathTheGameIsNotShutDown) {
+  EngineHarness harness;
+  harness.WriteStartupOptions("-f -p%p");
+  // The game's shutdown clears the whole state word; a start-up that found no
+  // scenario never runs it.
+  gGameState = kGamePausedByGame;
+  EXPECT_EQ(harness.Start(), 1);
+  EXPECT_EQ(gGameState, kGamePausedByGame);
+  EXPECT_EQ(gFrameClock, nullptr);
+  EXPECT_TRUE(gFramePacingStack.empty());
+  gGameState = 0;
+}
+
 TEST(EngineStart, FullscreenQuestionIsAskedOnceAndRemembered) {
   HarnessScenario scenario;
   scenario.config.screenMode = 0;
@@ -258,9 +271,10 @@ TEST(EngineStart, StartupOptionsReachTheSettings) {
 namespace {
 
 TEST(EngineStart, TheWindowGetsTheNineFonts) {
+  // The colours as the pixels hold them: blue, green, red.
   struct FontRow {
     int32_t size;
-    uint8_t red, green, blue;
+    uint8_t blue, green, red;
     uint32_t style;
   };
   const FontRow rows[9] = {
@@ -276,10 +290,16 @@ TEST(EngineStart, TheWindowGetsTheNineFonts) {
     const BitmapFont& font = *gMainScene->fonts[i];
     EXPECT_EQ(font.GetSize(), rows[i].size) << "font " << i;
     EXPECT_EQ(font.GetStyle(), rows[i].style) << "font " << i;
-    EXPECT_EQ(font.GetColor().red, rows[i].red) << "font " << i;
-    EXPECT_EQ(font.GetColor().green, rows[i].green) << "font " << i;
     EXPECT_EQ(font.GetColor().blue, rows[i].blue) << "font " << i;
+    EXPECT_EQ(font.GetColor().green, rows[i].green) << "font " << i;
+    EXPECT_EQ(font.GetColor().red, rows[i].red) << "font " << i;
     EXPECT_EQ(font.GetColor().alpha, 255) << "font " << i;
+  }
+  // The money text is yellow, fonts 3 and 8 red.
+  EXPECT_EQ(gMainScene->fonts[5]->GetColor(), (PixelColor{.blue = 0, .green = 255, .red = 255, .alpha = 255}));
+  for (const size_t red : {size_t{3}, size_t{8}}) {
+    EXPECT_EQ(gMainScene->fonts[red]->GetColor(), (PixelColor{.blue = 39, .green = 39, .red = 255, .alpha = 255}))
+        << "font " << red;
   }
   EXPECT_EQ(harness.Finish(), 0);
 }

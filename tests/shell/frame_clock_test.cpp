@@ -115,6 +115,37 @@ TEST_F(FrameClockTest, PumpWaitSleepsInTheHostWaitAndTheStackSwitchesPacingOff) 
   EXPECT_EQ(LastFrameWait(), FrameWait::kSkipped);
 }
 
+TEST_F(FrameClockTest, EarlyFramesBlockInTheEventWaitAndSpinOnlyTheLastMilliseconds) {
+  // Each clock read is 0.5 ms later; every wait must end 2 ms before the frame
+  // is due, whatever the clock said when it began.
+  for (const double ahead : {20.0, 40.0}) {
+    ScriptedPump::waitTimeouts.clear();
+    Arrange(ahead, 0, 500);
+    const double due = gFrameTiming.target + gFrameTiming.period;
+    PaceFrame();
+    EXPECT_EQ(LastFrameWait(), ahead > kPumpWaitThreshold ? FrameWait::kPump : FrameWait::kSpin) << ahead;
+    ASSERT_FALSE(ScriptedPump::waitTimeouts.empty()) << ahead << " ms early: no blocking wait";
+    EXPECT_EQ(ScriptedPump::waitTimeouts.front(), static_cast<int32_t>(ahead - 0.5 - 2.0)) << ahead;
+    for (const int32_t ms : ScriptedPump::waitTimeouts) EXPECT_GE(ms, 1) << ahead;
+    EXPECT_GE(gFrameTiming.now, due) << ahead;
+    EXPECT_EQ(ScriptedPump::sleeps, 0) << ahead;
+  }
+
+  // A message that ends the wait early is not dispatched by a wait that does
+  // not pump: the rest is slept, and the next pump carries the message out.
+  static int32_t handled = 0;
+  handled = 0;
+  SetMenuCommandHandler([](int32_t command) { handled = command; });
+  ScriptedPump::waitEvents.push_back(shelltest::Command(40002));
+  Arrange(20, 0, 500);
+  PaceFrame();
+  EXPECT_EQ(LastFrameWait(), FrameWait::kSpin);
+  EXPECT_EQ(handled, 0);
+  EXPECT_GT(ScriptedPump::sleeps, 0);
+  PumpMessages();
+  EXPECT_EQ(handled, 40002);
+}
+
 TEST_F(FrameClockTest, PausedPumpSleeps150MsAndCloseRequestEndsThePump) {
   gGameState = kGameRunning | kGamePaused;
   ScriptedPump::events.push_back(shelltest::Simple(host::EventKind::kCloseRequest));

@@ -158,9 +158,20 @@ TEST_F(FadeTest, PauseDuringFadeInKeepsThePauseSnapshot) {
   OnFrame(1, [this] { Pause(); });
   FadeIn(60);
   ASSERT_NE(gScreenSnapshot, nullptr) << "the fade's end does not take the pause's picture away";
+  EXPECT_EQ(Shown(), 127) << "the paused screen shows the darkened picture, not the fade's half-dark frame";
   EXPECT_EQ(gScreenFadedOut, 0);
   Resume();
   EXPECT_EQ(gScreenSnapshot, nullptr);
+
+  // Without a map a focus loss pauses the game without a snapshot of its own.
+  FadeOut(10);
+  levels.clear();
+  OnFrame(1, [] { gGameState |= kGamePaused; });
+  FadeIn(60);
+  EXPECT_EQ(levels.size(), 3u) << "two fade frames and the end's pump";
+  EXPECT_NE(gGameState & kGamePaused, 0u);
+  EXPECT_EQ(gScreenSnapshot, nullptr) << "the fade's half-bright picture does not outlive the fade";
+  EXPECT_EQ(gScreenFadedOut, 0);
 }
 
 TEST_F(FadeTest, SnapshotFreedInsideThePumpEndsTheFade) {

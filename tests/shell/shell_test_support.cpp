@@ -33,6 +33,8 @@ FakeClock::FakeClock() {
 FakeClock::~FakeClock() { SetStopwatchClock(nullptr); }
 
 std::deque<host::Event> ScriptedPump::events;
+std::deque<host::Event> ScriptedPump::waitEvents;
+std::vector<int32_t> ScriptedPump::waitTimeouts;
 std::function<void()> ScriptedPump::onPoll;
 int32_t ScriptedPump::sleeps = 0;
 int32_t ScriptedPump::sleptMs = 0;
@@ -46,9 +48,13 @@ bool Poll(host::Event& out) {
   ScriptedPump::events.pop_front();
   return true;
 }
-bool Wait(host::Event&, int32_t) {
+bool Wait(host::Event& out, int32_t timeoutMs) {
   ++ScriptedPump::waits;
-  return false;
+  ScriptedPump::waitTimeouts.push_back(timeoutMs);
+  if (ScriptedPump::waitEvents.empty()) return false;
+  out = ScriptedPump::waitEvents.front();
+  ScriptedPump::waitEvents.pop_front();
+  return true;
 }
 void Sleep(int32_t ms) {
   ++ScriptedPump::sleeps;
@@ -58,6 +64,8 @@ void Sleep(int32_t ms) {
 
 ScriptedPump::ScriptedPump() {
   events.clear();
+  waitEvents.clear();
+  waitTimeouts.clear();
   onPoll = nullptr;
   sleeps = sleptMs = waits = 0;
   SetMessageSource(MessageSource{Poll, Wait, Sleep});
@@ -67,6 +75,7 @@ ScriptedPump::~ScriptedPump() {
   ResetMessageSource();
   onPoll = nullptr;
   events.clear();
+  waitEvents.clear();
 }
 
 host::Event Key(host::EventKind kind, uint16_t virtualKey, uint8_t modifiers) {

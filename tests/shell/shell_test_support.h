@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "host/host_event.h"
 
@@ -21,12 +22,16 @@ class FakeClock {
 };
 
 // The message pump's events while a ScriptedPump lives: poll hands out the
-// queued events; each poll first calls onPoll when set. Sleeps are counted.
+// queued events; each poll first calls onPoll when set. A wait hands out one
+// of waitEvents when there is one. Sleeps and waits are counted, and the
+// waits' timeouts kept.
 class ScriptedPump {
  public:
   ScriptedPump();
   ~ScriptedPump();
   static std::deque<host::Event> events;
+  static std::deque<host::Event> waitEvents;
+  static std::vector<int32_t> waitTimeouts;
   static std::function<void()> onPoll;
   static int32_t sleeps;
   static int32_t sleptMs;

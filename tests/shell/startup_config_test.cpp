@@ -7,6 +7,9 @@
 #include "core/app/frame_clock.h"
 #include "core/app/game_state.h"
 #include "core/app/input_state.h"
+#include "core/app/menus_custom_list.h"
+#include "core/app/settings.h"
+#include "tests/fixtures/data_stream_fixtures.h"
 #include "platform/files/plat_files.h"
 #include "platform/runtime/plat_runtime.h"
 #include "presentation/dialogs/dialog_stack.h"
@@ -74,6 +77,8 @@ class ReadStartupConfigTest : public ::testing::Test {
     DeletePicturePool(gPermanentPicturePool);
     gGroundPicturePool = gGamePicturePool = gPermanentPicturePool = nullptr;
     FreeBlitTables();
+    FreeCustomMenus();
+    ResetSettings();
     gGameState = 0;
     gDataPathIsArchive = 0;
   }
@@ -117,7 +122,25 @@ TEST_F(ReadStartupConfigTest, DataPathRows) {
 }
 
 TEST_F(ReadStartupConfigTest, OptionsSetKeysModeAndTheRunningBit) {
+  // What an earlier scenario left is replaced by the start-up defaults.
+  SetScreenWidth(800);
+  SetScreenHeight(600);
+  SetColorDepth(16);
+  SetScreenMode(kScreenModeFullscreen);
+  SetAttackKey('q');
+  auto menu = kqtest::MemoryStreamOf(std::string("\1H\0\0", 4));
+  ReadCustomMenuList(*menu, kCustomMenuHelp);
+  ASSERT_NE(GetCustomMenuList(kCustomMenuHelp), nullptr);
   ASSERT_EQ(Run("-f -p" + archive + " -w -a x -bQ -jk"), 0);
+  EXPECT_EQ(GetScreenWidth(), 640);
+  EXPECT_EQ(GetScreenHeight(), 480);
+  EXPECT_EQ(GetColorDepth(), 24);
+  EXPECT_EQ(GetScreenMode(), kScreenModeWindowed);
+  EXPECT_TRUE(GetScreenModeLocked());
+  EXPECT_EQ(GetAttackKey(), ' ');
+  EXPECT_EQ(GetBlockKey(), 'Q');
+  EXPECT_EQ(GetJournalKey(), 'k');
+  EXPECT_EQ(GetCustomMenuList(kCustomMenuHelp), nullptr) << "the custom menu slots start empty";
   EXPECT_EQ(gDataPathIsArchive, 1);
   EXPECT_TRUE(gStartupOptions.windowedLocked);
   EXPECT_EQ(gStartupOptions.attackKey, ' ') << "a blank after the letter is the key";
@@ -135,6 +158,10 @@ TEST_F(ReadStartupConfigTest, OptionsSetKeysModeAndTheRunningBit) {
   ASSERT_EQ(Run("-p" + dir.path() + " -a -b"), 0);
   EXPECT_EQ(gDataPathIsArchive, 0);
   EXPECT_EQ(GetDataPath(), dir.path() + "/");
+  EXPECT_FALSE(GetScreenModeLocked());
+  EXPECT_EQ(GetAttackKey(), 'x');
+  EXPECT_EQ(GetBlockKey(), 'z');
+  EXPECT_EQ(GetJournalKey(), 'j');
   EXPECT_FALSE(gStartupOptions.windowedLocked);
   EXPECT_EQ(gStartupOptions.attackKey, 'x');
   EXPECT_EQ(gStartupOptions.blockKey, 'z');

@@ -1,11 +1,13 @@
 #include "presentation/dialogs/dialog_stack.h"
 
-#include <gtest/gtest.h>
-
 #include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/dialogs/dialog_env.h"
+
+namespace dialogtest {
 namespace {
 
 std::string gCalls;
@@ -13,7 +15,9 @@ std::string gCalls;
 // A dialog that notes its steps and draws as "<name>s" and "<name>d".
 class NotingDialog : public Dialog {
  public:
-  NotingDialog(char name, bool isRunning) : name_(name) { running = isRunning; }
+  NotingDialog(char name, bool isRunning) : Dialog(11, {}, DialogPicturePool::kCurrent), name_(name) {
+    running_ = isRunning;
+  }
   void Step() override { gCalls += std::string{name_, 's'}; }
   void Draw() override { gCalls += std::string{name_, 'd'}; }
 
@@ -21,7 +25,10 @@ class NotingDialog : public Dialog {
   char name_;
 };
 
-TEST(DialogStack, OnlyTheTopStepsAndOnlyRunningDialogsDraw) {
+class DialogStackTest : public DialogEnv {};
+
+TEST_F(DialogStackTest, OnlyTheTopStepsAndOnlyRunningDialogsDraw) {
+  UseLayout(11, {"about 100 80", {}});
   struct Row {
     const char* name;
     std::string stack;  // oldest first; upper case runs, lower case is closed
@@ -35,17 +42,17 @@ TEST(DialogStack, OnlyTheTopStepsAndOnlyRunningDialogsDraw) {
       {"closed dialogs are not drawn", "aBc", true, "Bd"},
   };
   for (const Row& row : rows) {
-    std::vector<NotingDialog> dialogs;
-    dialogs.reserve(row.stack.size());
-    for (const char c : row.stack) dialogs.emplace_back(static_cast<char>(std::toupper(c)), std::isupper(c) != 0);
-    gDialogStack.clear();
-    for (NotingDialog& d : dialogs) gDialogStack.push_back(&d);
+    std::vector<std::unique_ptr<NotingDialog>> dialogs;
+    for (const char c : row.stack) {
+      dialogs.push_back(std::make_unique<NotingDialog>(static_cast<char>(std::toupper(c)), std::isupper(c) != 0));
+    }
     gCalls.clear();
     EXPECT_EQ(StepTopDialog(), row.stepped) << row.name;
     DrawOpenDialogs();
     EXPECT_EQ(gCalls, row.calls) << row.name;
-    gDialogStack.clear();
+    while (!dialogs.empty()) dialogs.pop_back();
   }
 }
 
 }  // namespace
+}  // namespace dialogtest

@@ -1,0 +1,93 @@
+// The sample scenario idle in its window for 5 s, started and run as the game
+// runs it: the process's CPU time over those 5 s as a share of one core (the
+// clock-check timer's thread included), beside the spread of the frames'
+// start times around their 33.333 ms period, the baseline every frame is
+// paced to. Run it alone (--benchmark_filter=Idle) under a desktop or xvfb-run
+// to see the real window; the host's dummy driver works too.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/app/game_entry.h"
+#include "core/app/main_loop.h"
+
+namespace {
+
+constexpr double kPeriodMs = 1000.0 / 30.0;
+constexpr double kRunSeconds = 5.0;
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A folder whose "kq.cfg" names the sample's archive by its full path.
+std::string StartFolder() {
+  char pattern[] = "/tmp/kq_idle_XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return {};
+  const std::string folder = std::string(pattern) + "/";
+  std::ofstream(folder + "kq.cfg") << "-f -p" << KQ_SAMPLE_DIR << "Data/Data001.dat";
+  return folder;
+}
+
+void BM_IdleSampleFiveSeconds(benchmark::State& state) {
+  const std::string folder = StartFolder();
+  for (auto _ : state) {
+    if (folder.empty() || StartEngine(GameStart{folder}) != 0) {
+      state.SkipWithError("the sample does not start (build the sample_scenario target)");
+      break;
+    }
+    BeginMainLoop();
+    MainLoopPass();  // the first frame draws everything
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> starts;
+    const double cpuBefore = ProcessCpuSeconds();
+    const Clock::time_point begin = Clock::now();
+    for (;;) {
+      const double at = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+      if (at >= kRunSeconds * 1000.0) break;
+      starts.push_back(at);
+      if (!MainLoopPass()) break;
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    EndMainLoop();
+    FinishEngine();
+
+    std::vector<double> gaps;
+    for (size_t i = 1; i < starts.size(); ++i) gaps.push_back(starts[i] - starts[i - 1]);
+    if (gaps.empty()) {
+      state.SkipWithError("no frames ran");
+      break;
+    }
+    double sum = 0.0, squares = 0.0;
+    for (const double g : gaps) {
+      sum += g;
+      squares += (g - kPeriodMs) * (g - kPeriodMs);
+    }
+    std::sort(gaps.begin(), gaps.end());
+    state.counters["cpu_share_of_one_core"] = cpu / wall;
+    state.counters["frames"] = static_cast<double>(starts.size());
+    state.counters["frame_ms_mean"] = sum / static_cast<double>(gaps.size());
+    state.counters["frame_ms_rms_off_period"] = std::sqrt(squares / static_cast<double>(gaps.size()));
+    state.counters["frame_ms_min"] = gaps.front();
+    state.counters["frame_ms_p99"] = gaps[gaps.size() * 99 / 100];
+    state.counters["frame_ms_max"] = gaps.back();
+  }
+  std::remove((folder + "kq.cfg").c_str());
+  std::remove(folder.c_str());
+}
+
+}  // namespace
+
+BENCHMARK(BM_IdleSampleFiveSeconds)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

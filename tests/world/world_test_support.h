@@ -1,0 +1,31 @@
+#pragma once
+// Shared set-up of the world tests: an in-memory scenario archive of
+// pictures, animation definitions and events, the game's picture pool over
+// the data layer's picture loader, and everything put back after each test.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/event_builder.h"
+#include "tests/fixtures/scenario_builder.h"
+#include "tests/fixtures/world_builder.h"
+
+namespace kqtest {
+
+// A one-colour picture file of the size, as the archive stores it.
+MemberSpec PictureFile(const std::string& name, int32_t width, int32_t height);
+
+class WorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Mounts an archive of the "pictures" folder's members, the events and any
+  // further folders.
+  static void Mount(const std::vector<MemberSpec>& pictures, const std::vector<NamedEvent>& events = {},
+                    std::vector<FolderSpec> more = {});
+  // How many pictures the game pool holds.
+  static size_t PooledPictures();
+};
+
+}  // namespace kqtest
