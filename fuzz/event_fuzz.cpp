@@ -14,6 +14,8 @@
 #include "core/data/data_files.h"
 #include "core/data/data_stream.h"
 #include "core/data/movable_block.h"
+#include "core/rules/character.h"
+#include "core/rules/spell_queue.h"
 #include "core/script/action_handlers.h"
 #include "core/script/action_table.h"
 #include "core/script/event.h"
@@ -86,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScopedActionHandler call(GetActionTypeIndex("Ca"), BudgetedCall);
   gCallsLeft = kCallBudget;
   SetScenarioArchive(std::make_unique<DataArchive>(MemoryStream(ArchiveOf(bytes))));
+  // The player's actions act on a player in a game in progress.
+  CreatePlayer();
+  SetGameInProgress(true);
   {
     auto stream = MemoryStream(bytes);
     const Event event(*stream);
@@ -93,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunEventCopy(&copy);
   }
   RemoveScenarioArchive();
+  SetGameInProgress(false);
+  DeletePlayer();
+  ClearQueuedSpells();
   DrainRetired();
   ClearGlobalVariables();
   gEventAbortRequested = 0;

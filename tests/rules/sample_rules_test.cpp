@@ -7,6 +7,7 @@
 #include "core/app/hot_keys.h"
 #include "core/app/input_state.h"
 #include "core/records/character_class.h"
+#include "core/records/item.h"
 #include "core/records/record_lists.h"
 #include "core/records/spell.h"
 #include "core/rules/character.h"
@@ -45,15 +46,12 @@ TEST(SampleRules, TheTrainingKeyEquipsAndLevelsTheHero) {
     before.baseVitality = gPlayer->baseVitality;
   });
   harness.AtFrame(2, [&harness] { harness.PushKey('t', true); });
-  int32_t fired = -1;
-  harness.AtFrame(4, [&fired] {
-    // What a location does with the keys of its frame.
-    fired = GetGlobalHotKeyList()->Check(GameKeyInput());
-    if (fired >= 0) CallEventName(GetGlobalHotKeyList()->GetEntry(fired)->eventName);
-  });
+  bool fired = false;
+  // What a location does with the keys of its frame: the fired entry's event
+  // runs.
+  harness.AtFrame(4, [&fired] { fired = GetGlobalHotKeyList()->Check(GameKeyInput()); });
   EXPECT_EQ(harness.RunFrames(6), 6);
-  ASSERT_GE(fired, 0);
-  EXPECT_EQ(GetGlobalHotKeyList()->GetEntry(fired)->eventName, kqtest::kTrainHeroEvent);
+  ASSERT_TRUE(fired);
 
   Character* hero = GetPlayer();
   ASSERT_NE(hero, nullptr);
