@@ -11,6 +11,7 @@
 #include "presentation/dialogs/small_dialogs.h"
 #include "presentation/graphics/pause_snapshot.h"
 #include "presentation/window/game_window.h"
+#include "world/map.h"
 
 host::MenuBar gMenuBar;
 uint8_t gHasGameMenu = 0;
@@ -152,6 +153,9 @@ void RunCustomMenuEntry(int32_t slot, int32_t index) {
 }  // namespace
 
 void HandleMenuCommand(int32_t id) {
+  // A custom menu item could run an event on a half-read map: while a map
+  // loads they are ignored, as while an event runs.
+  if (id >= 1300 && id <= 1599 && gCurrentMap != nullptr && gCurrentMap->IsLoading()) return;
   const MenuCommand command = DecodeMenuCommand(id);
   // While an event runs every menu command is ignored; the pump still runs.
   switch (gEventRunning != 0 ? MenuCommandKind::kNone : command.kind) {

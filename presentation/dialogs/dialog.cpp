@@ -14,6 +14,7 @@
 #include "presentation/graphics/picture_loading.h"
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/window/game_window.h"
+#include "world/map.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ void WaitForModalFrame() {
 }  // namespace
 
 Dialog::Dialog(int32_t layoutIndex, const std::vector<int32_t>& kinds, DialogPicturePool pool) {
-  // The map's present state is drawn into the backdrop here once maps exist.
+  // The backdrop shows the map's present state.
+  if (gCurrentMap != nullptr) gCurrentMap->Draw();
   PushFramePacing(false);
   if (gMainScene != nullptr) gMainScene->PushBackdrop();
   EnableTextInput(true);

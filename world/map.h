@@ -1,0 +1,191 @@
+#pragma once
+// The map of the current map location: a grid of cells with a walkability
+// byte and an optional event each, a grid of ground pictures, the stamps,
+// several levels of placed sprites, the sprites that events, effects and
+// projectiles add, the map's events, and the state of the camera and of the
+// view. Exactly one map exists while a map location is current: gCurrentMap.
+//
+// Levels, in index order: the file's lower levels, belowLevel (empty; event
+// sprites placed below), mainLevel (one level of the file, drawn with the
+// characters, effects and mainEventSprites), aboveLevel (empty; event
+// sprites placed above), then the file's upper levels. The ground layer lies
+// under them all and the top layer over them all.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/records/scenario_record.h"
+#include "core/script/retire_list.h"
+#include "presentation/graphics/int_rect.h"
+#include "presentation/graphics/scene.h"
+
+class DataStream;
+class Event;
+class ImageSlot;
+class MapSprite;
+class PixelBuffer;
+
+struct MapCell {
+  // 0: the cell cannot be entered; any other value: it can.
+  uint8_t walkable = 0;
+  // Owned by the map's events; cells may share a local event.
+  Event* event = nullptr;
+};
+
+using SpriteList = std::vector<MapSprite*>;
+
+class Map : public ScenarioRecord, public Retirable {
+ public:
+  // An empty map named after the stream's file; it becomes gCurrentMap.
+  explicit Map(DataStream& stream);
+  // Frees everything the map owns, whatever stage its reading reached.
+  ~Map() override;
+  Map(const Map&) = delete;
+  Map& operator=(const Map&) = delete;
+
+  // Reads the rest of the open map file (the map was made on the same
+  // stream): 0 when the map is complete, kMapDamaged for a damaged or
+  // truncated file, else the stop value a frame returned. On anything but 0
+  // the caller deletes the map.
+  int32_t Read(DataStream& stream);
+  void MarkLoaded() { SetLoaded(true); }
+  // Loads what the reader left deferred in the stamps.
+  void PreloadStampPictures();
+
+  void BeginLoading() { loading = 1; }
+  void EndLoading() { loading = 0; }
+  bool IsLoading() const { return loading != 0; }
+
+  // The layer of the main level (corpse pictures are drawn into it).
+  LayerRef* GetMainLayerRef();
+  // Shows every layer of the map again.
+  void ShowLayers();
+  // Binds the sprites of one level to their stamps and starts the animated ones.
+  void BindLayerSprites(SpriteList& list);
+
+  // Cells; coordinates outside the map answer false or change nothing.
+  bool IsCellWalkable(int32_t x, int32_t y) const;
+  void SetCellWalkable(int32_t x, int32_t y, uint8_t value);
+  // Replaces the cell's event (null clears it). The map takes the new event
+  // into its keeping; the replaced one leaves the stepped events and is
+  // retired unless another cell still holds it.
+  void SetCellEvent(int32_t x, int32_t y, std::unique_ptr<Event> event);
+  // No solid sprite other than the mover covers the cell's probe point, the
+  // centre of cell (x - 1, y - 1).
+  bool IsCellFree(int32_t x, int32_t y, const MapSprite* mover) const;
+  bool CanEnterCell(int32_t x, int32_t y, const MapSprite* mover) const;
+  const MapCell* CellAt(int32_t x, int32_t y) const;
+
+  // Sprites added at run time.
+  void AddSprite(const std::string& pictureName, int32_t x, int32_t y, const std::string& spriteName,
+                 int32_t choice, const std::string& clickEvent);
+  // Every named sprite loses its image slot; the next sweep drops it.
+  void RemoveNamedSprites();
+  // The sprites of that name (case counts) lose their image slots.
+  void RemoveSpriteNamed(const std::string& spriteName);
+  void RemoveFromHotSpots(MapSprite* sprite);
+  // Nothing for a sprite without a collision radius.
+  void RemoveFromSolidList(MapSprite* sprite);
+  // Takes dead sprites (without image slot) off the display and out of a
+  // list, deleting them when the list owns them; returns how many went.
+  int32_t SweepSpriteList(SpriteList& list, bool owned);
+  void SweepDeadSprites();
+
+  // Drawing into the scene's layers; nothing while loading.
+  void Draw();
+  int32_t DrawSpriteList(const SpriteList& list);
+  // Tiles (x0..x1, y0..y1) of the ground grid get the picture; tiles outside
+  // the grid are ignored.
+  void SetGroundRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, PixelBuffer* picture);
+  void DrawGround();
+
+  // Camera.
+  // One camera step: 1/speed of the way to the target, clamped to the map.
+  void ScrollCamera();
+  void GetCameraPosition(int32_t* x, int32_t* y);
+  void SetViewRect(const IntRect& rect);
+  void SetCameraTarget(MapSprite* target, int32_t speed, uint8_t usesBasePosition);
+  void FollowPlayer(int32_t speed);
+  MapSprite* GetCameraTarget() const { return cameraTarget; }
+  bool IsCameraAway() const;
+  void SetReleasePlayerOnCameraArrival(uint8_t release) { releasePlayerOnCameraArrival = release; }
+  void GetViewOrigin(int32_t* x, int32_t* y) const;
+
+  std::array<std::string, 4> edgeExits;
+  LayerRef groundLayer;
+  LayerRef topLayer;
+  int32_t headerValue = 0;
+  int32_t stampCount = 0;
+  std::vector<std::unique_ptr<ImageSlot>> stamps;
+  int32_t scrollX = 0;
+  int32_t scrollY = 0;
+  int32_t lastScrollX = 32767;
+  int32_t lastScrollY = 32767;
+  int32_t viewOriginX = 0;
+  int32_t viewOriginY = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  IntRect viewRect;
+  int32_t cellWidth = 0;
+  int32_t cellHeight = 0;
+  int32_t groundColumns = 0;
+  int32_t groundRows = 0;
+  int32_t groundTileWidth = 0;
+  int32_t groundTileHeight = 0;
+  int32_t solidMargin = 0;
+  // cells[x][y]
+  std::vector<std::vector<MapCell>> cells;
+  uint32_t levelCount = 0;
+  uint32_t belowLevel = 0;
+  uint32_t mainLevel = 0;
+  uint32_t aboveLevel = 0;
+  std::vector<LayerRef> levelLayers;
+  // Owned: the level lists and eventSprites and effectSprites.
+  std::vector<SpriteList> levelSprites;
+  SpriteList eventSprites;
+  SpriteList effectSprites;
+  // Not owned.
+  SpriteList characterSprites;
+  SpriteList animatedSprites;
+  SpriteList mainEventSprites;
+  SpriteList solidSprites;
+  SpriteList hotSpots;
+  std::vector<std::unique_ptr<Event>> events;
+  std::vector<Event*> steppedEvents;
+  // groundGrid[row][column]; the pictures belong to the ground pool. Empty
+  // when the file has no ground section.
+  std::vector<std::vector<PixelBuffer*>> groundGrid;
+  uint32_t lastEncounterTurnTime = 0;
+  uint32_t lastUpdateTime = 0;
+  MapSprite* cameraTarget = nullptr;
+  int32_t cameraSpeed = 1;
+  uint8_t cameraUsesBasePosition = 1;
+  uint8_t releasePlayerOnCameraArrival = 0;
+  uint8_t steppedEventsRan = 0;
+  uint8_t loading = 0;
+
+ private:
+  // Whether the levels have their indices (the empty levels below and above
+  // take event sprites only then).
+  bool HasEmptyLevels() const {
+    return levelCount != 0 && belowLevel < levelSprites.size() && aboveLevel < levelSprites.size();
+  }
+  // The placement list of an event sprite's layer choice.
+  SpriteList* PlacementList(int32_t choice);
+  bool CellHoldsEvent(const Event* event) const;
+  // The target's position (none without a target or player); a missing
+  // target becomes the player's sprite.
+  bool CameraTargetPosition(int32_t* x, int32_t* y);
+  void TakeOffMap(MapSprite* sprite);
+};
+
+// The player's sprite, or null while no player is on the map.
+MapSprite* PlayerSprite();
+
+// The map being shown, or null.
+extern Map* gCurrentMap;
+// The edge through which the party is leaving or has left a map: 0 top,
+// 1 bottom, 2 right, 3 left, 4 none.
+extern int32_t gMapExitEdge;
