@@ -83,9 +83,7 @@ void Character::CastSpell(Spell* spell, Character* targetCharacter, bool runEven
       if (!reachesBeyond || spell->rangeMin > spell->rangeMax) return;
       if (targetCharacter == nullptr || targetCharacter->IsRetired()) return;
       // Without a sprite the caster counts as not moving: it turns.
-      if (targetCharacter->tileX != tileX || targetCharacter->tileY != tileY) {
-        SetFacing(FacingToward(tileX, tileY, targetCharacter->tileX, targetCharacter->tileY), FacingTurn::kTurnSprite);
-      }
+      SetFacing(FacingToward(tileX, tileY, targetCharacter->tileX, targetCharacter->tileY), FacingTurn::kTurnSprite);
       Reach(*spell, *targetCharacter);
       break;
     }
