@@ -11,6 +11,7 @@
 #include "core/records/skill_table.h"
 #include "core/records/spell.h"
 #include "tests/fixtures/record_builder.h"
+#include "tests/fixtures/sample_records.h"
 #include "tests/records/records_test_support.h"
 
 namespace {
@@ -124,6 +125,42 @@ TEST_F(RecordListsTest, SelfRegisteringClassesAndRaces) {
   EXPECT_EQ(gRaceList.At(0)->GetName(), "Elf");
   ClearRaces();
   EXPECT_EQ(gRaceList.Count(), 0u);
+}
+
+// A file cut short anywhere still gives a record of its kind, its missing
+// fields zero or empty, and the record is registered.
+TEST_F(RecordListsTest, EveryKindCutShortStillRegisters) {
+  const kqtest::RecordSet sample = kqtest::SampleRecords();
+  const struct {
+    const char* folder;
+    std::string bytes;
+    void (*add)(DataStream&);
+    size_t (*count)();
+  } kinds[] = {
+      {"players/spells/", kqtest::BuildSpellBytes(sample.spells[0].second), AddSpellFromStream,
+       [] { return gSpellList.Count(); }},
+      {"players/races/", kqtest::BuildRaceBytes(sample.races[0].second), AddRaceFromStream,
+       [] { return gRaceList.Count(); }},
+      {"players/classes/", kqtest::BuildClassBytes(sample.classes[1].second), AddClassFromStream,
+       [] { return gClassList.Count(); }},
+      {"players/skill tables/", kqtest::BuildSkillTableBytes(sample.skillTables[0].second), AddSkillTableFromStream,
+       [] { return gSkillTableList.Count(); }},
+      {"items/", kqtest::BuildItemBytes(sample.items[0].second), AddItemFromStream, [] { return gItemList.Count(); }},
+      {"locations/defs/", kqtest::BuildLocationBytes(sample.locations[0].second), AddLocationFromStream,
+       [] { return gLocationList.Count(); }},
+      {"locations/defs/", kqtest::BuildLocationBytes(sample.locations[2].second), AddLocationFromStream,
+       [] { return gLocationList.Count(); }},
+      {"npcs/", kqtest::BuildNpcBytes(sample.npcs[0].second), AddNpcDefinitionFromStream,
+       [] { return gNpcDefinitionList.Count(); }},
+  };
+  for (const auto& kind : kinds) {
+    ClearAllRecordLists();
+    for (size_t cut = 0; cut <= kind.bytes.size(); ++cut) {
+      auto stream = RecordStream(kind.bytes.substr(0, cut), std::string(kind.folder) + "R");
+      kind.add(*stream);
+    }
+    EXPECT_EQ(kind.count(), kind.bytes.size() + 1) << kind.folder;
+  }
 }
 
 }  // namespace
