@@ -1,7 +1,8 @@
 // Reads the input as an event, copies it and runs the copy. The input is also
 // the scenario's "Events/Defs/F.zet", so an action that calls "F" runs it
 // again until the nesting cap stops it. Calls are budgeted per input: two
-// calls of "F" in one event would otherwise double the work at every level.
+// calls of "F" in one event double the work at every level, and the engine's
+// own action budget for a run allows far more than one input should cost.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -63,6 +63,7 @@ void Event::Run() {
   gEventAbortRequested = 0;
   gEventEndRequested = 0;
   const bool outermost = gEventRunning == 0;
+  if (outermost && GetActionNestingDepth() == 0) StartActionBudget();
   gEventRunning = 1;
   // The scene is not rendered while an event runs, except where an action
   // asks for it.

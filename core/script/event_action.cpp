@@ -2,10 +2,12 @@
 
 #include "core/data/data_stream.h"
 #include "core/script/action_table.h"
+#include "core/script/event.h"
 
 namespace {
 
 int32_t gActionNesting = 0;
+int32_t gActionsThisRun = 0;
 
 const std::string kNoParameter;
 
@@ -42,9 +44,12 @@ int32_t EventAction::CopyFrom(const EventAction& other) {
 }
 
 void EventAction::Execute() const {
-  if (gActionNesting >= kMaxActionNesting) return;
+  // An action run on its own, outside any event, is an outermost run.
+  if (gActionNesting == 0 && gEventRunning == 0) StartActionBudget();
+  if (gActionNesting >= kMaxActionNesting || gActionsThisRun >= kMaxActionsPerRun) return;
   const ActionRow* row = GetActionRow(GetActionTypeIndex(typeName_));
   if (row == nullptr || row->handler == nullptr) return;
+  ++gActionsThisRun;
   ++gActionNesting;
   row->handler(*this);
   --gActionNesting;
@@ -59,3 +64,7 @@ void EventAction::SetParameter(uint32_t index, std::string_view text) {
 }
 
 int32_t GetActionNestingDepth() { return gActionNesting; }
+
+void StartActionBudget() { gActionsThisRun = 0; }
+
+int32_t GetActionsExecutedThisRun() { return gActionsThisRun; }

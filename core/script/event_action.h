@@ -19,6 +19,13 @@ class DataStream;
 // Nested action runs deeper than this do nothing: scenario data that calls or
 // jumps into itself cannot exhaust the stack.
 inline constexpr int32_t kMaxActionNesting = 256;
+// One outermost run (an event started while none runs, or an action run on its
+// own) executes at most this many actions across all its nesting; the rest do
+// nothing, as beyond the nesting cap, and the run ends normally. The cap bounds
+// depth only: an event that calls itself twice would otherwise run 2^256
+// actions. Six times the longest list one event can hold, yet a run that uses
+// it all still ends within a second.
+inline constexpr int32_t kMaxActionsPerRun = 200000;
 
 class EventAction : public ScenarioRecord {
  public:
@@ -37,7 +44,8 @@ class EventAction : public ScenarioRecord {
   int32_t CopyFrom(const EventAction& other);
 
   // Runs the handler of the type's row; nothing for a type no row matches,
-  // for a row without a handler, or beyond the nesting cap.
+  // for a row without a handler, beyond the nesting cap, or once the
+  // outermost run has used up its action budget.
   void Execute() const;
 
   const std::string& GetLabel() const { return label_; }
@@ -56,3 +64,8 @@ class EventAction : public ScenarioRecord {
 
 // How many action runs are active now (0 outside any event).
 int32_t GetActionNestingDepth();
+// Gives a new outermost run its full action budget (the outermost event run
+// calls it when no action is running).
+void StartActionBudget();
+// Actions the current outermost run has executed so far.
+int32_t GetActionsExecutedThisRun();

@@ -113,6 +113,18 @@ TEST_F(EventRunTest, SelfCallingEventStopsAtTheCap) {
   EXPECT_EQ(gTrace, expected);
 }
 
+TEST_F(EventRunTest, EventCallingItselfTwiceEndsWithinTheBudget) {
+  // Depth alone would allow about 2^256 actions here; the run's budget stops
+  // it after a fixed amount of work, and the next run starts afresh.
+  MountEvents({{"Twice", {{CallAction("Twice"), CallAction("Twice")}}}, {"After", {{TraceStep("after")}}}});
+  ScopedActionHandler trace(kTraceRow, TraceAction);
+  CallEventName("Twice");
+  EXPECT_EQ(GetActionsExecutedThisRun(), kMaxActionsPerRun);
+  CallEventName("After");
+  EXPECT_EQ(gTrace, (std::vector<std::string>{"after"}));
+  EXPECT_EQ(GetActionsExecutedThisRun(), 1);
+}
+
 TEST(FindActionByLabelTest, ExactFirstMatch) {
   const std::vector<EventAction> actions = [] {
     std::vector<EventAction> list(3);
