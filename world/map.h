@@ -36,6 +36,21 @@ struct MapCell {
 
 using SpriteList = std::vector<MapSprite*>;
 
+class Character;
+class Spell;
+
+// What a projectile does when it touches a character: kind 1 damages (a
+// weapon's projectile), kind 2 gives the spell's effect; the shooter's side
+// is spared. hold: ticks an effect stays after its motion.
+struct ProjectileHit {
+  int16_t kind = 0;
+  Character* shooter = nullptr;
+  Spell* spell = nullptr;
+  int16_t damage = 0;
+  int16_t damageKind = 0;
+  int16_t hold = 0;
+};
+
 class Map : public ScenarioRecord, public Retirable {
  public:
   // An empty map named after the stream's file; it becomes gCurrentMap.
@@ -77,6 +92,19 @@ class Map : public ScenarioRecord, public Retirable {
   bool IsCellFree(int32_t x, int32_t y, const MapSprite* mover) const;
   bool CanEnterCell(int32_t x, int32_t y, const MapSprite* mover) const;
   const MapCell* CellAt(int32_t x, int32_t y) const;
+
+  // Runs the event of the first hot spot under the pointer (window pixels);
+  // true when one ran (the map may be gone then).
+  bool ClickHotSpots(int32_t x, int32_t y);
+  // Starts a projectile from one cell toward another (the start half a cell
+  // above the start cell), flying range cells whatever the target's distance.
+  void LaunchProjectile(ImageSlot* picture, int32_t cx0, int32_t cy0, int32_t cx1, int32_t cy1, int32_t speed,
+                        int32_t range, const ProjectileHit& hit);
+  // The same between map pixels.
+  void LaunchProjectileAt(ImageSlot* picture, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t speed,
+                          int32_t range, const ProjectileHit& hit);
+  // Plays a picture or animation once at a point.
+  void PlayEffect(ImageSlot* picture, int32_t x, int32_t y, int16_t value);
 
   // Sprites added at run time.
   void AddSprite(const std::string& pictureName, int32_t x, int32_t y, const std::string& spriteName,
