@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "presentation/graphics/blitter.h"
 #include "presentation/graphics/pixel_buffer.h"
 
@@ -150,8 +151,47 @@ void BM_BlitOpaqueOnBackBuffer(benchmark::State& state) {
   CompositeOnBackBuffer(state, kPixelFormatOpaque24, {"pixman_src_888", "memcpy"});
 }
 
+// The copy the scene really makes: a 64 x 64 sprite onto the 640 x 480 back
+// buffer, row by row at a different place each time, paired with one memmove
+// of the bytes it writes (what the full-width copy above comes down to). The
+// counter memmove_over_ours is the median of the pairs' time ratios.
+void SpriteOnBackBuffer(benchmark::State& state, uint32_t format) {
+  constexpr int kSide = 64;
+  PixelBuffer back;
+  back.Allocate(kWidth, kHeight, kPixelFormatOpaque24);
+  PixelBuffer sprite;
+  sprite.Allocate(kSide, kSide, format);
+  std::mt19937 random(99);
+  for (uint32_t i = 0; i < sprite.rowBytes * kSide; ++i) sprite.pixels[i] = static_cast<uint8_t>(random());
+  // The baseline's two blocks lie in one buffer, 1 KiB off a multiple of 4 KiB
+  // apart, so that their placement by the allocator cannot slow the copy.
+  const size_t bytes = static_cast<size_t>(kSide) * kSide * 3;
+  std::vector<uint8_t> blocks(2 * bytes + 5120, 7);
+  uint8_t* const from = blocks.data();
+  uint8_t* const to = blocks.data() + bytes + 5120;
+  const PixelCopyRoutine copy = gPixelBlitTable[PixelBlitKey(back.format, sprite.format)];
+  benchpair::PairedRatios pairs;
+  int32_t n = 0;
+  for (auto _ : state) {
+    const PixelPoint at{(n * 37) % (kWidth - kSide), (n * 53) % (kHeight - kSide)};
+    ++n;
+    const double baseline =
+        benchpair::PairedRatios::Time(16, [&] { std::memmove(to, from, bytes); });
+    const double ours =
+        benchpair::PairedRatios::Time(16, [&] { copy(back, at, sprite, IntRect{0, 0, kSide, kSide}); });
+    pairs.Add(ours, baseline);
+    state.SetIterationTime(ours);
+  }
+  pairs.Report(state, "memmove_over_ours");
+}
+
+void BM_BlitSprite64OpaqueRows(benchmark::State& state) { SpriteOnBackBuffer(state, kPixelFormatOpaque24); }
+void BM_BlitSprite64AlphaRows(benchmark::State& state) { SpriteOnBackBuffer(state, kPixelFormatAlpha32); }
+
 }  // namespace
 
+BENCHMARK(BM_BlitSprite64OpaqueRows)->UseManualTime()->Iterations(20000);
+BENCHMARK(BM_BlitSprite64AlphaRows)->UseManualTime()->Iterations(20000);
 BENCHMARK(BM_BlitBaselineMemcpy24);
 BENCHMARK(BM_BlitBaselinePixmanOverOnX888);
 BENCHMARK(BM_BlitBaselinePixmanOverOn888);

@@ -1,15 +1,17 @@
 // A scene render of 200 sprites of 32 x 32 on a 640 x 480 view (over a ground
-// of 32 x 32 tiles) after moving 10 of them, beside a full redraw of the same
-// scene. The dirty-region render
-// should cost a small fraction of the full one; the ratio counter says how
-// small.
+// of 32 x 32 tiles) after moving some of them, beside a full redraw of the
+// same scene. The render of the dirty region should cost a fraction of the
+// full one that grows with the dirty share.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "bench/paired_timing.h"
+#include "platform/graphics/plat_region.h"
 #include "presentation/graphics/pixel_ops.h"
 #include "presentation/graphics/scene.h"
 
@@ -17,7 +19,6 @@ namespace {
 
 constexpr int32_t kW = 640, kH = 480;
 constexpr int kSprites = 200;
-constexpr int kMoved = 10;
 
 struct BenchScene {
   Scene scene;
@@ -27,6 +28,7 @@ struct BenchScene {
   std::vector<SpriteHandle> sprites;
   std::mt19937 rng{7};
   Region shown;
+  Region screen;  // the screen rectangle
 
   BenchScene() {
     scene.Create(kW, kH, 24, 0);
@@ -53,6 +55,7 @@ struct BenchScene {
     layer = scene.GetLayer(scene.AddLayer(kLayerWorldSorted));
     for (int i = 0; i < kSprites; ++i) sprites.push_back(Add(i));
     scene.Render(&shown);
+    screen.SetToRect(IntRect{0, 0, kW, kH});
   }
 
   SpriteHandle Add(int i) {
@@ -63,8 +66,8 @@ struct BenchScene {
     return h;
   }
 
-  void MoveSome() {
-    for (int m = 0; m < kMoved; ++m) {
+  void MoveSome(int moved) {
+    for (int m = 0; m < moved; ++m) {
       const int i = std::uniform_int_distribution<int>(0, kSprites - 1)(rng);
       layer->RemoveSprite(sprites[static_cast<size_t>(i)]);
       sprites[static_cast<size_t>(i)] = Add(i);
@@ -72,47 +75,52 @@ struct BenchScene {
   }
 };
 
-void BM_SceneRenderMovedTen(benchmark::State& state) {
-  BenchScene b;
-  for (auto _ : state) {
-    b.MoveSome();
-    b.scene.Render(&b.shown);
-    benchmark::ClobberMemory();
+// Sprites moved per frame for a dirty share of the screen: each move dirties
+// its old and its new 32 x 32 place.
+int MovesFor(int percent) { return std::max(1, (percent * kW * kH / 100 + 1024) / 2048); }
+
+double RegionArea(const Region& region) {
+  double area = 0.0;
+  const int32_t count = PlatCountRegionRects(region.GetHandle());
+  for (int32_t i = 0; i < count; ++i) {
+    PlatRect r{};
+    if (PlatGetRegionRect(region.GetHandle(), i, &r)) area += double(r.right - r.left) * double(r.bottom - r.top);
   }
+  return area;
 }
 
-void BM_SceneRenderFull(benchmark::State& state) {
+// The render of the changes of one frame beside a full redraw of the same
+// scene right after it, pair by pair; the argument is the share of the screen
+// the frame changes, in percent (100: every pixel is dirty, without the full
+// redraw flag). The counter full_over_incremental is the median of the pairs'
+// ratios; dirty_percent the measured share.
+void BM_SceneRenderPaired(benchmark::State& state) {
+  const int percent = static_cast<int>(state.range(0));
   BenchScene b;
+  benchpair::PairedRatios pairs;
+  double dirty = 0.0;
   for (auto _ : state) {
-    b.MoveSome();
-    b.scene.flags |= kSceneFullRedraw;
-    b.scene.Render(&b.shown);
-    benchmark::ClobberMemory();
+    if (percent >= 100) {
+      b.scene.dirtyRegion.AddRect(IntRect{0, 0, kW, kH});
+    } else {
+      b.MoveSome(MovesFor(percent));
+    }
+    Region changed;  // the dirty part of the screen
+    changed.CopyFrom(b.screen);
+    b.scene.dirtyRegion.IntersectInto(changed);
+    dirty += RegionArea(changed);
+    const double incremental = benchpair::PairedRatios::Time(1, [&] { b.scene.Render(&b.shown); });
+    const double full = benchpair::PairedRatios::Time(1, [&] {
+      b.scene.flags |= kSceneFullRedraw;
+      b.scene.Render(&b.shown);
+    });
+    pairs.Add(incremental, full);
+    state.SetIterationTime(incremental);
   }
-}
-
-// Both renders in one run, timed by hand, so the ratio needs no second run.
-void BM_SceneRenderRatio(benchmark::State& state) {
-  BenchScene b;
-  double incremental = 0.0, full = 0.0;
-  using Clock = std::chrono::steady_clock;
-  for (auto _ : state) {
-    b.MoveSome();
-    const auto t0 = Clock::now();
-    b.scene.Render(&b.shown);
-    const auto t1 = Clock::now();
-    b.scene.flags |= kSceneFullRedraw;
-    b.scene.Render(&b.shown);
-    const auto t2 = Clock::now();
-    incremental += std::chrono::duration<double>(t1 - t0).count();
-    full += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-  }
-  if (incremental > 0.0) state.counters["full_over_incremental"] = full / incremental;
+  pairs.Report(state, "full_over_incremental");
+  state.counters["dirty_percent"] = 100.0 * dirty / static_cast<double>(state.iterations()) / (double(kW) * kH);
 }
 
 }  // namespace
 
-BENCHMARK(BM_SceneRenderMovedTen)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SceneRenderFull)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SceneRenderRatio)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneRenderPaired)->Arg(1)->Arg(7)->Arg(25)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -26,6 +26,13 @@ Uint16 SdlModifiers(uint8_t m) {
 
 }  // namespace
 
+bool RunIdleCallback() {
+  const auto idle = detail::State().idle;
+  if (!idle) return false;
+  idle();
+  return true;
+}
+
 void PushKey(WindowId window, int32_t keycode, bool down, bool repeat, uint8_t modifiers) {
   SDL_Event ev{};
   ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;

@@ -24,6 +24,10 @@ void PushMouseButton(WindowId window, uint8_t button, bool down, uint8_t clicks,
 void PushWindowEvent(WindowId window, WindowEventKind kind);
 void PushQuit();
 
+// Calls the idle callback the host's own loops call (SetIdleCallback) once;
+// false when none is set.
+bool RunIdleCallback();
+
 // The window's title as the desktop has it (UTF-8).
 std::string WindowTitle(WindowId window);
 

@@ -32,6 +32,9 @@
 #include "presentation/graphics/pause_snapshot.h"
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/scene.h"
+#include "presentation/media/movie_clip.h"
+#include "presentation/media/music.h"
+#include "presentation/media/sound_effect.h"
 #include "presentation/window/screen_presenter.h"
 
 NativeHandles gStartupHandles;
@@ -88,6 +91,11 @@ void ShowStartupError(const std::string& text) {
 
 // Step 17 of start-up and shutdown alike: every part is safe when it never started.
 void ShutdownPlatform() {
+  ShutdownSound();
+  ShutdownMusic();
+  ShutdownMovies();
+  PlatSetFileChooserIdle(nullptr, nullptr);
+  host::SetIdleCallback(nullptr);
   ShutdownRegions();
   PlatShutdownGraphics();
   PlatShutdownFiles();
@@ -143,6 +151,7 @@ int32_t InitWindow() {
   gMainWindow->Show();
   gMainWindow->BringToFront();
   SetWindowActivationHandler(ActivateMainWindow);
+  InitSound(*gMainWindow->GetNativeHandles());
   watch.Mark("....Finish window initialization");
   return 0;
 }
@@ -226,6 +235,12 @@ int32_t StartEngine(const GameStart& start) {
     ShutdownPlatform();
     return 1;
   }
+  InitMusic();
+  InitMovies();
+  // While the host runs a loop of its own (an open menu, a file chooser),
+  // music and movies keep their idle time.
+  host::SetIdleCallback([] { IdleMedia(); });
+  PlatSetFileChooserIdle([](void*) { IdleMedia(); }, nullptr);
   stages.Mark("Media drivers init");
   if (!ReadOptions(GetDataPath(), gDataPathIsArchive != 0)) return FailStartup(kCannotLoadText);
   stages.Mark("ReadOptions");

@@ -1,5 +1,7 @@
 #include "core/app/game_state.h"
 
+#include "presentation/media/music.h"
+
 uint32_t gGameState = 0;
 int32_t gExitCode = 1;
 uint8_t gMouseControlEnabled = 1;
@@ -14,14 +16,16 @@ void StopMainLoop() { gGameState &= ~static_cast<uint32_t>(kGameRunning); }
 
 void PauseGame(bool pause, bool fromActivation) {
   if (fromActivation && (gGameState & kGamePausedByGame) != 0) return;
-  // The darkened map snapshot and the music's background mode join here once
-  // maps and music exist; a picture location pauses without a snapshot.
+  // The darkened map snapshot joins here once maps exist; a picture location
+  // pauses without a snapshot.
   if (pause) {
     if ((gGameState & kGamePaused) != 0) return;
+    SetMusicInBackground(true);
     gGameState |= kGamePaused;
     if (!fromActivation) gGameState |= kGamePausedByGame;
   } else {
     if ((gGameState & kGamePaused) == 0) return;
+    SetMusicInBackground(false);
     gGameState &= ~static_cast<uint32_t>(kGamePaused | kGamePausedByGame);
   }
 }

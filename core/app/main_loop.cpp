@@ -11,6 +11,9 @@
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/region.h"
 #include "presentation/graphics/scene.h"
+#include "presentation/media/movie_clip.h"
+#include "presentation/media/music.h"
+#include "presentation/media/sound_effect.h"
 #include "presentation/window/game_window.h"
 #include "presentation/window/screen_presenter.h"
 
@@ -38,6 +41,7 @@ void DrawGameScreen() { DrawOpenDialogs(); }
 void PaintGameWindow(const Region& region) {
   if (gMainScene == nullptr || gScreenPresenter == nullptr) return;
   const PixelBuffer* picture = gScreenSnapshot != nullptr ? gScreenSnapshot : gMainScene->GetBackBuffer();
+  PaintCurrentMovie(gScreenPresenter->GetWindow());
   if (picture != nullptr) gScreenPresenter->Present(*picture, region);
 }
 
@@ -48,6 +52,11 @@ int32_t RunFrame() {
   if (gMainScene != nullptr) gMainScene->BeginRender();
   if (gFrameTiming.skipNextDraw == 0 && gMainScene != nullptr) {
     gMainScene->Render(&region);
+    // A playing movie is shown above the back buffer at every frame.
+    if (CurrentMovieShows() && gMainScene->GetBackBuffer() != nullptr) {
+      const PixelBuffer* back = gMainScene->GetBackBuffer();
+      region.AddRect(IntRect{0, 0, back->width, back->height});
+    }
     if (!region.IsEmpty() && gScreenPresenter != nullptr) gScreenPresenter->Invalidate(region);
   }
   const int32_t result = PumpMessages();
@@ -77,6 +86,8 @@ void BeginMainLoop() {
 bool MainLoopPass() {
   if (gLoop == nullptr || (gGameState & kGameRunning) == 0 || gLoop->result != 0) return false;
   UpdateInput();
+  PurgeFinishedSounds();
+  IdleMusic();
   if (gMainWindow != nullptr && !gMainWindow->IsMouseInside()) ResetMouse();
   StepTopDialogOrLocation();
   gLoop->result = RunFrame();
@@ -107,5 +118,17 @@ int32_t RunMainLoop() {
   }
   return EndMainLoop();
 }
+
+namespace {
+int64_t gIdleMediaCount = 0;
+}  // namespace
+
+void IdleMedia(int32_t) {
+  ++gIdleMediaCount;
+  IdleMusic();
+  IdleMovie();
+}
+
+int64_t IdleMediaCount() { return gIdleMediaCount; }
 
 int64_t MainLoopFrameCount() { return gFrameCount; }

@@ -31,5 +31,11 @@ void DrawGameScreen();
 // else the back buffer.
 void PaintGameWindow(const Region& region);
 
+// Gives music and movies their idle time during long work (modal dialogs,
+// the host's own menu loop, file choosers); the argument is not used.
+void IdleMedia(int32_t unused = 0);
+// How many times IdleMedia has run (for tests).
+int64_t IdleMediaCount();
+
 // How many frames the last RunMainLoop ran (for tests and benchmarks).
 int64_t MainLoopFrameCount();

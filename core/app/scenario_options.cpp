@@ -1,5 +1,7 @@
 #include "core/app/scenario_options.h"
 
+#include "presentation/media/music.h"
+
 #include <algorithm>
 #include <string>
 
@@ -44,6 +46,7 @@ void OpenPreferences(const std::string& title) {
   gPreferredMusicVolume = -1;
   if (gPreferences->HasKey("music_volume")) {
     gPreferredMusicVolume = std::clamp(ParseInteger(gPreferences->GetValue("music_volume")), 0, 100);
+    SetMusicVolume(gPreferredMusicVolume);
   }
 }
 

@@ -40,6 +40,7 @@ void ResetSettings() {
   gBlockKey = 'z';
   gJournalKey = 'j';
   gPluginsEnabled = 0;
+  gActivePluginNames.clear();
   gSkipPluginChoice = 0;
   std::fill(std::begin(gPluginKindEnabled), std::end(gPluginKindEnabled), uint8_t{0});
   gAskPlayerName = 1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Record kinds that plugins may add to, one switch each.
 inline constexpr int32_t kPluginKindCount = 15;
@@ -40,6 +41,9 @@ extern std::string gDefaultPlayerPictureName;
 // The player's music volume (0 to 100) from the preference file; -1 when the
 // preferences hold none. The music player takes it when it starts.
 extern int32_t gPreferredMusicVolume;
+// The active plugins in load order; each name is also its folder under "Plugins/".
+// Sounds, music and movies look in these folders first.
+extern std::vector<std::string> gActivePluginNames;
 
 // Puts every setting back to its value at program start.
 void ResetSettings();

@@ -2,6 +2,7 @@
 
 #include "core/rules/player_actions.h"
 #include "core/script/action_handlers.h"
+#include "core/script/media_actions.h"
 
 namespace {
 
@@ -22,29 +23,29 @@ ActionRow gActionRows[kActionRowCount] = {
     {"I", 2, DoItemsAction},                   // 8
     {"Launch I", 10, nullptr},                 // 9 drop items
     {"G", 2, DoGoldAction},                    // 10
-    {"Play S", 2, nullptr},                    // 11 sound
-    {"Play ", 2, nullptr},                     // 12 music
+    {"Play S", 2, DoPlaySoundAction},          // 11
+    {"Play ", 2, DoPlayMusicAction},           // 12
     {"Movie D", 8, DoMovieDialogAction},       // 13
     {"Mo", 3, DoMovieAction},                  // 14
     {"Ra", 3, DoRandomAction},                 // 15
     {"Eng", 1, nullptr},                       // 16 engine command
-    {"Me", 1, nullptr},                        // 17 menu bar
-    {"F", 2, nullptr},                         // 18 fade
+    {"Me", 1, DoMenuBarAction},                // 17
+    {"F", 2, DoFadeAction},                    // 18
     {"Map P", 2, nullptr},                     // 19 map position
     {"Player M", 1, DoPlayerPictureAction},    // 20
     {"Player B", 1, DoPlayerBAction},          // 21
     {"P", 1, DoPortraitAction},                // 22
-    {"Ref", 0, nullptr},                       // 23 refresh
+    {"Ref", 0, DoRefreshAction},               // 23
     {"C", 8, nullptr},                         // 24 change cell
     {"Sa", 0, nullptr},                        // 25 save place
     {"R", 0, nullptr},                         // 26 return to place
-    {"W", 10, nullptr},                        // 27 wait
+    {"W", 10, DoWaitAction},                   // 27
     {"Spell S", 10, DoSpellChoiceAction},      // 28
     {"Sp", 2, DoSpellAction},                  // 29
     {"St", 10, nullptr},                       // 30 sprites
     {"N", 10, nullptr},                        // 31 characters
     {"M", 10, nullptr},                        // 32 map view
-    {"S", 10, nullptr},                        // 33 music volume
+    {"S", 10, DoMusicVolumeAction},            // 33
     {"U", 10, DoControlSwitchesAction},        // 34
     {"T", 10, DoJournalAction},                // 35
     {"Launch U", 10, DoWebLinkAction},         // 36

@@ -8,6 +8,7 @@
 #include "core/rules/player_queries.h"
 #include "core/script/global_variables.h"
 #include "presentation/dialogs/progress_dialog.h"
+#include "presentation/media/music.h"
 
 namespace absent {
 
@@ -22,6 +23,8 @@ namespace {
 
 bool ProgressDialogOpen() { return GetProgressDialog() != nullptr; }
 
+int32_t CurrentMusicVolume() { return gMusicVolume; }
+
 }  // namespace
 
 // Each part that builds one of these objects sets its entries here.
@@ -34,6 +37,8 @@ GameQueries gGameQueries{
     .itemExists = ItemExists,
     .currentLocationName = GetCurrentLocationName,
     .currentLocationKind = GetCurrentLocationKind,
+    .musicVolume = CurrentMusicVolume,
+    .musicName = GetMusicName,
     .progressDialogOpen = ProgressDialogOpen,
 };
 

@@ -344,9 +344,10 @@ void RunModalDialog(Dialog* dialog) {
       AgeMouseButtons();
       UpdateInput();
       dialog->Step();
+      IdleMedia();
     }
-    // Music and movies get their idle time here once the media exist.
     delete dialog;
+    IdleMedia();
     ClearMainScene();
   }
   SetFrameSkipAllowed(true);

@@ -1,7 +1,9 @@
 #include "presentation/graphics/layer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <list>
 
 #include "presentation/graphics/blitter.h"
 #include "presentation/graphics/mask_region.h"
@@ -11,6 +13,13 @@ IntRect* gSceneScreenRect = nullptr;
 IntRect* gSceneViewRect = nullptr;
 Region* gSceneScreenChangeRegion = nullptr;
 IntRect* gSceneRenderedScreenRect = nullptr;
+
+void SetSceneDirtyRegion(Region* region) { gSceneDirtyRegion = region; }
+
+void SetSceneRects(IntRect* screenRect, IntRect* viewRect) {
+  gSceneScreenRect = screenRect;
+  gSceneViewRect = viewRect;
+}
 
 namespace {
 
@@ -98,6 +107,7 @@ SpriteHandle Layer::InsertFront(const PixelBuffer* picture, int32_t x, int32_t y
   const SpriteHandle handle = gNextSpriteHandle++;
   sprites.push_front(LayerSprite{picture, x, y, primaryKey, secondaryKey, handle});
   index_.emplace(handle, sprites.begin());
+  ++insertedSinceSort_;
   return handle;
 }
 
@@ -174,6 +184,7 @@ void Layer::Clear() {
   sourcePicture = nullptr;
   sprites.clear();
   index_.clear();
+  insertedSinceSort_ = 0;
   translucentRegion.MakeEmpty();
   transparentRegion.MakeEmpty();
   opaqueRegion.MakeEmpty();
@@ -205,17 +216,45 @@ void Layer::InvalidateRect(const IntRect& layerRect) {
 bool Layer::NeedsRedraw() const { return dirty != 0 || !motions.empty() || !fades.empty(); }
 
 void Layer::SortSprites() {
-  // std::list::sort is stable: equal keys keep their list order.
-  sprites.sort([](const LayerSprite& a, const LayerSprite& b) {
+  const auto before = [](const LayerSprite& a, const LayerSprite& b) {
     if (a.primaryKey != b.primaryKey) return a.primaryKey < b.primaryKey;
     return a.secondaryKey < b.secondaryKey;
-  });
+  };
+  // A stable sort of the whole list equals a stable sort of its front part
+  // merged into the already sorted rest, the front part's sprites first among
+  // equal keys; the front part is what was added since the last sort.
+  const size_t fresh = std::min(insertedSinceSort_, sprites.size());
+  insertedSinceSort_ = 0;
+  if (fresh == 0) return;
+  if (fresh == sprites.size()) {
+    sprites.sort(before);  // std::list::sort is stable
+    return;
+  }
+  std::list<LayerSprite> front;
+  front.splice(front.begin(), sprites, sprites.begin(), std::next(sprites.begin(), static_cast<std::ptrdiff_t>(fresh)));
+  front.sort(before);
+  front.merge(sprites, before);  // of equal keys, the front part's come first
+  sprites.swap(front);
 }
 
 void Layer::Draw(PixelBuffer& backBuffer) {
-  if (!visible || gSceneDirtyRegion == nullptr || gSceneScreenRect == nullptr || gSceneViewRect == nullptr) {
-    return;
-  }
+  if (gSceneDirtyRegion == nullptr) return;
+  RenderDirtyRegion dirtyView;
+  dirtyView.Reset(*gSceneDirtyRegion);
+  Draw(backBuffer, dirtyView);
+  dirtyView.AddTo(*gSceneDirtyRegion);
+}
+
+void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip) {
+  if (gSceneDirtyRegion == nullptr) return;
+  RenderDirtyRegion dirtyView;
+  dirtyView.Reset(*gSceneDirtyRegion);
+  DrawSprites(backBuffer, clip, dirtyView);
+  dirtyView.AddTo(*gSceneDirtyRegion);
+}
+
+void Layer::Draw(PixelBuffer& backBuffer, RenderDirtyRegion& dirtyView) {
+  if (!visible || gSceneScreenRect == nullptr || gSceneViewRect == nullptr) return;
   IntRect clip = rect;
   if (mode == kLayerScreen) {
     clip.x = SaturateToInt32(static_cast<int64_t>(clip.x) + gSceneScreenRect->x);
@@ -229,26 +268,29 @@ void Layer::Draw(PixelBuffer& backBuffer) {
     clip.y = SaturateToInt32(static_cast<int64_t>(clip.y) + gSceneViewRect->y);
     clip.ClipTo(view);
   }
-  if (clip.IsEmpty() || !gSceneDirtyRegion->IntersectsRect(clip)) return;
-  DrawSprites(backBuffer, clip);
+  if (clip.IsEmpty() || !dirtyView.IntersectsRect(clip)) return;
+  DrawSprites(backBuffer, clip, dirtyView);
   dirty = 0;
 }
 
-void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip) {
-  if (gSceneDirtyRegion == nullptr || gSceneScreenRect == nullptr) return;
+void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip, RenderDirtyRegion& dirtyView) {
+  if (gSceneScreenRect == nullptr) return;
   const IntRect& screen = *gSceneScreenRect;
+  const IntPoint origin = GetOrigin();
   for (const LayerSprite& sprite : sprites) {
     const PixelBuffer* picture = sprite.picture;
     // A picture without pixels (never allocated, or unlocked) is not drawn.
     if (picture == nullptr || picture->GetPixels() == nullptr) continue;
-    const IntRect sceneRect = SceneRectOf(*picture, sprite.x, sprite.y);
+    const IntRect sceneRect{SaturateToInt32(static_cast<int64_t>(origin.x) + sprite.x),
+                            SaturateToInt32(static_cast<int64_t>(origin.y) + sprite.y), picture->width,
+                            picture->height};
     IntRect r = sceneRect;
     r.ClipTo(clip);
     if (r.IsEmpty()) continue;
-    gSceneDirtyRegion->ClipRect(&r);
+    dirtyView.ClipRect(&r);
     if (r.IsEmpty()) continue;
     // Sprites and layers drawn later repaint the whole box over this one.
-    gSceneDirtyRegion->AddRect(r);
+    dirtyView.AddRect(r);
     // The box never leaves the back buffer, whatever the view rectangle says.
     IntRect blit = r;
     blit.ClipTo(screen);

@@ -12,6 +12,7 @@
 #include "presentation/graphics/int_rect.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/region.h"
+#include "presentation/graphics/render_dirty_region.h"
 
 enum LayerMode : uint8_t {
   kLayerWorld = 0,        // moves with the scroll; newest sprite drawn first
@@ -88,9 +89,14 @@ class Layer {
   bool NeedsRedraw() const;
   void SortSprites();
 
-  // Drawing (the scene's render).
+  // Drawing (the scene's render), against the scene's dirty region, which
+  // gains the box of every sprite drawn.
   void Draw(PixelBuffer& backBuffer);
   void DrawSprites(PixelBuffer& backBuffer, const IntRect& clip);
+  // The same against the render's view of the dirty region, which gains the
+  // boxes instead; the scene's region is not touched.
+  void Draw(PixelBuffer& backBuffer, RenderDirtyRegion& dirtyView);
+  void DrawSprites(PixelBuffer& backBuffer, const IntRect& clip, RenderDirtyRegion& dirtyView);
   void ComputeCoverRegions();
   void ExcludeOpaqueCover(Region& dirty, bool force);
   void AddTranslucentRegion();
@@ -144,6 +150,9 @@ class Layer {
   bool EntryInList(AnimatedSprite& entry) const;
 
   std::list<LayerSprite> sprites;
+  // How many sprites were put at the front of the list since it was last
+  // sorted; the sprites after them are in sorted order (removals keep that).
+  size_t insertedSinceSort_ = 0;
   std::unordered_map<SpriteHandle, std::list<LayerSprite>::iterator> index_;
   std::list<LayerMotion> motions;
   std::list<LayerFade> fades;
@@ -154,6 +163,10 @@ class Layer {
 extern Region* gSceneDirtyRegion;
 extern IntRect* gSceneScreenRect;
 extern IntRect* gSceneViewRect;
+// Points the layers at a dirty region, and at a screen and a view rectangle
+// (null: none, and the layers record nothing).
+void SetSceneDirtyRegion(Region* region);
+void SetSceneRects(IntRect* screenRect, IntRect* viewRect);
 // The changes of screen layers in back-buffer coordinates. Pixels outside the
 // view do not move when the scene scrolls, so a scroll frame finds them here.
 extern Region* gSceneScreenChangeRegion;

@@ -35,25 +35,28 @@ struct Rgba {
   uint8_t r, g, b, a;
 };
 
-// The reader of one pixel of a direct-colour world, from its channel description.
+// The reader of one pixel of a direct-colour world, from its channel
+// description. Each channel widens through a table made once per picture, so
+// no pixel is divided.
 struct ChannelReader {
   uint32_t bytes;
   uint8_t shift[4];
   uint32_t mask[4];
   uint32_t size[4];
+  uint8_t widen[4][256];
   explicit ChannelReader(const PlatPixelMapInfo& info) : bytes(info.bytesPerPixel) {
     for (int c = 0; c < 4; ++c) {
       size[c] = info.channelSizes[c] > 8 ? 8 : info.channelSizes[c];
-      shift[c] = info.channelShifts[c];
-      mask[c] = (1u << size[c]) - 1u;
+      // A channel without bits, or outside the pixel, reads as 0.
+      const bool outside = info.channelShifts[c] >= 32;
+      shift[c] = outside ? 0 : info.channelShifts[c];
+      mask[c] = outside ? 0 : (1u << size[c]) - 1u;
+      for (uint32_t v = 0; v < 256; ++v) widen[c][v] = uint8_t(Expand(v & mask[c], size[c]));
     }
   }
-  uint32_t Get(uint32_t value, int c) const {
-    if (size[c] == 0 || shift[c] >= 32) return 0;
-    return Expand((value >> shift[c]) & mask[c], size[c]);
-  }
+  uint32_t Get(uint32_t value, int c) const { return widen[c][(value >> shift[c]) & mask[c]]; }
   Rgba Read(const uint8_t* p) const {
-    const uint32_t v = ReadValue(p, bytes);
+    const uint32_t v = bytes == 2 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 : ReadValue(p, bytes);
     return Rgba{uint8_t(Get(v, 1)), uint8_t(Get(v, 2)), uint8_t(Get(v, 3)),
                 uint8_t(size[0] ? Get(v, 0) : 255)};
   }

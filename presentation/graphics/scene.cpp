@@ -34,9 +34,8 @@ int Scene::Create(int32_t width, int32_t height, int32_t /*bits*/, uint32_t scen
   if (status != 0) return status;
   screenRect = IntRect{0, 0, width, height};
   viewRect = IntRect{0, 0, width, height};
-  gSceneDirtyRegion = &dirtyRegion;
-  gSceneScreenRect = &screenRect;
-  gSceneViewRect = &viewRect;
+  SetSceneDirtyRegion(&dirtyRegion);
+  SetSceneRects(&screenRect, &viewRect);
   gSceneScreenChangeRegion = &screenChangeRegion;
   renderedScreenRect = screenRect;
   gSceneRenderedScreenRect = &renderedScreenRect;

@@ -117,6 +117,8 @@ class Scene {
   std::unique_ptr<PixelBuffer> backBuffer;
   std::unique_ptr<PixelBuffer> spareBuffer;
   LayerList layers;
+  // The render's view of the dirty region, kept so that its storage is reused.
+  RenderDirtyRegion renderDirty_;
   LayerRef currentLayer;
 };
 

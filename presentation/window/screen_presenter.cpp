@@ -45,12 +45,49 @@ int ScreenPresenter::Present(const PixelBuffer& picture, const Region& region) {
   busy = 1;
   IntRect bounds;
   region.GetBounds(&bounds);
-  const PresentBand band = ComputePresentBand(bounds, picture.height);
+  PresentBand band = ComputePresentBand(bounds, picture.height);
+  const uint8_t* pixels = picture.pixels;
+  if (overlayPixels != nullptr) {
+    pixels = Compose(picture);
+    band = {0, picture.height};
+  }
   const host::Rect rect{0, band.firstRow, picture.width, band.rows};
   // The host reads the rows with their real stride, so no padded copy is made.
-  const host::Status status = host::Present(window->GetHostWindow(), picture.pixels, {&rect, 1});
+  const host::Status status = host::Present(window->GetHostWindow(), pixels, {&rect, 1});
   busy = 0;
   return status == host::Status::kOk ? band.rows : -1;
+}
+
+void ScreenPresenter::SetOverlay(const uint8_t* bgra, int32_t w, int32_t h, const IntRect& box) {
+  const bool usable = bgra != nullptr && w > 0 && h > 0 && box.width > 0 && box.height > 0;
+  overlayPixels = usable ? bgra : nullptr;
+  overlayWidth = w;
+  overlayHeight = h;
+  overlayBox = box;
+}
+
+const uint8_t* ScreenPresenter::Compose(const PixelBuffer& picture) {
+  const size_t stride = static_cast<size_t>(picture.width) * 3;
+  composed.resize(stride * static_cast<size_t>(picture.height));
+  for (int32_t y = 0; y < picture.height; ++y) {
+    std::copy_n(picture.pixels + static_cast<size_t>(y) * picture.rowBytes, stride, composed.data() + y * stride);
+  }
+  const IntRect& b = overlayBox;
+  const int64_t left = std::max<int64_t>(b.x, 0);
+  const int64_t top = std::max<int64_t>(b.y, 0);
+  const int64_t right = std::min<int64_t>(int64_t{b.x} + b.width, picture.width);
+  const int64_t bottom = std::min<int64_t>(int64_t{b.y} + b.height, picture.height);
+  for (int64_t y = top; y < bottom; ++y) {
+    const int64_t sy = (y - b.y) * overlayHeight / b.height;
+    const uint8_t* srcRow = overlayPixels + static_cast<size_t>(sy) * overlayWidth * 4;
+    uint8_t* dst = composed.data() + static_cast<size_t>(y) * stride;
+    for (int64_t x = left; x < right; ++x) {
+      const int64_t sx = (x - b.x) * overlayWidth / b.width;
+      std::copy_n(srcRow + sx * 4, 3, dst + x * 3);
+    }
+  }
+  overlayPixels = nullptr;
+  return composed.data();
 }
 
 void ScreenPresenter::Repaint() {

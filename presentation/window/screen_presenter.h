@@ -4,6 +4,7 @@
 // the host. The host keeps the last picture and repaints the window from it
 // when the desktop uncovers it.
 #include <cstdint>
+#include <vector>
 
 #include "presentation/graphics/int_rect.h"
 #include "presentation/graphics/pixel_buffer.h"
@@ -43,11 +44,25 @@ class ScreenPresenter {
   void Repaint();
   bool IsBusy() const { return busy != 0; }
 
+  // A picture shown above the next present only (a movie's frame): 32-bit
+  // blue, green, red, alpha pixels of width × height, drawn opaque into the box
+  // with nearest scaling and clipped to the view. The presented picture is a
+  // composed copy, so the back buffer never holds it. Each present uses it up.
+  void SetOverlay(const uint8_t* bgra, int32_t width, int32_t height, const IntRect& box);
+  bool HasOverlay() const { return overlayPixels != nullptr; }
+
  private:
+  const uint8_t* Compose(const PixelBuffer& picture);
+
   GameWindow* window;
   uint8_t busy = 0;
   int32_t width = 0;
   int32_t height = 0;
+  const uint8_t* overlayPixels = nullptr;
+  int32_t overlayWidth = 0;
+  int32_t overlayHeight = 0;
+  IntRect overlayBox;
+  std::vector<uint8_t> composed;
 };
 
 // The one presenter, made by the window start-up.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/app/frame_clock.h"
+#include "core/app/main_loop.h"
 #include "core/app/game_state.h"
 #include "core/app/input_state.h"
 #include "core/app/message_pump.h"
@@ -353,6 +354,18 @@ TEST_F(ModalLoopTest, RunsUntilTheDialogClosesThenDeletesItAndRedrawsAll) {
   EXPECT_TRUE(gDialogStack.empty());
   EXPECT_EQ(gFrameSkipAllowed, 1);
   EXPECT_NE(scene.flags & kSceneFullRedraw, 0u);
+  Hold(kKeyEscape, false);
+}
+
+TEST_F(ModalLoopTest, MusicAndMoviesGetTheirTimeEachPassAndOnceAfter) {
+  int32_t frames = 0;
+  int64_t before = IdleMediaCount();
+  SetModalFrameHook([&](Dialog&) {
+    EXPECT_EQ(IdleMediaCount() - before, frames) << "one idle call per pass";
+    if (++frames == 3) Hold(kKeyEscape, true);
+  });
+  RunModalDialog(new ProbeDialog(1, {kControlLabel}));
+  EXPECT_EQ(IdleMediaCount() - before, 4);
   Hold(kKeyEscape, false);
 }
 

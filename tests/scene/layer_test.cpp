@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
 #include "presentation/graphics/scene.h"
 #include "scene_pictures.h"
 
@@ -198,6 +203,69 @@ TEST_F(LayerTest, ScrollInvalidatesScreenLayersAtTheirOldPlace) {
   EXPECT_EQ(scene.scrollDeltaX, 0);
   EXPECT_EQ(scene.scrollDeltaY, -10);
   EXPECT_EQ(scene.screenRect, (IntRect{0, 10, 640, 480}));
+}
+
+TEST(SceneGlobals, LayersRecordIntoTheRegionAndRectanglesTheyAreGiven) {
+  Region dirty;
+  IntRect screen{0, 0, 100, 100};
+  IntRect view{10, 20, 50, 50};
+  SetSceneDirtyRegion(&dirty);
+  SetSceneRects(&screen, &view);
+  const auto picture = SolidPicture(8, 8, kPixelFormatOpaque24, kRed);
+  {
+    Layer layer(IntRect{0, 0, 32767, 32767}, kLayerWorld);
+    layer.SetSourcePicture(picture.get());
+    layer.AddSprite(nullptr, 5, 5);
+    IntRect bounds;
+    dirty.GetBounds(&bounds);
+    EXPECT_EQ(bounds, (IntRect{15, 25, 8, 8})) << "a world layer's origin is the view's";
+    SetSceneDirtyRegion(nullptr);
+    SetSceneRects(nullptr, nullptr);
+  }
+  EXPECT_EQ(gSceneDirtyRegion, nullptr);
+  EXPECT_EQ(gSceneScreenRect, nullptr);
+  EXPECT_EQ(gSceneViewRect, nullptr);
+}
+
+// The render's sort of a painter's-order layer equals a stable sort of the
+// whole list, whatever was added and removed since the last one.
+TEST(SceneGlobals, SortingAfterChangesIsAStableSortOfTheList) {
+  std::vector<std::unique_ptr<PixelBuffer>> pictures;
+  for (const int32_t side : {8, 16, 24}) pictures.push_back(SolidPicture(side, side, kPixelFormatOpaque24, kRed));
+  Layer layer(IntRect{0, 0, 32767, 32767}, kLayerWorldSorted);
+  std::vector<SpriteHandle> live;
+  uint32_t seed = 5;
+  const auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const auto keyOrder = [](const LayerSprite& a, const LayerSprite& b) {
+    return a.primaryKey != b.primaryKey ? a.primaryKey < b.primaryKey : a.secondaryKey < b.secondaryKey;
+  };
+  for (int round = 0; round < 60; ++round) {
+    const uint32_t adds = next(12), removes = next(6);
+    for (uint32_t i = 0; i < adds; ++i) {
+      layer.SetSourcePicture(pictures[next(3)].get());
+      SpriteHandle h = kNoSprite;
+      // Few positions, so that equal keys are common.
+      layer.AddSprite(&h, int32_t(next(4)) * 8, int32_t(next(4)) * 8);
+      live.push_back(h);
+    }
+    for (uint32_t i = 0; i < removes && !live.empty(); ++i) {
+      const size_t at = next(uint32_t(live.size()));
+      layer.RemoveSprite(live[at]);
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    std::vector<LayerSprite> expected(layer.GetSprites().begin(), layer.GetSprites().end());
+    std::stable_sort(expected.begin(), expected.end(), keyOrder);
+    layer.SortSprites();
+    std::vector<SpriteHandle> got, want;
+    for (const LayerSprite& s : layer.GetSprites()) got.push_back(s.handle);
+    for (const LayerSprite& s : expected) want.push_back(s.handle);
+    ASSERT_EQ(got, want) << "round " << round;
+    // Every handle still finds its own sprite.
+    for (const SpriteHandle h : live) ASSERT_NE(layer.FindSprite(h), nullptr);
+  }
 }
 
 }  // namespace

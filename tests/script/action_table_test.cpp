@@ -71,9 +71,7 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
       {"Launch I", "map play"},     {"Map P", "map play"},      {"C", "map play"},
       {"Sa", "map play"},           {"R", "map play"},          {"N", "map play"},
       {"St", "map play"},           {"Eng", "locations and saves"}, {"M", "locations and saves"},
-      {"Play S", "media"},          {"Play ", "media"},         {"S", "media"},
-      {"W", "media"},               {"Ref", "media"},           {"F", "media"},
-      {"Me", "media"},              {"D", "game screens"},      {"As", "game screens"},
+      {"D", "game screens"},        {"As", "game screens"},
   };
   std::vector<bool> listed(kActionRowCount, false);
   for (const auto& row : waiting) {

@@ -4,6 +4,7 @@
 
 #include "core/app/settings.h"
 #include "core/script/global_variables.h"
+#include "presentation/media/music.h"
 #include "tests/script/scripted_world.h"
 
 namespace kqtest {
@@ -36,13 +37,13 @@ TEST_F(GameQueriesTest, AbsentObjectsAnswerAsAbsent) {
   EXPECT_FALSE(PlayerOutOfStamina());
 }
 
-TEST_F(GameQueriesTest, MusicVolumeBeforeMusicIsThePreferredOne) {
-  const int32_t saved = gPreferredMusicVolume;
-  gPreferredMusicVolume = -1;
+TEST_F(GameQueriesTest, MusicAnswersItsVolumeAndPlayingTrack) {
+  InitMusic();
   EXPECT_EQ(QueryMusicVolume(), 100);
-  gPreferredMusicVolume = 0;
-  EXPECT_EQ(QueryMusicVolume(), 0);
-  gPreferredMusicVolume = saved;
+  SetMusicVolume(40);
+  EXPECT_EQ(QueryMusicVolume(), 40);
+  EXPECT_EQ(QueryMusicName(), "");  // no track
+  InitMusic();
 }
 
 TEST_F(GameQueriesTest, MapAnswersNeedAMap) {

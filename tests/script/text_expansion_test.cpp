@@ -7,6 +7,7 @@
 #include "core/app/settings.h"
 #include "core/script/actual_position.h"
 #include "core/script/global_variables.h"
+#include "presentation/media/music.h"
 #include "tests/script/scripted_world.h"
 
 namespace kqtest {
@@ -145,14 +146,13 @@ TEST_F(TextExpansionTest, PlaceMapAndMusic) {
   EXPECT_EQ(ExpandText("&&PlayerX&&LocationType"), "10");
 }
 
-TEST_F(TextExpansionTest, MusicVolumeBeforeMusicExists) {
-  const int32_t saved = gPreferredMusicVolume;
-  gPreferredMusicVolume = -1;
+TEST_F(TextExpansionTest, MusicVolumeAndNameFromTheMusic) {
+  InitMusic();
   EXPECT_EQ(ExpandText("&&MusicVolume"), "100");
-  gPreferredMusicVolume = 40;
+  SetMusicVolume(40);
   EXPECT_EQ(GetVariableNumber("MusicVolume"), 40);
   EXPECT_EQ(ExpandText("&&MusicName"), "");
-  gPreferredMusicVolume = saved;
+  InitMusic();
 }
 
 TEST_F(TextExpansionTest, ActualPositionIsOneMoreThanTheTop) {

@@ -16,6 +16,7 @@
 #include "presentation/dialogs/interface_layout.h"
 #include "presentation/graphics/picture_loading.h"
 #include "presentation/graphics/pixel_buffer.h"
+#include "presentation/media/music.h"
 #include "tests/fixtures/config_builder.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/event_trace.h"
@@ -257,11 +258,14 @@ TEST_F(ScenarioOptionsTest, MusicVolumePreferenceIsKeptInRange) {
   const Row rows[] = {{nullptr, -1}, {"50", 50}, {"150", 100}, {"-5", 0}, {"loud", 0}};
   for (const Row& row : rows) {
     ResetSettings();
+    gMusicVolume = 100;
     std::vector<std::pair<std::string, std::string>> records = {{"fullscreen", "1"}};
     if (row.stored != nullptr) records.emplace_back("music_volume", row.stored);
     ASSERT_TRUE(WriteFileBytes(PreferencePath("Sample"), BuildPreferenceBytes(records)));
     ASSERT_TRUE(ReadSpec(ConfigSpec{}));
     EXPECT_EQ(GetPreferredMusicVolume(), row.expected) << (row.stored ? row.stored : "none");
+    // The music takes the stored volume as it starts.
+    EXPECT_EQ(gMusicVolume, row.expected < 0 ? 100 : row.expected);
     EXPECT_EQ(gPreferences->GetValue("fullscreen"), "1");
   }
 }

@@ -222,6 +222,55 @@ TEST(PictureFormat, FastConversionAndScansEqualTheGeneralPath) {
       }
 }
 
+// Every value of the 16-bit layouts widens channel by channel to
+// v x 255 / (2^n - 1), alpha included, through the conversion's tables.
+TEST(PictureFormat, SixteenBitLayoutsWidenEveryValue) {
+  struct Layout {
+    PlatPixelFormat format;
+    uint8_t sizes[4];   // alpha, red, green, blue
+    uint8_t shifts[4];
+  };
+  const Layout layouts[] = {{0x555, {0, 5, 5, 5}, {15, 10, 5, 0}},
+                            {0x565, {0, 5, 6, 5}, {16, 11, 5, 0}},
+                            {0x1555, {1, 5, 5, 5}, {15, 10, 5, 0}},
+                            {0x4444, {4, 4, 4, 4}, {12, 8, 4, 0}}};
+  std::vector<uint8_t> bytes;
+  for (uint32_t v = 0; v < 65536; ++v) {
+    bytes.push_back(uint8_t(v));
+    bytes.push_back(uint8_t(v >> 8));
+  }
+  const auto widen = [](uint32_t value, uint8_t size, uint8_t shift) -> uint32_t {
+    if (size == 0) return 0;
+    const uint32_t max = (1u << size) - 1u;
+    return ((value >> shift) & max) * 255u / max;
+  };
+  for (const Layout& layout : layouts) {
+    WorldPtr world = RawWorld(256, 256, layout.format, bytes);
+    PlatPixelMapInfo info;
+    ASSERT_EQ(PlatLockWorldPixels(world.get(), nullptr, &info, nullptr), kPlatErrNone);
+    PixelBuffer decoded;
+    decoded.width = 256;
+    decoded.height = 256;
+    decoded.format = kPixelFormatAlpha32;
+    ASSERT_EQ(decoded.StoreDecodedPixels(info, PixelConversion::kGeneral), kPixelStatusOk);
+    PlatUnlockWorldPixels(world.get(), nullptr);
+    int wrong = 0;
+    for (uint32_t v = 0; v < 65536 && wrong < 5; ++v) {
+      const uint8_t* p = decoded.pixels + (v / 256) * decoded.rowBytes + (v % 256) * 4;
+      const uint32_t alpha = layout.sizes[0] == 0 ? 255 : widen(v, layout.sizes[0], layout.shifts[0]);
+      const uint32_t want[4] = {widen(v, layout.sizes[3], layout.shifts[3]), widen(v, layout.sizes[2], layout.shifts[2]),
+                                widen(v, layout.sizes[1], layout.shifts[1]), alpha};
+      for (int b = 0; b < 4; ++b) {
+        if (p[b] != want[b]) {
+          ADD_FAILURE() << std::hex << layout.format << " value " << v << " byte " << b << ": " << int(p[b])
+                        << " instead of " << want[b];
+          ++wrong;
+        }
+      }
+    }
+  }
+}
+
 TEST(ScratchBuffer, KeepsShrinksAndFrees) {
   FreeScratchBuffer();
   ASSERT_NE(ReserveScratchBuffer(1000), nullptr);

@@ -1,0 +1,167 @@
+// The mixer filling 10 ms of output from 16 sound voices and 2 streams, beside
+// a memcpy of the same output; loading and playing a 1 s ima4 sound by name,
+// as a fraction of the 33.333 ms frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/data/scenario_paths.h"
+#include "host/host_audio.h"
+#include "host/host_media_encoder.h"
+#include "host/host_media_player.h"
+#include "platform/files/plat_files.h"
+#include "presentation/media/sound_effect.h"
+
+namespace {
+
+constexpr int32_t kTenMs = host::kMixRate / 100;
+constexpr double kFrameMs = 1000.0 / 30.0;
+
+void BM_MixerTenMs(benchmark::State& state) {
+  auto manager = host::SoundManager::Open(host::AudioOutput::kManual);
+  if (!manager) {
+    state.SkipWithError("no mixer");
+    return;
+  }
+  std::vector<int16_t> pcm(22050 * 4, 1000);
+  std::vector<std::unique_ptr<host::SoundObject>> voices;
+  for (int i = 0; i < 16; ++i) {
+    voices.push_back(manager->CreateSound(host::PcmFormat{22050, 16, 1}, pcm.data(), pcm.size() * 2));
+  }
+  host::AudioStream streams[2];
+  std::vector<int16_t> feed(static_cast<size_t>(kTenMs) * 2, 500);
+  for (auto& s : streams) s.SetPaused(false);
+  std::vector<int16_t> out(static_cast<size_t>(kTenMs) * 2);
+  for (auto _ : state) {
+    for (auto& v : voices) {
+      if (!v->IsPlaying()) v->Play();
+    }
+    for (auto& s : streams) s.Push(feed.data(), kTenMs);
+    manager->Pull(out.data(), kTenMs);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_MixerTenMs);
+
+void BM_MixerBaselineMemcpy(benchmark::State& state) {
+  std::vector<int16_t> from(static_cast<size_t>(kTenMs) * 2, 3), to(from.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size() * sizeof(int16_t));
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MixerBaselineMemcpy);
+
+std::string Ima4Second() {
+  auto be32 = [](std::string& s, uint32_t v) {
+    for (int sh = 24; sh >= 0; sh -= 8) s.push_back(static_cast<char>(v >> sh & 0xFF));
+  };
+  const uint32_t packets = 22050 / 64 + 1;
+  std::string comm;
+  comm += std::string("\x00\x01", 2);
+  be32(comm, packets * 64);
+  comm += std::string("\x00\x10", 2);
+  comm += std::string("\x40\x0D\xAC\x44\x00\x00\x00\x00\x00\x00", 10);
+  comm += "ima4";
+  comm += std::string("\x00\x00", 2);
+  std::string data(static_cast<size_t>(packets) * 34, '\x35');
+  std::string body = "AIFC";
+  body += "COMM";
+  be32(body, static_cast<uint32_t>(comm.size()));
+  body += comm;
+  body += "SSND";
+  be32(body, static_cast<uint32_t>(data.size() + 8));
+  body += std::string(8, '\0') + data;
+  std::string file = "FORM";
+  be32(file, static_cast<uint32_t>(body.size()));
+  return file + body;
+}
+
+void BM_PlaySoundByNameIma4Second(benchmark::State& state) {
+  char folder[] = "/tmp/kq_media_bench_XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string base = std::string(folder) + "/";
+  const std::string sounds = base + "Sounds";
+  std::string path = sounds + "/beat.aiff";
+  std::remove(path.c_str());
+  std::string mk = "mkdir -p '" + sounds + "'";
+  if (std::system(mk.c_str()) != 0) return;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  const std::string bytes = Ima4Second();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  PlatInitFiles();
+  gScenarioBaseFolder = base;
+  host::SetDefaultAudioOutput(host::AudioOutput::kManual);
+  auto manager = host::SoundManager::Open(host::AudioOutput::kManual);
+  gSoundManager = manager.get();
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    PlaySoundByName("beat");
+    for (SoundEffect* s : gSoundCache) s->Stop();
+    PurgeFinishedSounds();
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (state.iterations() > 0) {
+    state.counters["frame_fraction"] = ms / static_cast<double>(state.iterations()) / kFrameMs;
+  }
+  gSoundManager = nullptr;
+  manager.reset();
+  host::SetDefaultAudioOutput(host::AudioOutput::kDevice);
+  PlatShutdownFiles();
+  std::remove(path.c_str());
+  std::string rm = "rm -rf '" + std::string(folder) + "'";
+  if (std::system(rm.c_str()) != 0) return;
+}
+BENCHMARK(BM_PlaySoundByNameIma4Second)->Unit(benchmark::kMillisecond);
+
+// Decoding 10 s of mp3 (to the mixer's format) as a fraction of the 10 s it plays.
+void BM_DecodeMp3TenSeconds(benchmark::State& state) {
+  char folder[] = "/tmp/kq_media_bench_XXXXXX";
+  if (mkdtemp(folder) == nullptr || !host::test::HasEncoder("libmp3lame")) {
+    state.SkipWithError("no temporary folder or mp3 encoder");
+    return;
+  }
+  const std::string path = std::string(folder) + "/ten.mp3";
+  host::test::TestClipSpec spec;
+  spec.container = "mp3";
+  spec.audioCodec = "libmp3lame";
+  spec.audioSeconds = 10.0;
+  spec.audioChannels = 2;
+  if (!host::test::WriteTestClip(path, spec)) {
+    state.SkipWithError("cannot write the mp3");
+    return;
+  }
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(host::DecodeMediaInMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                       0x7FFFFFFF, 11000000, 60000000));
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (state.iterations() > 0) {
+    state.counters["realtime_fraction"] = ms / static_cast<double>(state.iterations()) / 10000.0;
+  }
+  std::remove(path.c_str());
+  rmdir(folder);
+}
+BENCHMARK(BM_DecodeMp3TenSeconds)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,351 @@
+// Demuxing and decoding with FFmpeg over the host's own reader. FFmpeg opens
+// no path or protocol itself, only the listed demuxers may take the data,
+// probing is bounded, and pictures are held to the sizes pictures may have.
+#include "host/host_media_decoder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/host_audio.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace host::detail {
+
+namespace {
+
+constexpr int kReadBufferBytes = 32 * 1024;
+constexpr int64_t kProbeBytes = 1 << 20;
+constexpr int64_t kAnalyzeMicroseconds = 2 * 1000000;
+constexpr int32_t kMaxSide = 16384;
+constexpr int64_t kMaxPixels = int64_t{64} << 20;
+constexpr const char* kDemuxers = "aiff,mp3,mov,mpeg,mpegvideo,mpegts,avi,wav";
+
+int ReadSource(void* opaque, uint8_t* buffer, int size) {
+  auto* src = static_cast<MediaSource*>(opaque);
+  if (size <= 0) return 0;
+  if (src->fd >= 0) {
+    ssize_t n = 0;
+    do {
+      n = pread(src->fd, buffer, static_cast<size_t>(size), src->position);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return AVERROR(EIO);
+    if (n == 0) return AVERROR_EOF;
+    src->position += n;
+    return static_cast<int>(n);
+  }
+  const int64_t left = src->size - src->position;
+  if (left <= 0) return AVERROR_EOF;
+  const int n = static_cast<int>(std::min<int64_t>(left, size));
+  std::memcpy(buffer, src->data + src->position, static_cast<size_t>(n));
+  src->position += n;
+  return n;
+}
+
+int64_t SeekSource(void* opaque, int64_t offset, int whence) {
+  auto* src = static_cast<MediaSource*>(opaque);
+  int64_t size = src->size;
+  if (src->fd >= 0) {
+    const off_t end = lseek(src->fd, 0, SEEK_END);
+    size = end < 0 ? -1 : end;
+  }
+  switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE: return size;
+    case SEEK_SET: break;
+    case SEEK_CUR: offset += src->position; break;
+    case SEEK_END:
+      if (size < 0) return AVERROR(EINVAL);
+      offset += size;
+      break;
+    default: return AVERROR(EINVAL);
+  }
+  if (offset < 0) return AVERROR(EINVAL);
+  src->position = offset;
+  return offset;
+}
+
+// Nothing inside a file may make FFmpeg open another one.
+int RefuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+int Interrupted(void* opaque) {
+  const auto* flag = static_cast<const std::atomic<bool>*>(opaque);
+  return flag != nullptr && flag->load() ? 1 : 0;
+}
+
+bool SizeAllowed(int width, int height) {
+  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+         int64_t{width} * height <= kMaxPixels;
+}
+
+int64_t ToMicroseconds(int64_t ts, AVRational base, int64_t start) {
+  if (ts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+  if (start != AV_NOPTS_VALUE) ts -= start;
+  return av_rescale_q(ts, base, AVRational{1, 1000000});
+}
+
+}  // namespace
+
+MediaSource::~MediaSource() {
+  if (fd >= 0) close(fd);
+}
+
+struct DecoderState {
+  std::unique_ptr<MediaSource> source;
+  AVIOContext* io = nullptr;
+  AVFormatContext* format = nullptr;
+  AVCodecContext* audio = nullptr;
+  AVCodecContext* video = nullptr;
+  int audioIndex = -1;
+  int videoIndex = -1;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  SwrContext* swr = nullptr;
+  AVChannelLayout swrLayout{};
+  int swrFormat = -1;
+  int swrRate = 0;
+  int swrChannels = 2;
+  std::vector<int16_t> converted;
+  SwsContext* sws = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int64_t nextVideoPts = 0;
+  bool drained = false;
+
+  ~DecoderState() {
+    sws_freeContext(sws);
+    swr_free(&swr);
+    av_channel_layout_uninit(&swrLayout);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&audio);
+    avcodec_free_context(&video);
+    if (format != nullptr) avformat_close_input(&format);
+    if (io != nullptr) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+  }
+
+  AVCodecContext* OpenCodec(const AVStream* stream) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (codec == nullptr) return nullptr;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    if (ctx == nullptr) return nullptr;
+    // One decoder thread per player: no threads of the codec's own.
+    ctx->thread_count = 1;
+    ctx->max_pixels = kMaxPixels;
+    if (avcodec_parameters_to_context(ctx, stream->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0) {
+      avcodec_free_context(&ctx);
+      return nullptr;
+    }
+    return ctx;
+  }
+
+  void TakeAudio(std::vector<int16_t>* out) {
+    AVChannelLayout layout{};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame->ch_layout) == 0) {
+      av_channel_layout_default(&layout, std::max(frame->ch_layout.nb_channels, 1));
+    } else if (av_channel_layout_copy(&layout, &frame->ch_layout) < 0) {
+      return;
+    }
+    if (frame->sample_rate <= 0 || frame->nb_samples <= 0) {
+      av_channel_layout_uninit(&layout);
+      return;
+    }
+    if (swr == nullptr || swrFormat != frame->format || swrRate != frame->sample_rate ||
+        av_channel_layout_compare(&swrLayout, &layout) != 0) {
+      swr_free(&swr);
+      // Mono is resampled as mono and copied to both sides at its full level.
+      AVChannelLayout target = AV_CHANNEL_LAYOUT_STEREO;
+      if (layout.nb_channels == 1) target = AV_CHANNEL_LAYOUT_MONO;
+      swrChannels = target.nb_channels;
+      if (swr_alloc_set_opts2(&swr, &target, AV_SAMPLE_FMT_S16, kMixRate, &layout,
+                              static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
+          swr_init(swr) < 0) {
+        swr_free(&swr);
+        av_channel_layout_uninit(&layout);
+        return;
+      }
+      av_channel_layout_uninit(&swrLayout);
+      swrLayout = layout;
+      layout = AVChannelLayout{};
+      swrFormat = frame->format;
+      swrRate = frame->sample_rate;
+    }
+    av_channel_layout_uninit(&layout);
+    Convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples, out);
+  }
+
+  // Converts samples (null: what the resampler still holds) and appends them as stereo.
+  void Convert(const uint8_t** in, int count, std::vector<int16_t>* out) {
+    if (swr == nullptr) return;
+    const int room = swr_get_out_samples(swr, count);
+    if (room <= 0) return;
+    converted.resize(static_cast<size_t>(room) * 2);
+    uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(converted.data())};
+    const int made = std::max(swr_convert(swr, planes, room, in, count), 0);
+    const size_t at = out->size();
+    out->resize(at + static_cast<size_t>(made) * kMixChannels);
+    for (int i = 0; i < made; ++i) {
+      const size_t to = at + static_cast<size_t>(i) * 2;
+      (*out)[to] = converted[static_cast<size_t>(i) * swrChannels];
+      (*out)[to + 1] = converted[static_cast<size_t>(i) * swrChannels + (swrChannels - 1)];
+    }
+  }
+
+  void TakePicture(std::vector<MediaFrame>* out) {
+    if (!SizeAllowed(frame->width, frame->height) || frame->format < 0) return;
+    sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                               frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    if (sws == nullptr) return;
+    MediaFrame picture;
+    picture.width = frame->width;
+    picture.height = frame->height;
+    picture.bgra.assign(static_cast<size_t>(frame->width) * frame->height * 4, 0);
+    uint8_t* planes[4] = {picture.bgra.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {frame->width * 4, 0, 0, 0};
+    if (sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0) return;
+    const AVStream* stream = format->streams[videoIndex];
+    int64_t pts = ToMicroseconds(frame->best_effort_timestamp, stream->time_base, stream->start_time);
+    if (pts == AV_NOPTS_VALUE) pts = nextVideoPts;
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : AVRational{25, 1};
+    nextVideoPts = pts + av_rescale_q(1, av_inv_q(rate), AVRational{1, 1000000});
+    picture.ptsMicroseconds = pts;
+    picture.endMicroseconds = nextVideoPts;
+    out->push_back(std::move(picture));
+  }
+
+  void Receive(AVCodecContext* ctx, std::vector<int16_t>* audioOut, std::vector<MediaFrame>* frames) {
+    while (avcodec_receive_frame(ctx, frame) == 0) {
+      if (ctx == audio) {
+        TakeAudio(audioOut);
+      } else {
+        TakePicture(frames);
+      }
+      av_frame_unref(frame);
+    }
+  }
+};
+
+MediaDecoder::MediaDecoder() : s_(std::make_unique<DecoderState>()) {}
+MediaDecoder::~MediaDecoder() = default;
+
+bool MediaDecoder::Open(std::unique_ptr<MediaSource> source, MediaKind kind, const std::atomic<bool>* interrupt) {
+  av_log_set_level(AV_LOG_QUIET);
+  DecoderState& s = *s_;
+  s.source = std::move(source);
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferBytes));
+  if (buffer == nullptr) return false;
+  s.io = avio_alloc_context(buffer, kReadBufferBytes, 0, s.source.get(), ReadSource, nullptr, SeekSource);
+  if (s.io == nullptr) {
+    av_free(buffer);
+    return false;
+  }
+  s.format = avformat_alloc_context();
+  if (s.format == nullptr) return false;
+  s.format->pb = s.io;
+  s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  s.format->io_open = RefuseOpen;
+  s.format->probesize = kProbeBytes;
+  s.format->format_probesize = static_cast<int>(kProbeBytes);
+  s.format->max_analyze_duration = kAnalyzeMicroseconds;
+  s.format->interrupt_callback.callback = Interrupted;
+  s.format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(interrupt);
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "format_whitelist", kDemuxers, 0);
+  av_dict_set(&options, "protocol_whitelist", "none", 0);
+  const int opened = avformat_open_input(&s.format, nullptr, nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) {
+    s.format = nullptr;  // freed by the failed open
+    return false;
+  }
+  if (avformat_find_stream_info(s.format, nullptr) < 0) return false;
+  for (unsigned i = 0; i < s.format->nb_streams; ++i) {
+    const AVCodecParameters* par = s.format->streams[i]->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO && s.audioIndex < 0) {
+      s.audioIndex = static_cast<int>(i);
+    } else if (par->codec_type == AVMEDIA_TYPE_VIDEO && s.videoIndex < 0 && kind == MediaKind::kAudioAndVideo) {
+      if (SizeAllowed(par->width, par->height)) s.videoIndex = static_cast<int>(i);
+    }
+  }
+  if (s.audioIndex >= 0) {
+    s.audio = s.OpenCodec(s.format->streams[s.audioIndex]);
+    if (s.audio == nullptr) s.audioIndex = -1;
+  }
+  if (s.videoIndex >= 0) {
+    s.video = s.OpenCodec(s.format->streams[s.videoIndex]);
+    if (s.video == nullptr) {
+      s.videoIndex = -1;
+    } else {
+      s.width = s.format->streams[s.videoIndex]->codecpar->width;
+      s.height = s.format->streams[s.videoIndex]->codecpar->height;
+    }
+  }
+  if (s.audioIndex < 0 && s.videoIndex < 0) return false;
+  s.packet = av_packet_alloc();
+  s.frame = av_frame_alloc();
+  return s.packet != nullptr && s.frame != nullptr;
+}
+
+bool MediaDecoder::HasAudio() const { return s_->audioIndex >= 0; }
+bool MediaDecoder::HasVideo() const { return s_->videoIndex >= 0; }
+int32_t MediaDecoder::Width() const { return s_->width; }
+int32_t MediaDecoder::Height() const { return s_->height; }
+
+bool MediaDecoder::DecodeNext(std::vector<int16_t>* audio, std::vector<MediaFrame>* frames) {
+  DecoderState& s = *s_;
+  if (s.drained || s.packet == nullptr) return false;
+  if (av_read_frame(s.format, s.packet) < 0) {
+    // The end (or data that cannot be read on): drain both decoders.
+    for (AVCodecContext* ctx : {s.audio, s.video}) {
+      if (ctx == nullptr) continue;
+      avcodec_send_packet(ctx, nullptr);
+      s.Receive(ctx, audio, frames);
+    }
+    s.Convert(nullptr, 0, audio);
+    s.drained = true;
+    return true;
+  }
+  AVCodecContext* ctx = nullptr;
+  if (s.packet->stream_index == s.audioIndex) ctx = s.audio;
+  if (s.packet->stream_index == s.videoIndex) ctx = s.video;
+  // A damaged packet is skipped; decoding goes on with the next.
+  if (ctx != nullptr && avcodec_send_packet(ctx, s.packet) == 0) s.Receive(ctx, audio, frames);
+  av_packet_unref(s.packet);
+  return true;
+}
+
+bool MediaDecoder::Rewind() {
+  DecoderState& s = *s_;
+  if (s.format == nullptr) return false;
+  if (av_seek_frame(s.format, -1, s.format->start_time == AV_NOPTS_VALUE ? 0 : s.format->start_time,
+                    AVSEEK_FLAG_BACKWARD) < 0 &&
+      avformat_seek_file(s.format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0) {
+    return false;
+  }
+  for (AVCodecContext* ctx : {s.audio, s.video}) {
+    if (ctx != nullptr) avcodec_flush_buffers(ctx);
+  }
+  if (s.swr != nullptr) {
+    swr_free(&s.swr);
+    s.swrFormat = -1;
+  }
+  s.nextVideoPts = 0;
+  s.drained = false;
+  return true;
+}
+
+}  // namespace host::detail

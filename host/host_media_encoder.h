@@ -1,0 +1,32 @@
+#pragma once
+// Writes small music and movie files for tests, with the same libraries the
+// players read them with: pictures of a known pattern and audio of a known
+// level, in the containers the players accept.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host::test {
+
+struct TestClipSpec {
+  std::string container = "mov";  // an FFmpeg muxer: "mov", "mpeg", "mp3", "avi", "wav", "aiff"
+  std::string videoCodec = "rawvideo";  // "rawvideo" or "mpeg1video"
+  std::string audioCodec = "pcm_s16le";  // "pcm_s16le", "pcm_s16be", "mp2", "libmp3lame" ...
+  int32_t width = 0;  // 0: no video
+  int32_t height = 0;
+  int32_t frames = 0;
+  int32_t fps = 25;
+  double audioSeconds = 0.0;  // 0: no audio
+  int32_t audioRate = 44100;
+  int32_t audioChannels = 1;
+  double audioLevel = 0.25;  // a square wave of this amplitude (0 to 1), period 100 samples
+};
+
+// False when the container or a codec is not available, or writing failed.
+bool WriteTestClip(const std::string& path, const TestClipSpec& spec);
+// The picture of frame i as written (24-bit, blue first, rows without padding).
+std::vector<uint8_t> TestClipPicture(const TestClipSpec& spec, int32_t frame);
+// Whether this build of the libraries has the encoder.
+bool HasEncoder(const std::string& name);
+
+}  // namespace host::test

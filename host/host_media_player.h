@@ -1,0 +1,82 @@
+#pragma once
+// Music and movie files through a decoder of the host's own: the first audio
+// and video streams of a file, decoded ahead on one thread per open player
+// into bounded queues; every decision (start, stop, rewind, volume, the end)
+// is the caller's, on the main thread. Audio goes to an AudioStream; pictures
+// come out as 32-bit BGRA frames due by the player's clock.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The clock players follow when no audio output drives them, in microseconds
+// (monotonic by default). Tests set their own; empty puts the default back.
+void SetMediaClock(std::function<int64_t()> clock);
+int64_t MediaClockMicroseconds();
+
+enum class MediaKind : uint8_t {
+  kAudio,          // music: the first audio stream only
+  kAudioAndVideo,  // movies: the first audio and video streams
+};
+
+struct MediaFrame {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> bgra;  // width × height × 4, rows without padding
+  int64_t ptsMicroseconds = 0;
+  int64_t endMicroseconds = 0;  // when the next picture is due
+};
+
+class MediaPlayerImpl;
+
+class MediaPlayer {
+ public:
+  // Opens a file on disk (a path the file layer resolved). Only the host's
+  // own reader touches the file; no other path or protocol is opened. Null
+  // when the file holds nothing of the kind that can be played.
+  static std::unique_ptr<MediaPlayer> OpenFile(const std::string& path, MediaKind kind);
+  // The same over bytes in memory, which must outlive the player.
+  static std::unique_ptr<MediaPlayer> OpenMemory(const uint8_t* data, size_t size, MediaKind kind);
+  // Stops the decoder thread and joins it.
+  ~MediaPlayer();
+  MediaPlayer(const MediaPlayer&) = delete;
+  MediaPlayer& operator=(const MediaPlayer&) = delete;
+
+  bool HasAudio() const;
+  bool HasVideo() const;
+  // The picture's size (0 without video).
+  int32_t Width() const;
+  int32_t Height() const;
+
+  // Plays on from the current position; Stop keeps it.
+  void Start();
+  void Stop();
+  bool IsPlaying() const;
+  // Back to the beginning (playing or not as before).
+  void Rewind();
+  // Every stream has been played to its end.
+  bool IsDone();
+  // 0 to 256.
+  void SetVolume(int32_t volume);
+  // The position by the player's clock.
+  int64_t PositionMicroseconds();
+  // The newest frame due by the clock (older ones are dropped); null before
+  // the first.
+  const MediaFrame* CurrentFrame();
+
+ private:
+  explicit MediaPlayer(std::unique_ptr<MediaPlayerImpl> impl);
+  std::unique_ptr<MediaPlayerImpl> impl_;
+};
+
+// Decodes bytes in memory on the calling thread with the players' whitelists
+// and caps: at most maxFrames pictures and maxAudioMicroseconds of audio, cut
+// off after timeoutMicroseconds. Returns the frames decoded (for fuzzing).
+int32_t DecodeMediaInMemory(const uint8_t* data, size_t size, int32_t maxFrames, int64_t maxAudioMicroseconds,
+                            int64_t timeoutMicroseconds);
+
+}  // namespace host
