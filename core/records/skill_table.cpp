@@ -59,11 +59,11 @@ void SkillTable::RunLevelEvents(int32_t newLevel) const {
   if (levelEvents_.empty()) return;
   for (const auto& entry : levelEvents_) {
     if (entry->GetLevel() == 0) entry->Run();
-    if (PlayerStaminaStop()) break;
+    if (PlayerOutOfStamina()) break;
   }
   for (const auto& entry : levelEvents_) {
     if (entry->GetLevel() == newLevel) entry->Run();
-    if (PlayerStaminaStop()) return;
+    if (PlayerOutOfStamina()) return;
   }
 }
 

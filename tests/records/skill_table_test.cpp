@@ -122,8 +122,8 @@ void RecordAndTire(const EventAction& action) {
 bool PlayerHere() { return true; }
 int32_t PlayerValueOf(PlayerValue value) { return value == PlayerValue::kStamina ? gStamina : 1; }
 
-// An event that leaves the player without stamina during a game stops the
-// every-level pass; the first entry of the second pass is still looked at.
+// An event that leaves the player without stamina stops the every-level
+// pass; the first entry of the second pass is still looked at.
 TEST_F(SkillTableTest, LevelEventsStopWhenThePlayerHasNoStaminaLeft) {
   kqtest::RecordSet set;
   for (const char* name : {"a", "b", "c", "d"}) {
@@ -154,11 +154,17 @@ TEST_F(SkillTableTest, LevelEventsStopWhenThePlayerHasNoStaminaLeft) {
     TableOf(0, 0, 0, row.entries)->RunLevelEvents(3);
     EXPECT_EQ(gRan, row.ran);
   }
+  // The level events stop on the stamina alone, in a game or not.
+  SetGameInProgress(false);
   gStamina = 10;
   gRan.clear();
-  SetGameInProgress(false);
   TableOf(0, 0, 0, {{0, "a"}, {3, "b"}, {0, "c"}})->RunLevelEvents(3);
-  EXPECT_EQ(gRan, (std::vector<std::string>{"a", "c", "b"})) << "outside a game there is no stamina stop";
+  EXPECT_EQ(gRan, (std::vector<std::string>{"a"}));
+  // Without a player nothing stops.
+  const ScopedGameQueries nobody(GameQueries{});
+  gRan.clear();
+  TableOf(0, 0, 0, {{0, "a"}, {3, "b"}, {0, "c"}})->RunLevelEvents(3);
+  EXPECT_EQ(gRan, (std::vector<std::string>{"a", "c", "b"}));
 }
 
 }  // namespace
