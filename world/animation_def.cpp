@@ -5,8 +5,10 @@
 #include "core/data/data_files.h"
 #include "core/data/data_stream.h"
 #include "core/data/scenario_paths.h"
+#include "core/app/main_loop.h"
 #include "core/script/event.h"
 #include "presentation/graphics/picture_pool.h"
+#include "presentation/media/sound_effect.h"
 
 namespace {
 
@@ -78,6 +80,7 @@ int32_t AnimationDef::Read(DataStream& stream, bool defer) {
       picturePaths.push_back(path);
     } else {
       pictures.push_back(GetCachedPicture(path));
+      IdleMedia();
     }
   }
 
@@ -106,6 +109,19 @@ void AnimationDef::ResolveFrames() {
   std::vector<const std::string*> eventNames;
   for (Animation& animation : animations) {
     for (AnimationFrame& frame : animation.frames) {
+      if (frame.kind == kFrameSound) {
+        const auto same = std::find_if(sounds.begin(), sounds.end(),
+                                       [&](const SoundEffect* sound) { return sound->GetName() == frame.name; });
+        if (same != sounds.end()) {
+          frame.soundIndex = static_cast<int16_t>(same - sounds.begin());
+        } else if (SoundEffect* sound = GetSoundEffect(frame.name)) {
+          sounds.push_back(sound);
+          frame.soundIndex = static_cast<int16_t>(sounds.size() - 1);
+        } else {
+          frame.soundIndex = -1;
+        }
+        continue;
+      }
       if (frame.kind != kFrameEvent) continue;
       const auto same = std::find_if(eventNames.begin(), eventNames.end(),
                                      [&](const std::string* seen) { return *seen == frame.name; });
@@ -124,7 +140,10 @@ void AnimationDef::LoadPictures() {
   if (pictureCount <= 0) return;
   if (PicturesDeferred()) {
     pictures.reserve(picturePaths.size());
-    for (const std::string& path : picturePaths) pictures.push_back(GetCachedPicture(path));
+    for (const std::string& path : picturePaths) {
+      pictures.push_back(GetCachedPicture(path));
+      IdleMedia();
+    }
     picturePaths.clear();
     picturePaths.shrink_to_fit();
     return;
@@ -139,11 +158,18 @@ void AnimationDef::Release() {
   picturePaths.clear();
   animations.clear();
   events.clear();
+  for (SoundEffect* sound : sounds) sound->referenceCount -= 1;
+  sounds.clear();
   pictureCount = 0;
   animationCount = 0;
   hasCollision = 0;
   centerFollowsOffset = 0;
   collisionRadius = collisionCenterX = collisionCenterY = 0;
+}
+
+void AnimationDef::PlaySound(int16_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= sounds.size()) return;
+  sounds[static_cast<size_t>(index)]->Play();
 }
 
 PixelBuffer* AnimationDef::GetPicture(int32_t index) const {

@@ -20,6 +20,7 @@
 class DataStream;
 class Event;
 class PixelBuffer;
+class SoundEffect;
 
 // Frame kinds: what a frame does when it is played.
 enum : int16_t {
@@ -75,6 +76,8 @@ class AnimationDef {
   int32_t Read(DataStream& stream, bool defer);
   // Loads the deferred pictures; pictures loaded already are locked again.
   void LoadPictures();
+  // Plays sound index once from its start; nothing for -1 or a bad index.
+  void PlaySound(int16_t index);
   // Frees pictures (the array: the pictures belong to their pool), paths,
   // animations, events and sound references.
   void Release();
@@ -95,6 +98,9 @@ class AnimationDef {
   int16_t animationCount = 0;
   std::vector<Animation> animations;
   std::vector<std::unique_ptr<Event>> events;
+  // The sounds of the kind-3 frames, one per distinct name, each holding one
+  // reference.
+  std::vector<SoundEffect*> sounds;
   uint8_t hasCollision = 0;
   uint8_t centerFollowsOffset = 0;
   int32_t collisionRadius = 0;

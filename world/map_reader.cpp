@@ -182,6 +182,7 @@ bool MapReader::ReadGroundPictures(int32_t* stop) {
     for (int32_t i = 0; i < count; ++i) {
       const std::string& path = paths[static_cast<size_t>(i)];
       groundPictures_.push_back(path.empty() ? nullptr : GetCachedPicture(path));
+      IdleMedia();
       if (interval != 0 && i % interval == 0) {
         if ((*stop = Step()) != 0) return true;
       }
@@ -230,6 +231,7 @@ bool MapReader::ReadCells() {
   int32_t headLocal = -1;
   std::string name;
   for (int32_t x = 0; x < map_.width; ++x) {
+    if (x % 4 == 0) IdleMedia();
     std::vector<MapCell>& column = map_.cells[static_cast<size_t>(x)];
     column.resize(static_cast<size_t>(map_.height));
     for (int32_t y = 0; y < map_.height; ++y) {
@@ -288,6 +290,7 @@ bool MapReader::ReadLevel(uint32_t h, bool lowerMark, int16_t* mark) {
   SpriteList& list = map_.levelSprites[h];
   list.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
+    if (i % 4 == 0) IdleMedia();
     auto* sprite = new MapSprite(stream_);
     list.push_back(sprite);
     if (sprite->GetCollisionRadius() != 0) map_.solidSprites.push_back(sprite);
@@ -485,6 +488,7 @@ void Map::PreloadStampPictures() {
   const int32_t interval = stampCount / 4;
   for (size_t i = 0; i < stamps.size(); ++i) {
     stamps[i]->Load();
+    IdleMedia();
     if (interval != 0 && static_cast<int32_t>(i) % interval == 0 && progress.AdvanceStep() != 0) return;
   }
 }

@@ -316,8 +316,10 @@ MapSprite::FrameStep MapSprite::PerformFrame(const AnimationFrame& frame, std::s
     case kFrameCameraBack:
       if (Map* map = gCurrentMap) map->FollowPlayer(FieldNumber(frame.name, 1));
       return FrameStep::kAdvance;
+    case kFrameSound:
+      if (def != nullptr) def->PlaySound(frame.soundIndex);
+      return FrameStep::kAdvance;
     default:
-      // Sounds (kind 3) play once sound effects exist; other kinds do nothing.
       return FrameStep::kAdvance;
   }
 }

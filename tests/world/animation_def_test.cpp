@@ -156,6 +156,19 @@ TEST_F(AnimationDefTest, EventsResolvedOncePerNameInOrderOfFirstUse) {
   EXPECT_EQ(def.GetEvent(4), nullptr);
 }
 
+TEST_F(AnimationDefTest, SoundFramesWithoutASoundPlayNothing) {
+  AnimationSpec one = PlainAnimation("one", 0, 0, 0);
+  one.frames = {FrameSpec(1, kFrameSound, "missing"), FrameSpec(1, kFrameSound, "missing"), FrameSpec(1, 0, "x")};
+  Mount({{"d.zan", BuildAnimationDefBytes(AnimationDefSpec("d", {}, {one}))}});
+  ImageSlot slot("Pictures/d.zan");
+  ASSERT_NE(slot.GetAnimation(), nullptr);
+  AnimationDef& def = *slot.GetAnimation();
+  EXPECT_TRUE(def.sounds.empty());
+  for (const AnimationFrame& frame : def.animations[0].frames) EXPECT_EQ(frame.soundIndex, -1);
+  def.PlaySound(-1);
+  def.PlaySound(3);
+}
+
 TEST_F(AnimationDefTest, CollisionFlagOtherThanOneConsumesItsFourValues) {
   for (int16_t flag : {0, 2, -1}) {
     SCOPED_TRACE(flag);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/main_loop.h"
 #include "core/data/data_files.h"
 #include "core/script/event.h"
 #include "core/script/retire_list.h"
@@ -228,6 +229,17 @@ TEST_F(MapReadTest, LevelIndicesFollowTheEndMark) {
       }
     }
   }
+}
+
+TEST_F(MapReadTest, LongLoadsGiveTheMediaTheirIdleTime) {
+  MapSpec spec = SmallSpec();
+  spec.width = 9;
+  spec.height = 1;
+  spec.cells = {{1, "", -1}};
+  const int64_t before = IdleMediaCount();
+  ASSERT_EQ(ReadMap(BuildMapBytes(spec)), 0);
+  // Two ground pictures, columns 0, 4 and 8, sprites 0 of both levels.
+  EXPECT_EQ(IdleMediaCount() - before, 2 + 3 + 2);
 }
 
 TEST_F(MapReadTest, FileEndingAfterLocalEventsHasNoGroundAndNoItems) {
