@@ -10,6 +10,7 @@
 #include "core/script/conditions.h"
 #include "core/script/event.h"
 #include "core/script/trigger.h"
+#include "presentation/media/sound_effect.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr std::array<std::string_view, 5> kWeaponTriggers = {"Attack", "Miss", "
 constexpr std::array<std::string_view, 3> kWearableTriggers = {"Equip", "UnEquip", "Drop"};
 constexpr std::array<std::string_view, 2> kOtherTriggers = {"Use", "Drop"};
 
-TriggerSoundPlayer gTriggerSoundPlayer = nullptr;
+TriggerSoundPlayer gTriggerSoundPlayer = PlaySoundByName;
 
 bool IsWearable(int32_t type) { return (type >= 2 && type <= 6) || type == 9; }
 
@@ -47,7 +48,11 @@ void RunTrigger(const Trigger& trigger, bool playSound) {
 
 }  // namespace
 
-void SetTriggerSoundPlayer(TriggerSoundPlayer player) { gTriggerSoundPlayer = player; }
+TriggerSoundPlayer SetTriggerSoundPlayer(TriggerSoundPlayer player) {
+  const TriggerSoundPlayer previous = gTriggerSoundPlayer;
+  gTriggerSoundPlayer = player;
+  return previous;
+}
 
 Item::Item() { SetLoaded(true); }
 

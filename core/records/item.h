@@ -124,7 +124,8 @@ class Item : public ScenarioRecord {
   std::vector<std::string> classNames_;
 };
 
-// Plays a fired trigger's sound by name; none is installed until sounds can
-// play. Given the name after the trigger's event, never the trigger itself.
+// Plays a fired trigger's sound by name (PlaySoundByName unless a test puts
+// in its own); given the name after the trigger's event, never the trigger
+// itself. Returns the player it replaces.
 using TriggerSoundPlayer = void (*)(std::string_view soundName);
-void SetTriggerSoundPlayer(TriggerSoundPlayer player);
+TriggerSoundPlayer SetTriggerSoundPlayer(TriggerSoundPlayer player);

@@ -17,6 +17,7 @@
 #include "core/script/event_action.h"
 #include "core/script/global_variables.h"
 #include "core/script/trigger.h"
+#include "presentation/media/sound_effect.h"
 #include "tests/fixtures/config_builder.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/record_builder.h"
@@ -51,12 +52,13 @@ class ItemTest : public kqtest::RecordsTest {
     RecordsTest::SetUp();
     gRanEvents.clear();
     gPlayedSounds.clear();
-    SetTriggerSoundPlayer(RecordSound);
+    savedPlayer_ = SetTriggerSoundPlayer(RecordSound);
   }
   void TearDown() override {
-    SetTriggerSoundPlayer(nullptr);
+    SetTriggerSoundPlayer(savedPlayer_);
     RecordsTest::TearDown();
   }
+  TriggerSoundPlayer savedPlayer_ = nullptr;
   ScopedActionHandler recorder_{kItemsRow, RecordAction};
 };
 
@@ -273,6 +275,7 @@ std::unique_ptr<Item> WeaponItem() {
 }
 
 TEST_F(ItemTest, FiringWithoutConditions) {
+  EXPECT_EQ(savedPlayer_, PlaySoundByName) << "trigger sounds play through the sound effects";
   auto item = WeaponItem();
   // "Attack": an event, a sound, no condition.
   EXPECT_TRUE(item->FireTrigger("Attack"));
