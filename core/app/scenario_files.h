@@ -11,6 +11,6 @@ enum class LoadProgress : uint8_t {
 };
 
 // Walks each kind's folder with its reader, marking each kind's stage on the
-// loading stopwatch, then makes the menus usable again. No progress dialog
-// exists yet, so kShown draws nothing either.
+// loading stopwatch, then makes the menus usable again. kShown loads behind
+// the progress dialog ("Loading game data", one step per kind).
 void ReadScenarioFiles(LoadProgress progress);
