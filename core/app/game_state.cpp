@@ -1,6 +1,8 @@
 #include "core/app/game_state.h"
 
+#include "presentation/graphics/pause_snapshot.h"
 #include "presentation/media/music.h"
+#include "world/map.h"
 
 uint32_t gGameState = 0;
 int32_t gExitCode = 1;
@@ -16,15 +18,17 @@ void StopMainLoop() { gGameState &= ~static_cast<uint32_t>(kGameRunning); }
 
 void PauseGame(bool pause, bool fromActivation) {
   if (fromActivation && (gGameState & kGamePausedByGame) != 0) return;
-  // The darkened map snapshot joins here once maps exist; a picture location
-  // pauses without a snapshot.
+  // A map shows a darkened snapshot of its view (none while it loads); a
+  // picture location pauses without one.
   if (pause) {
     if ((gGameState & kGamePaused) != 0) return;
+    if (gCurrentMap != nullptr && !gCurrentMap->IsLoading()) SetGamePaused(true);
     SetMusicInBackground(true);
     gGameState |= kGamePaused;
     if (!fromActivation) gGameState |= kGamePausedByGame;
   } else {
     if ((gGameState & kGamePaused) == 0) return;
+    if (gCurrentMap != nullptr) SetGamePaused(false);
     SetMusicInBackground(false);
     gGameState &= ~static_cast<uint32_t>(kGamePaused | kGamePausedByGame);
   }

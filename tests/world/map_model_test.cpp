@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/app/frame_clock.h"
+#include "core/app/game_state.h"
+#include "presentation/graphics/pause_snapshot.h"
 #include "core/app/menus.h"
 #include "core/script/event.h"
 #include "core/script/game_queries.h"
@@ -250,6 +252,29 @@ TEST_F(MapModelTest, MenuCommandsWaitWhileAMapLoads) {
   EXPECT_EQ(gQuits, 1);
   gMenuQuitHandler = saved;
   gFrameWaitCancelled = 0;
+}
+
+}  // namespace
+}  // namespace kqtest
+
+namespace kqtest {
+namespace {
+
+TEST_F(MapModelTest, PausingAMapShowsItsSnapshotUnlessItLoads) {
+  const uint32_t saved = gGameState;
+  gGameState = 0;
+  map->BeginLoading();
+  PauseGame(true, false);
+  EXPECT_FALSE(IsGamePaused()) << "no snapshot of a map that is loading";
+  PauseGame(false, false);
+  map->EndLoading();
+  PauseGame(true, false);
+  EXPECT_TRUE(IsGamePaused());
+  EXPECT_NE(gGameState & kGamePaused, 0u);
+  PauseGame(false, false);
+  EXPECT_FALSE(IsGamePaused());
+  EXPECT_EQ(gGameState & kGamePaused, 0u);
+  gGameState = saved;
 }
 
 }  // namespace
