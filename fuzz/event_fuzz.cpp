@@ -15,6 +15,8 @@
 #include "core/data/data_files.h"
 #include "core/data/data_stream.h"
 #include "core/data/movable_block.h"
+#include "core/rules/character.h"
+#include "core/rules/spell_queue.h"
 #include "core/script/action_handlers.h"
 #include "core/script/action_table.h"
 #include "core/script/event.h"
@@ -45,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScopedActionHandler call(GetActionTypeIndex("Ca"), BudgetedCall);
   gCallsLeft = kCallBudget;
   SetScenarioArchive(std::make_unique<DataArchive>(fuzzarchive::MemoryStream(fuzzarchive::ArchiveOf({{"events/defs", "f.zet", std::string(bytes)}}))));
+  // The player's actions act on a player in a game in progress.
+  CreatePlayer();
+  SetGameInProgress(true);
   {
     auto stream = fuzzarchive::MemoryStream(std::string(bytes));
     const Event event(*stream);
@@ -52,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunEventCopy(&copy);
   }
   RemoveScenarioArchive();
+  SetGameInProgress(false);
+  DeletePlayer();
+  ClearQueuedSpells();
   DrainRetired();
   ClearGlobalVariables();
   gEventAbortRequested = 0;

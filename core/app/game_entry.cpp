@@ -18,6 +18,8 @@
 #include "core/data/scenario_paths.h"
 #include "core/locations/location.h"
 #include "core/records/record_lists.h"
+#include "core/rules/character.h"
+#include "core/rules/spell_queue.h"
 #include "core/script/event.h"
 #include "core/script/retire_list.h"
 #include "host/host.h"
@@ -160,6 +162,11 @@ void ShutdownGame() {
   if (gMainScene != nullptr) gMainScene->ClearAllLayers();
   ShutdownInput();
   SetCurrentLocation(nullptr);
+  // The player and the spells waiting for it point into the registries, and
+  // retired objects may too: all go before the registries are emptied.
+  DeletePlayer();
+  ClearQueuedSpells();
+  DrainRetired();
   ClearAllRecordLists();
   gActivePluginNames.clear();
   FreeOptions();

@@ -12,6 +12,7 @@
 #include "core/records/scenario_record.h"
 #include "core/records/value_bonuses.h"
 
+class Character;
 class CharacterClass;
 class Spell;
 class Trigger;
@@ -77,6 +78,8 @@ class Item : public ScenarioRecord {
   // Whether a character of the class may use the item; no class (null) may
   // use anything.
   bool CanBeUsedBy(const CharacterClass* characterClass) const;
+  // The same for the character's class (the rules, character_items.cpp).
+  bool CanBeUsedBy(const Character& character) const;
   // The ranged weapon's attack kind; 1 (a close hit) for a range of 1 or less.
   int32_t GetAttackKind() const { return range > 1 ? attackKind : 1; }
   bool HasSpell() const { return spell != nullptr; }

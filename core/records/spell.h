@@ -11,6 +11,7 @@
 #include "core/records/scenario_record.h"
 #include "core/records/value_bonuses.h"
 
+class Character;
 class Event;
 class EventAction;
 
@@ -88,6 +89,9 @@ class SpellEffect : public ScenarioRecord {
   // Saved-game entry: the spell's name (length byte + bytes, byte i from 1
   // plus i), then i16 turns left.
   void Write(DataStream& stream) const;
+  // One application to the character (the rules, character_spells.cpp): the
+  // amount dealt is stored; true while the effect lasts.
+  bool Apply(Character& character, int32_t& amount);
 
   Spell* spell = nullptr;
   int32_t turnsLeft = 0;

@@ -1,5 +1,6 @@
 #include "core/script/action_table.h"
 
+#include "core/rules/player_actions.h"
 #include "core/script/action_handlers.h"
 #include "core/script/media_actions.h"
 
@@ -18,10 +19,10 @@ ActionRow gActionRows[kActionRowCount] = {
     {"Change G", 3, DoChangeGlobalAction},     // 4
     {"Te", 3, nullptr},                        // 5 teleport
     {"As", 7, nullptr},                        // 6 question
-    {"A", 3, nullptr},                         // 7 attribute
-    {"I", 2, nullptr},                         // 8 items
+    {"A", 3, DoAttributeAction},               // 7
+    {"I", 2, DoItemsAction},                   // 8
     {"Launch I", 10, nullptr},                 // 9 drop items
-    {"G", 2, nullptr},                         // 10 gold
+    {"G", 2, DoGoldAction},                    // 10
     {"Play S", 2, DoPlaySoundAction},          // 11
     {"Play ", 2, DoPlayMusicAction},           // 12
     {"Movie D", 8, DoMovieDialogAction},       // 13
@@ -31,22 +32,22 @@ ActionRow gActionRows[kActionRowCount] = {
     {"Me", 1, DoMenuBarAction},                // 17
     {"F", 2, DoFadeAction},                    // 18
     {"Map P", 2, nullptr},                     // 19 map position
-    {"Player M", 1, nullptr},                  // 20 player picture
+    {"Player M", 1, DoPlayerPictureAction},    // 20
     {"Player B", 1, DoPlayerBAction},          // 21
-    {"P", 1, nullptr},                         // 22 portrait
+    {"P", 1, DoPortraitAction},                // 22
     {"Ref", 0, DoRefreshAction},               // 23
     {"C", 8, nullptr},                         // 24 change cell
     {"Sa", 0, nullptr},                        // 25 save place
     {"R", 0, nullptr},                         // 26 return to place
     {"W", 10, DoWaitAction},                   // 27
-    {"Spell S", 10, nullptr},                  // 28 spell choice
-    {"Sp", 2, nullptr},                        // 29 spell
+    {"Spell S", 10, DoSpellChoiceAction},      // 28
+    {"Sp", 2, DoSpellAction},                  // 29
     {"St", 10, nullptr},                       // 30 sprites
     {"N", 10, nullptr},                        // 31 characters
     {"M", 10, nullptr},                        // 32 map view
     {"S", 10, DoMusicVolumeAction},            // 33
     {"U", 10, DoControlSwitchesAction},        // 34
-    {"T", 10, nullptr},                        // 35 journal
+    {"T", 10, DoJournalAction},                // 35
     {"Launch U", 10, DoWebLinkAction},         // 36
 };
 

@@ -5,6 +5,7 @@
 #include "core/app/settings.h"
 #include "core/locations/location.h"
 #include "core/records/record_lists.h"
+#include "core/rules/player_queries.h"
 #include "core/script/global_variables.h"
 #include "presentation/dialogs/progress_dialog.h"
 #include "presentation/media/music.h"
@@ -28,6 +29,11 @@ int32_t CurrentMusicVolume() { return gMusicVolume; }
 
 // Each part that builds one of these objects sets its entries here.
 GameQueries gGameQueries{
+    .playerExists = PlayerExistsAnswer,
+    .playerValue = PlayerValueAnswer,
+    .playerText = PlayerTextAnswer,
+    .playerCarriesItem = PlayerCarriesItemAnswer,
+    .playerCell = PlayerCellAnswer,
     .itemExists = ItemExists,
     .currentLocationName = GetCurrentLocationName,
     .currentLocationKind = GetCurrentLocationKind,

@@ -67,9 +67,7 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
     const char* prefix;
     const char* owner;
   } waiting[] = {
-      {"A", "characters"},          {"I", "characters"},        {"G", "characters"},
-      {"Player M", "characters"},   {"P", "characters"},        {"Spell S", "characters"},
-      {"Sp", "characters"},         {"T", "characters"},        {"Te", "map play"},
+      {"Te", "map play"},
       {"Launch I", "map play"},     {"Map P", "map play"},      {"C", "map play"},
       {"Sa", "map play"},           {"R", "map play"},          {"N", "map play"},
       {"St", "map play"},           {"Eng", "locations and saves"}, {"M", "locations and saves"},

@@ -1,0 +1,224 @@
+// Spell casting, timed spell effects on characters, the player's queue of
+// spells waiting for a target and the list of known spells. Spell events may
+// delete the character or change the place; after each one an operation goes
+// on only while both still hold.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "core/data/text_utils.h"
+#include "core/records/spell.h"
+#include "core/rules/character.h"
+#include "core/rules/facing.h"
+#include "core/rules/rules_place.h"
+#include "core/rules/spell_queue.h"
+#include "core/script/actual_position.h"
+#include "core/script/event_numbers.h"
+
+std::vector<Spell*> gQueuedSpells;
+
+namespace {
+
+enum SpellTarget : int16_t { kTargetCaster = 0, kTargetAllies = 1, kTargetEnemies = 2, kTargetOne = 3 };
+enum SpellShow : int16_t { kShowProjectile = 0, kShowPicture = 1, kShowNothing = 2 };
+
+// Pushes the character's cell for the events run meanwhile.
+class ScopedCharacterPosition {
+ public:
+  explicit ScopedCharacterPosition(const Character& c) { PushActualPosition(c.tileX, c.tileY); }
+  ~ScopedCharacterPosition() { PopActualPosition(); }
+  ScopedCharacterPosition(const ScopedCharacterPosition&) = delete;
+  ScopedCharacterPosition& operator=(const ScopedCharacterPosition&) = delete;
+};
+
+void RunSpellEvent(const Character& c, const Spell& spell, int32_t slot) {
+  ScopedCharacterPosition position(c);
+  spell.RunEvent(slot);
+}
+
+// The effect of a spell reaching one character. A projectile and the picture
+// at the target need the current map's effects, which the map adds; without
+// a map a projectile reaches nobody.
+void Reach(Spell& spell, Character& who) {
+  if (spell.effectKind == kShowPicture || spell.effectKind == kShowNothing) who.AddSpellEffect(&spell);
+}
+
+}  // namespace
+
+bool SpellEffect::Apply(Character& character, int32_t& amount) {
+  amount = 0;
+  if (spell == nullptr) return false;
+  Spell* const own = spell;
+  if (started == 0) {
+    started = 1;
+    const int32_t roll = RandomInRange(own->amountMin, own->amountMax);
+    amount = character.TakeDamage(roll, own->damageKind, 0, 0, false, true);
+    own->RunEvent(kSpellEventApplied);
+  } else if (own->repeatsEachTurn != 0) {
+    // With showEachTurn the spell's picture plays at the sprite through the
+    // map's effects first; without a map nothing is shown.
+    const int32_t roll = RandomInRange(own->amountMin, own->amountMax);
+    amount = character.TakeDamage(roll, own->damageKind, 0, 0, false, false);
+    own->RunEvent(kSpellEventApplied);
+  }
+  turnsLeft = EventSub(turnsLeft, 1);
+  return turnsLeft > 0;
+}
+
+void Character::CastSpell(Spell* spell, Character* targetCharacter, bool runEvents) {
+  if (spell == nullptr) return;
+  const RulePlace place = NoteRulePlace();
+  if (magic < spell->magicCost) {
+    if (runEvents) RunSpellEvent(*this, *spell, kSpellEventNoMagic);
+    return;
+  }
+  magic = Cut16(int32_t{magic} - spell->magicCost);
+  if (runEvents) {
+    RunSpellEvent(*this, *spell, kSpellEventCast);
+    if (!MayGoOn(*this, place)) return;
+  }
+  switch (spell->targetKind) {
+    case kTargetOne: {
+      const bool reachesBeyond = spell->rangeMin > 1 || spell->rangeMax > 1;
+      if (!reachesBeyond || spell->rangeMin > spell->rangeMax) return;
+      if (targetCharacter == nullptr || targetCharacter->IsRetired()) return;
+      // Without a sprite the caster counts as not moving: it turns.
+      SetFacing(FacingToward(tileX, tileY, targetCharacter->tileX, targetCharacter->tileY), FacingTurn::kTurnSprite);
+      Reach(*spell, *targetCharacter);
+      break;
+    }
+    case kTargetCaster:
+      Reach(*spell, *this);
+      break;
+    case kTargetAllies:
+    case kTargetEnemies:
+      // Only the current map's characters can be reached; without a map
+      // nobody is.
+      if (runEvents) ShowFloatingText(spell->targetKind == kTargetAllies ? "No ally in range!" : "No enemy in range!", 4);
+      break;
+    default:
+      break;
+  }
+  // The cast animation plays on the sprite once characters have sprites.
+}
+
+void Character::AddSpellEffect(Spell* spell) {
+  if (spell == nullptr) return;
+  const RulePlace place = NoteRulePlace();
+  ScopedCharacterPosition position(*this);
+  auto effect = std::make_unique<SpellEffect>(spell);
+  spell->RunEvent(kSpellEventApplied);
+  if (!MayGoOn(*this, place)) return;
+  int32_t amount = 0;
+  const bool lasts = effect->Apply(*this, amount);
+  if (!lasts || !MayGoOn(*this, place)) return;
+  effect->skipNextUpdate = 1;
+  spellEffects.push_back(std::move(effect));
+  RecomputeValues();
+}
+
+void Character::UpdateSpellEffects(uint32_t time) {
+  static_cast<void>(time);
+  const RulePlace place = NoteRulePlace();
+  ScopedCharacterPosition position(*this);
+  if (moraleModifier > 0) {
+    --moraleModifier;
+  } else if (moraleModifier < 0) {
+    ++moraleModifier;
+  }
+  int64_t damageTotal = 0;
+  int64_t healTotal = 0;
+  bool ranOut = false;
+  size_t i = 0;
+  while (i < spellEffects.size() && stamina > 0) {
+    SpellEffect* effect = spellEffects[i].get();
+    if (effect->skipNextUpdate != 0) {
+      effect->skipNextUpdate = 0;
+      ++i;
+      continue;
+    }
+    Spell* const spell = effect->spell;
+    int32_t amount = 0;
+    const bool lasts = effect->Apply(*this, amount);
+    if (!MayGoOn(*this, place)) return;
+    if (amount > 0) {
+      damageTotal += amount;
+    } else {
+      healTotal -= amount;
+    }
+    // The events may have changed the list: the effect is found again.
+    const auto found = std::find_if(spellEffects.begin(), spellEffects.end(),
+                                    [effect](const std::unique_ptr<SpellEffect>& e) { return e.get() == effect; });
+    if (found == spellEffects.end()) {
+      i = std::min(i, spellEffects.size());
+      continue;
+    }
+    i = static_cast<size_t>(found - spellEffects.begin());
+    if (lasts) {
+      ++i;
+      continue;
+    }
+    spellEffects.erase(found);
+    ranOut = true;
+    if (spell != nullptr) {
+      spell->RunEvent(kSpellEventEnded);
+      if (!MayGoOn(*this, place)) return;
+    }
+  }
+  auto saturate = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); };
+  if (stamina > 0) {
+    if (damageTotal != 0) ShowFloatingNumber(saturate(damageTotal), 4);
+    if (healTotal != 0) ShowFloatingNumber(saturate(healTotal), 2);
+  }
+  if (ranOut) RecomputeValues();
+}
+
+void Character::AdoptSpellEffect(std::unique_ptr<SpellEffect> effect) {
+  if (effect != nullptr) spellEffects.push_back(std::move(effect));
+}
+
+void Character::AddKnownSpell(Spell* spell) {
+  if (spell != nullptr) knownSpells.push_back(spell);
+}
+
+void Character::ForgetSpell(Spell* spell) {
+  const auto it = std::find(knownSpells.begin(), knownSpells.end(), spell);
+  if (it != knownSpells.end()) knownSpells.erase(it);
+}
+
+bool Character::KnowsSpell(const Spell* spell) const {
+  return std::find(knownSpells.begin(), knownSpells.end(), spell) != knownSpells.end();
+}
+
+void QueueSpell(Spell* spell) {
+  if (spell != nullptr) gQueuedSpells.push_back(spell);
+}
+
+bool HasQueuedSpells() { return !gQueuedSpells.empty(); }
+
+void ClearQueuedSpells() { gQueuedSpells.clear(); }
+
+void CastQueuedSpells(Character* target) {
+  Character* player = gPlayer;
+  if (player == nullptr) return;
+  std::vector<Spell*> waiting;
+  waiting.swap(gQueuedSpells);
+  std::vector<Spell*> stayed;
+  size_t next = 0;
+  for (; next < waiting.size(); ++next) {
+    if (player->IsRetired() || gPlayer != player) break;
+    Spell* spell = waiting[next];
+    if (spell->targetKind != kTargetOne) {
+      player->CastSpell(spell, nullptr, true);
+    } else if (target != nullptr && !target->IsRetired() && target->stamina > 0) {
+      player->CastSpell(spell, target, true);
+    } else {
+      stayed.push_back(spell);
+    }
+  }
+  // Spells not reached (the player went meanwhile) stay too, before any the
+  // events queued.
+  stayed.insert(stayed.end(), waiting.begin() + static_cast<std::ptrdiff_t>(next), waiting.end());
+  stayed.insert(stayed.end(), gQueuedSpells.begin(), gQueuedSpells.end());
+  gQueuedSpells.swap(stayed);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The name of the player's picture in "Pictures/", which the map's sprite of
+// the player shows; never empty once set, and kept in saved games.
+#include <string>
+#include <string_view>
+
+extern std::string gPlayerPictureName;
+
+// An empty name takes the scenario's default player picture. The map that is
+// current rebuilds the player's sprite with it once maps show the player.
+void SetPlayerPictureName(std::string_view name);
+const std::string& GetPlayerPictureName();
