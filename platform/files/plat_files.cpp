@@ -226,7 +226,7 @@ PlatError PlatGetFullPath(PlatDirRef dir, PlatName name, char* buffer, size_t si
   if (buffer && size > 0) buffer[0] = '\0';
   if (!buffer || size == 0) return kPlatErrIO;
   SpecHolder spec;
-  // A reference name is resolved into the spec; a text is only joined to it.
+  // A reference name is resolved into the file spec; a text is only joined to it.
   PlatError err = name.IsRef() ? PlatSpecOfName(dir, name, &spec.spec) : PlatSpecOfDirRef(dir, &spec.spec);
   if (err != kPlatErrNone) return err;
   char base[kPlatMaxPath + 1];

@@ -13,7 +13,7 @@
 
 namespace kqtest {
 
-// An event read from the bytes of the spec.
+// An event read from the bytes the builder writes for it.
 std::unique_ptr<Event> EventOf(const EventSpec& spec);
 EventAction ActionOf(const ActionSpec& spec);
 
