@@ -22,13 +22,8 @@ PixelBuffer* LoadFromData(const std::string& name, int* status) { return LoadDat
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (size_t{1} << 20)) return 0;
-  const std::string archive = fuzzarchive::ArchiveOf({{"pictures", "f.zan", std::string(reinterpret_cast<const char*>(data), size)}});
-  auto stream = std::make_unique<DataStream>();
-  MovableBlock block(archive.size());
-  std::memcpy(block.Lock(), archive.data(), archive.size());
-  block.Unlock();
-  stream->AttachBlock(block, BlockOwnership::kTake);
-  SetScenarioArchive(std::make_unique<DataArchive>(std::move(stream)));
+  SetScenarioArchive(std::make_unique<DataArchive>(fuzzarchive::MemoryStream(
+      fuzzarchive::ArchiveOf({{"pictures", "f.zan", std::string(reinterpret_cast<const char*>(data), size)}}))));
   SetPictureLoader(&LoadFromData);
   PicturePool* pool = CreatePicturePool(kPicturePoolKindGame);
   SelectPicturePool(pool);

@@ -24,13 +24,8 @@ int32_t NoStop() { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (size_t{1} << 20)) return 0;
-  const std::string archive = fuzzarchive::ArchiveOf({{"maps", "f.zma", std::string(reinterpret_cast<const char*>(data), size)}});
-  auto stream = std::make_unique<DataStream>();
-  MovableBlock block(archive.size());
-  std::memcpy(block.Lock(), archive.data(), archive.size());
-  block.Unlock();
-  stream->AttachBlock(block, BlockOwnership::kTake);
-  SetScenarioArchive(std::make_unique<DataArchive>(std::move(stream)));
+  SetScenarioArchive(std::make_unique<DataArchive>(fuzzarchive::MemoryStream(
+      fuzzarchive::ArchiveOf({{"maps", "f.zma", std::string(reinterpret_cast<const char*>(data), size)}}))));
   SetPictureLoader(&LoadFromData);
   gGamePicturePool = CreatePicturePool(kPicturePoolKindGame);
   gGroundPicturePool = CreatePicturePool(kPicturePoolKindGame);
