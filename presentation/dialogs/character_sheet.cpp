@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "core/app/main_loop.h"
 #include "core/locations/location.h"
@@ -12,6 +14,7 @@
 #include "core/script/event_numbers.h"
 #include "presentation/dialogs/interface_layout.h"
 #include "presentation/graphics/bit_mask.h"
+#include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
 
 namespace {
@@ -109,13 +112,20 @@ void InterfaceLayout::DrawTexts() {
   scene->SetCurrentLayer(textLayer_);
   Layer* layer = scene->GetCurrentLayer();
   if (layer == nullptr) return;
+  // The old copy stays alive until the layer no longer shows it.
   layer->Clear();
+  shownPortrait_.reset();
   ++textDraws_;
   const Character* player = GetPlayer();
   const LayoutArea* portraitArea = GetArea(kPortraitArea);
-  if (player != nullptr && player->GetPortrait() != nullptr && portraitArea != nullptr) {
-    layer->SetSourcePicture(player->GetPortrait());
-    layer->AddSprite(nullptr, portraitArea->GetRect().x, portraitArea->GetRect().y);
+  const PixelBuffer* portrait = player != nullptr ? player->GetPortrait() : nullptr;
+  if (portrait != nullptr && portraitArea != nullptr) {
+    auto copy = std::make_unique<PixelBuffer>();
+    if (copy->CopyRect(*portrait, IntRect{0, 0, portrait->width, portrait->height}, CopyRectMode::kCopy) == kPixelStatusOk) {
+      shownPortrait_ = std::move(copy);
+      layer->SetSourcePicture(shownPortrait_.get());
+      layer->AddSprite(nullptr, portraitArea->GetRect().x, portraitArea->GetRect().y);
+    }
   }
   // The first font stays selected afterwards, as the sheet always left it.
   scene->currentFont = scene->GetFont(0);

@@ -142,6 +142,7 @@ void InterfaceLayout::Hide() {
   backgroundLayer_ = LayerRef{};
   textLayer_ = LayerRef{};
   shownPicture_.reset();
+  shownPortrait_.reset();
   texts_.clear();
 }
 

@@ -109,6 +109,9 @@ class InterfaceLayout {
   std::shared_ptr<PixelBuffer> shownPicture_;
   std::vector<LayoutText> texts_;
   int32_t textDraws_ = 0;
+  // The text layer shows a copy of the player's portrait: the player, and
+  // the portrait with it, may go while the frame is still shown.
+  std::unique_ptr<PixelBuffer> shownPortrait_;
 };
 
 using InterfaceLayoutTable = std::array<std::unique_ptr<InterfaceLayout>, kInterfaceLayoutSlots>;

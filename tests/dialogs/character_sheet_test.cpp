@@ -281,18 +281,22 @@ TEST_F(CharacterSheetTest, DrawingPlacesThePortraitAndLeavesTheFirstFontSelected
   ASSERT_NE(layer, nullptr);
   const LayerSprite* shown = nullptr;
   for (const LayerSprite& sprite : layer->GetSprites()) {
-    if (sprite.picture == portrait) shown = &sprite;
+    if (sprite.x == 540 && sprite.y == 10) shown = &sprite;
   }
   ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(shown->x, 540);
-  EXPECT_EQ(shown->y, 10);
-  const size_t withPortrait = layer->GetSprites().size();
-  // Without a player the texts are empty and nothing is drawn.
+  ASSERT_NE(shown->picture, nullptr);
+  EXPECT_EQ(shown->picture->width, 64);
+  EXPECT_GT(layer->GetSprites().size(), 1u) << "and the texts";
+  // The sheet shows its own copy: the player and its portrait may go while
+  // the frame is shown (the address sanitizer sees a freed portrait read).
+  EXPECT_NE(shown->picture, portrait);
   DeletePlayer();
   DrainRetired();
+  Region out;
+  scene.Render(&out);
+  // Without a player the texts are empty and nothing is drawn.
   sheet->UpdateCharacterTexts();
   EXPECT_TRUE(TextLayer(*sheet)->GetSprites().empty());
-  EXPECT_GT(withPortrait, 1u);
   sheet->Hide();
 }
 
