@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 
+#include "core/records/record_lists.h"
 #include "core/records/spell.h"
 #include "core/rules/character.h"
 #include "core/script/retire_list.h"
@@ -64,6 +66,49 @@ TEST(ProjectileSpellTest, TheTargetTakesTheSpellsEffectAndStopsTheFlight) {
   map.reset();
   DeletePlayer();
   DrainRetired();
+}
+
+// A slot that notes when it goes.
+class WatchedSlot : public ImageSlot {
+ public:
+  explicit WatchedSlot(int* gone) : gone_(gone) {}
+  ~WatchedSlot() override { ++*gone_; }
+
+ private:
+  int* gone_;
+};
+
+TEST(SpellImageTest, MadeOnFirstUseAndDroppedWhenAMapIsRead) {
+  SpellSpec spec;
+  spec.picture = "glow.bmp";
+  auto stream = MemoryStreamOf(BuildSpellBytes(spec));
+  stream->SetPath("Players/Spells/glow");
+  AddSpellFromStream(*stream);
+  Spell* glow = FindSpellByName("glow");
+  ASSERT_NE(glow, nullptr);
+  ImageSlot* image = glow->GetImage();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(glow->GetImage(), image) << "kept";
+
+  int gone = 0;
+  glow->SetImage(new WatchedSlot(&gone));
+  auto mapStream = MemoryStreamOf(std::string("\x00\x01", 2));  // a header, then nothing
+  {
+    Map map(*mapStream);
+    EXPECT_NE(map.Read(*mapStream), 0);
+  }
+  EXPECT_EQ(gone, 1) << "reading a map lets the spell's image go, even one that fails later";
+  EXPECT_NE(glow->GetImage(), nullptr) << "made again";
+  ClearAllRecordLists();
+  DrainRetired();
+}
+
+TEST(SpellImageTest, NoPictureNameNoImage) {
+  SpellSpec spec;
+  auto stream = MemoryStreamOf(BuildSpellBytes(spec));
+  stream->SetPath("Players/Spells/plain");
+  Spell plain(*stream);
+  EXPECT_EQ(plain.GetImage(), nullptr);
 }
 
 }  // namespace
