@@ -135,9 +135,9 @@ TEST_F(CharacterSheetTest, RaceClassLocationAndTheExperienceStillMissing) {
   auto* characterClass = new CharacterClass();
   characterClass->SetName("Ranger");
   p.characterClass = characterClass;
-  kqtest::LocationSpec spec;
-  spec.kind = kEventLocationKind;
-  auto place = CreateLocationFromStream(*Named(kqtest::BuildLocationBytes(spec), "Locations/Defs/Town Square"));
+  kqtest::LocationSpec placeRecord;
+  placeRecord.kind = kEventLocationKind;
+  auto place = CreateLocationFromStream(*Named(kqtest::BuildLocationBytes(placeRecord), "Locations/Defs/Town Square"));
   ASSERT_NE(place, nullptr);
   SetCurrentLocation(place.get());
   kqtest::SkillTableSpec table;
@@ -229,9 +229,9 @@ TEST_F(CharacterSheetTest, TheTextLayerIsRedrawnOnlyWhenATextInUseChanged) {
     std::function<void()> change;
     int32_t redraws;
   };
-  kqtest::LocationSpec spec;
-  spec.kind = kEventLocationKind;
-  auto place = CreateLocationFromStream(*Named(kqtest::BuildLocationBytes(spec), "Locations/Defs/Harbour"));
+  kqtest::LocationSpec placeRecord;
+  placeRecord.kind = kEventLocationKind;
+  auto place = CreateLocationFromStream(*Named(kqtest::BuildLocationBytes(placeRecord), "Locations/Defs/Harbour"));
   const Step steps[] = {
       {"nothing changed", [] {}, 0},
       {"a text not in use", [] { gPlayer->stamina = Cut16(gPlayer->stamina + 3); }, 0},
