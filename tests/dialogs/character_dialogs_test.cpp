@@ -211,15 +211,10 @@ class LevelUpTest : public CharacterDialogsTest {
  protected:
   void SetUp() override {
     CharacterDialogsTest::SetUp();
-    SetMessageSource(MessageSource{[](host::Event&) { return false; }, [](host::Event&, int32_t) { return false; },
-                                   [](int32_t) {}});
-    gGameState |= kGameRunning;
-    InitFrameClock();
+    BeginModalFrames();
   }
   void TearDown() override {
-    FreeFrameClock();
-    gGameState = 0;
-    ResetMessageSource();
+    EndModalFrames();
     CharacterDialogsTest::TearDown();
   }
 };

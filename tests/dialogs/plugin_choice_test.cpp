@@ -88,14 +88,10 @@ class PluginChoiceTest : public DialogEnv {
     gActivePluginNames.clear();
     gBarFrames.clear();
     gStopAfterSteps = -1;
-    SetMessageSource(MessageSource{WatchBar, [](host::Event&, int32_t) { return false; }, [](int32_t) {}});
-    gGameState |= kGameRunning;
-    InitFrameClock();
+    BeginModalFrames(WatchBar);
   }
   void TearDown() override {
-    FreeFrameClock();
-    gGameState = 0;
-    ResetMessageSource();
+    EndModalFrames();
     gPreferences = nullptr;
     prefs_.reset();
     gActivePluginNames.clear();
