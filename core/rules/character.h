@@ -221,8 +221,6 @@ class Character : public ScenarioRecord, public Retirable {
   // then stands next to it.
   bool StepTowardDirect(int32_t x, int32_t y, int32_t maxSteps);
   bool IsFrozen() const { return (stateFlags & kStateFrozen) != 0; }
-  // Whether the sprite plays or moves (a character without sprite never does).
-  bool IsSpriteInMotion() const;
   // A sprite whose current animation has mode 3 moves in four directions.
   bool IsFourDirectional() const;
 

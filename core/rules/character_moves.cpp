@@ -30,10 +30,6 @@ int64_t Chebyshev(int64_t dx, int64_t dy) { return std::max(std::llabs(dx), std:
 
 }  // namespace
 
-bool Character::IsSpriteInMotion() const {
-  return sprite != nullptr && (sprite->playing != 0 || sprite->playingOnce != 0);
-}
-
 bool Character::IsFourDirectional() const { return sprite != nullptr && sprite->GetAnimationMode() == 3; }
 
 void Character::OccupyTile(int32_t x, int32_t y) {

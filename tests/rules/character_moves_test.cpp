@@ -8,7 +8,7 @@
 
 #include "core/data/text_utils.h"
 #include "tests/fixtures/grid_map.h"
-#include "tests/rules/map_rules_support.h"
+#include "tests/rules/walk_rules_support.h"
 #include "world/map_sprite.h"
 
 namespace kqtest {
@@ -16,7 +16,7 @@ namespace {
 
 using Cells = std::vector<std::pair<int32_t, int32_t>>;
 
-TEST_F(MapRulesTest, MovesRefuseTheFirstColumnAndRowTheMapsEndAndFourWayDiagonals) {
+TEST_F(WalkingTest, MovesRefuseTheFirstColumnAndRowTheMapsEndAndFourWayDiagonals) {
   MakeMap({"......", "......", "......", "......", "......"});
   const struct {
     int32_t x, y;
@@ -70,7 +70,7 @@ TEST_F(MapRulesTest, MovesRefuseTheFirstColumnAndRowTheMapsEndAndFourWayDiagonal
   }
 }
 
-TEST_F(MapRulesTest, ASlowCharacterStepsOnePixelAndFreeingKeepsTheOwnCell) {
+TEST_F(WalkingTest, ASlowCharacterStepsOnePixelAndFreeingKeepsTheOwnCell) {
   MakeMap({"......", "......", "......", "......"});
   Character& c = Walker(2, 2);
   c.speed = 0;
@@ -84,7 +84,7 @@ TEST_F(MapRulesTest, ASlowCharacterStepsOnePixelAndFreeingKeepsTheOwnCell) {
   EXPECT_EQ(DrawWalkable(*map), (std::vector<std::string>{"......", "......", "......", "...#.."}));
 }
 
-TEST_F(MapRulesTest, MovesWithoutAMapChangeNothing) {
+TEST_F(WalkingTest, MovesWithoutAMapChangeNothing) {
   Character c;
   c.tileX = c.tileY = 3;
   c.stepsLeft = 1;
@@ -98,7 +98,7 @@ TEST_F(MapRulesTest, MovesWithoutAMapChangeNothing) {
 // The candidates in order: the straight way, then around it; a zero sign
 // turns into a coin flip (true: +1) before the others are formed, and the
 // cell stepped into last is never taken again at once.
-TEST_F(MapRulesTest, GreedyStepsGoAroundObstaclesInTheirOrder) {
+TEST_F(WalkingTest, GreedyStepsGoAroundObstaclesInTheirOrder) {
   const struct {
     std::vector<std::string> rows;
     int32_t goalX, goalY;
@@ -136,7 +136,7 @@ TEST_F(MapRulesTest, GreedyStepsGoAroundObstaclesInTheirOrder) {
   }
 }
 
-TEST_F(MapRulesTest, GreedyStepsEndNextToTheGoalOrWhenBoxedIn) {
+TEST_F(WalkingTest, GreedyStepsEndNextToTheGoalOrWhenBoxedIn) {
   MakeMap({"......", "......", "......", "......", "......", "......", "......"});
   Character& c = Walker(1, 1);
   c.sprite = nullptr;  // without a sprite nothing is in motion: the loop goes on

@@ -19,7 +19,7 @@ std::string WalkerArchiveBytes();
 
 enum class Directions : uint8_t { kEight, kFour };
 
-class MapRulesTest : public RulesTest {
+class WalkingTest : public RulesTest {
  protected:
   void SetUp() override;
   void TearDown() override;

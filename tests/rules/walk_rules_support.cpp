@@ -1,4 +1,4 @@
-#include "tests/rules/map_rules_support.h"
+#include "tests/rules/walk_rules_support.h"
 
 #include "core/data/data_files.h"
 #include "presentation/graphics/picture_pool.h"
@@ -15,7 +15,7 @@ PixelBuffer* LoadFromData(const std::string& name, int* status) { return LoadDat
 
 }  // namespace
 
-void MapRulesTest::SetUp() {
+void WalkingTest::SetUp() {
   RulesTest::SetUp();
   SetPictureLoader(&LoadFromData);
   gPermanentPicturePool = CreatePicturePool(kPicturePoolKindPermanent);
@@ -24,7 +24,7 @@ void MapRulesTest::SetUp() {
   SetScenarioArchive(std::make_unique<DataArchive>(MemoryStreamOf(WalkerArchiveBytes())));
 }
 
-void MapRulesTest::TearDown() {
+void WalkingTest::TearDown() {
   for (auto& walker : walkers_) walker->sprite = nullptr;
   if (gPlayer != nullptr) gPlayer->sprite = nullptr;
   walkers_.clear();
@@ -38,12 +38,12 @@ void MapRulesTest::TearDown() {
   SetPictureLoader(nullptr);
 }
 
-Map& MapRulesTest::MakeMap(const std::vector<std::string>& rows) {
+Map& WalkingTest::MakeMap(const std::vector<std::string>& rows) {
   map = MakeGridMap(rows);
   return *map;
 }
 
-void MapRulesTest::GiveSprite(Character& character, Directions directions) {
+void WalkingTest::GiveSprite(Character& character, Directions directions) {
   auto sprite = std::make_unique<MapSprite>();
   sprite->SetImageSlot(
       new ImageSlot(directions == Directions::kFour ? "Pictures/walk4.zan" : "Pictures/walk8.zan"),
@@ -55,7 +55,7 @@ void MapRulesTest::GiveSprite(Character& character, Directions directions) {
   sprites_.push_back(std::move(sprite));
 }
 
-Character& MapRulesTest::Walker(int32_t x, int32_t y, Directions directions) {
+Character& WalkingTest::Walker(int32_t x, int32_t y, Directions directions) {
   walkers_.push_back(std::make_unique<Character>());
   Character& c = *walkers_.back();
   c.tileX = x;
@@ -64,7 +64,7 @@ Character& MapRulesTest::Walker(int32_t x, int32_t y, Directions directions) {
   return c;
 }
 
-void MapRulesTest::Settle(Character& character) {
+void WalkingTest::Settle(Character& character) {
   if (character.sprite == nullptr) return;
   character.sprite->playing = 0;
   character.sprite->playingOnce = 0;
