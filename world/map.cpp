@@ -8,7 +8,9 @@
 #include "core/script/game_queries.h"
 #include "presentation/graphics/picture_loading.h"
 #include "world/image_slot.h"
+#include "world/map_item.h"
 #include "world/map_sprite.h"
+#include "world/path_finder.h"
 
 Map* gCurrentMap = nullptr;
 int32_t gMapExitEdge = 4;
@@ -62,7 +64,10 @@ Map::Map(DataStream& stream) : ScenarioRecord(stream) { gCurrentMap = this; }
 Map::~Map() {
   RemoveNamedSprites();
   SweepDeadSprites();
+  FreePathFinder();
   cells.clear();
+  for (MapItem* item : items) delete item;
+  items.clear();
   if (HasEmptyLevels()) {
     levelSprites[belowLevel].clear();
     levelSprites[aboveLevel].clear();

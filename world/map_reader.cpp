@@ -14,6 +14,7 @@
 #include "core/app/stopwatch.h"
 #include "core/data/data_stream.h"
 #include "core/data/scenario_paths.h"
+#include "core/records/record_lists.h"
 #include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "presentation/dialogs/progress_dialog.h"
@@ -412,7 +413,8 @@ bool MapReader::ReadItems() {
   for (int32_t i = 0; i < count; ++i) {
     record.Read(stream_);
     if (!Intact(stream_)) return false;
-    // Placing the item joins here with the items of the map.
+    map_.PlaceItem(FindItemByName(record.itemName), record.x - 1, record.y - 1, record.facing, record.id,
+                   ItemLevel::kOwnChoice);
   }
   record.Reset();
   return true;
