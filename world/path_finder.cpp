@@ -3,49 +3,40 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 
 #include "world/map.h"
 #include "world/map_sprite.h"
 
 namespace {
 
-// Under AddressSanitizer nodes come from the heap, so that a node used after
-// its search freed it is caught.
+// Under AddressSanitizer node blocks go back to the heap, so that a node
+// used after its search let it go is caught.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kRecycleNodes = false;
+constexpr bool kRecycleBlocks = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kRecycleNodes = false;
+constexpr bool kRecycleBlocks = false;
 #else
-constexpr bool kRecycleNodes = true;
+constexpr bool kRecycleBlocks = true;
 #endif
 #else
-constexpr bool kRecycleNodes = true;
+constexpr bool kRecycleBlocks = true;
 #endif
 
-// Freed nodes kept for the next search, up to a bound.
-struct FreeNode {
-  FreeNode* next;
-};
-FreeNode* gFreeNodes = nullptr;
-size_t gFreeNodeCount = 0;
-constexpr size_t kMaxFreeNodes = 1 << 16;
-
-void ReleaseFreeNodes() {
-  while (gFreeNodes != nullptr) {
-    FreeNode* next = gFreeNodes->next;
-    ::operator delete(gFreeNodes);
-    gFreeNodes = next;
-  }
-  gFreeNodeCount = 0;
+constexpr size_t kBlockNodes = 256;
+// Blocks let go by stores, kept for the next searches up to a bound.
+constexpr size_t kMaxSpareBlocks = 64;
+std::vector<std::unique_ptr<PathNode[]>>& SpareBlocks() {
+  static std::vector<std::unique_ptr<PathNode[]>> spare;
+  return spare;
 }
 
-// Nodes waiting to be destroyed while a subtree goes (a deep tree must not
-// recurse).
-std::vector<PathNode*>& DoomedNodes() {
-  static std::vector<PathNode*> doomed;
-  return doomed;
+void GiveBack(std::vector<std::unique_ptr<PathNode[]>>& blocks) {
+  std::vector<std::unique_ptr<PathNode[]>>& spare = SpareBlocks();
+  for (auto& block : blocks) {
+    if (kRecycleBlocks && spare.size() < kMaxSpareBlocks) spare.push_back(std::move(block));
+  }
+  blocks.clear();
 }
 
 struct Direction {
@@ -73,8 +64,10 @@ struct PathFinderState {
   Map* map = nullptr;
   const MapSprite* mover = nullptr;
   int32_t costLimit = 0;
-  std::unique_ptr<PathNodeSet> open;
-  std::unique_ptr<PathNodeSet> closed;
+  // The open and the closed set.
+  std::unique_ptr<PathNodeSet> sets;
+  // The nodes of the running search.
+  PathNodeStore nodes;
   // The nearest enterable search steps onto cells that cannot be entered.
   bool nearestSearch = false;
   bool searching = false;
@@ -86,91 +79,77 @@ PathFinderState gFinder;
 void PrepareSets(Map* map) {
   gFinder.map = map;
   if (map == nullptr) {
-    gFinder.open.reset();
-    gFinder.closed.reset();
+    gFinder.sets.reset();
     return;
   }
-  if (gFinder.open != nullptr && gFinder.open->GetWidth() == map->width && gFinder.open->GetHeight() == map->height) {
+  if (gFinder.sets != nullptr && gFinder.sets->GetWidth() == map->width && gFinder.sets->GetHeight() == map->height) {
     return;
   }
-  gFinder.open = std::make_unique<PathNodeSet>(map->width, map->height);
-  gFinder.closed = std::make_unique<PathNodeSet>(map->width, map->height);
+  gFinder.sets = std::make_unique<PathNodeSet>(map->width, map->height);
 }
 
 bool OnMap(const Map& map, int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < map.width && y < map.height; }
 
 PathNode* NewNode(int32_t x, int32_t y, int32_t g, int32_t h, PathNode* parent) {
-  auto* node = new PathNode(x, y, g, h, parent);
+  PathNode* node = gFinder.nodes.Make(x, y, g, h, parent);
   node->order = gFinder.nextOrder++;
   return node;
 }
 
-// Grows the search from n toward (gx, gy): new cells join the open set as
-// n's children; a cell already open or closed is reached from n instead when
-// that lowers its f (a closed one is not expanded again).
+// Grows the search from n toward (gx, gy): new cells join the open set; a
+// cell already open or closed is reached from n instead when that lowers its
+// f (a closed one is not expanded again).
 void Expand(PathNode* n, int32_t gx, int32_t gy, int32_t directions) {
   const Map& map = *gFinder.map;
+  PathNodeSet& sets = *gFinder.sets;
+  // Every neighbour costs the same.
+  const int64_t g = int64_t{n->g} + kStepCost;
+  if (g > gFinder.costLimit) return;
   for (int32_t i = 0; i < directions; ++i) {
     const int32_t nx = n->x + kDirections[static_cast<size_t>(i)].dx;
     const int32_t ny = n->y + kDirections[static_cast<size_t>(i)].dy;
     if (!OnMap(map, nx, ny)) continue;
-    if (!gFinder.nearestSearch && !map.CanEnterCell(nx, ny, gFinder.mover)) continue;
-    const int64_t g = int64_t{n->g} + kStepCost;
-    if (g > gFinder.costLimit) continue;
     const int32_t h = SquaredDistance(nx, ny, gx, gy);
     const int32_t f = Saturate(g + h);
-    if (PathNode* closed = gFinder.closed->Find(nx, ny)) {
-      if (f < closed->f) {
-        closed->parent = n;
-        closed->g = static_cast<int32_t>(g);
-        closed->f = f;
+    // A cell holding a node could be entered when its node was made (the
+    // start node's f is never lowered), so the sets are asked first.
+    bool closed = false;
+    if (PathNode* known = sets.Find(nx, ny, &closed)) {
+      if (f < known->f) {
+        known->parent = n;
+        known->g = static_cast<int32_t>(g);
+        known->f = f;
+        if (!closed) sets.Lowered(known);
       }
       continue;
     }
-    if (PathNode* open = gFinder.open->Find(nx, ny)) {
-      if (f < open->f) {
-        open->parent = n;
-        open->g = static_cast<int32_t>(g);
-        open->f = f;
-        gFinder.open->Lowered(open);
-      }
-      continue;
-    }
-    PathNode* child = NewNode(nx, ny, static_cast<int32_t>(g), h, n);
-    gFinder.open->Add(child);
-    n->children[static_cast<size_t>(i)] = child;
+    if (!gFinder.nearestSearch && !sets.CanEnter(map, nx, ny, gFinder.mover)) continue;
+    sets.AddOpen(NewNode(nx, ny, static_cast<int32_t>(g), h, n));
   }
-}
-
-void ClearSets() {
-  gFinder.open->Clear();
-  gFinder.closed->Clear();
 }
 
 // The enterable cell nearest to (sx, sy) searching toward (tx, ty) through
 // cells that cannot be entered. The found cell is copied out before the
-// whole tree goes: a node that an update re-parented is still a child of the
-// node that created it, so the tree is freed as one.
+// search's nodes go, all of them together (the node of the found cell may
+// have been reached again from another node than the one that made it).
 bool FindNearestEnterable(int32_t sx, int32_t sy, int32_t tx, int32_t ty, int32_t* rx, int32_t* ry) {
+  PathNodeSet& sets = *gFinder.sets;
   gFinder.nearestSearch = true;
-  PathNode* start = NewNode(sx, sy, 0, SquaredDistance(sx, sy, tx, ty), nullptr);
-  start->f = start->h;
-  gFinder.open->Add(start);
+  sets.AddOpen(NewNode(sx, sy, 0, SquaredDistance(sx, sy, tx, ty), nullptr));
   bool found = false;
-  while (!gFinder.open->IsEmpty()) {
-    PathNode* n = gFinder.open->PopLowest();
-    if (gFinder.map->CanEnterCell(n->x, n->y, gFinder.mover)) {
+  while (!sets.IsEmpty()) {
+    PathNode* n = sets.PopLowest();
+    if (sets.CanEnter(*gFinder.map, n->x, n->y, gFinder.mover)) {
       *rx = n->x;
       *ry = n->y;
       found = true;
       break;
     }
     Expand(n, tx, ty, static_cast<int32_t>(StepDirections::kEight));
-    gFinder.closed->Add(n);
   }
-  ClearSets();
+  sets.Clear();
   gFinder.nearestSearch = false;
-  delete start;
+  gFinder.nodes.Reset();
   return found;
 }
 
@@ -209,95 +188,105 @@ class SearchScope {
 
 }  // namespace
 
-PathNode::PathNode(int32_t cellX, int32_t cellY, int32_t cost, int32_t estimate, PathNode* from)
-    : x(cellX), y(cellY), f(Saturate(int64_t{cost} + estimate)), g(cost), h(estimate), parent(from) {}
+PathNodeStore::~PathNodeStore() { GiveBack(blocks_); }
 
-PathNode::~PathNode() {
-  std::vector<PathNode*>& doomed = DoomedNodes();
-  const size_t base = doomed.size();
-  for (PathNode*& child : children) {
-    if (child != nullptr) doomed.push_back(child);
-    child = nullptr;
+PathNodeStore::PathNodeStore(PathNodeStore&& other) noexcept
+    : blocks_(std::move(other.blocks_)), count_(other.count_) {
+  other.blocks_.clear();
+  other.count_ = 0;
+}
+
+PathNodeStore& PathNodeStore::operator=(PathNodeStore&& other) noexcept {
+  if (this != &other) {
+    GiveBack(blocks_);
+    blocks_ = std::move(other.blocks_);
+    count_ = other.count_;
+    other.blocks_.clear();
+    other.count_ = 0;
   }
-  while (doomed.size() > base) {
-    PathNode* node = doomed.back();
-    doomed.pop_back();
-    for (PathNode*& child : node->children) {
-      if (child != nullptr) doomed.push_back(child);
-      child = nullptr;
+  return *this;
+}
+
+PathNode* PathNodeStore::Make(int32_t x, int32_t y, int32_t g, int32_t h, PathNode* parent) {
+  const size_t slot = count_ % kBlockNodes;
+  if (slot == 0 && count_ / kBlockNodes >= blocks_.size()) {
+    std::vector<std::unique_ptr<PathNode[]>>& spare = SpareBlocks();
+    if (!spare.empty()) {
+      blocks_.push_back(std::move(spare.back()));
+      spare.pop_back();
+    } else {
+      blocks_.push_back(std::make_unique<PathNode[]>(kBlockNodes));
     }
-    delete node;
   }
+  PathNode& node = blocks_[count_ / kBlockNodes][slot];
+  ++count_;
+  node.x = x;
+  node.y = y;
+  node.g = g;
+  node.h = h;
+  node.f = Saturate(int64_t{g} + h);
+  node.order = 0;
+  node.parent = parent;
+  return &node;
 }
 
-void* PathNode::operator new(std::size_t size) {
-  if (kRecycleNodes && size == sizeof(PathNode) && gFreeNodes != nullptr) {
-    FreeNode* node = gFreeNodes;
-    gFreeNodes = node->next;
-    --gFreeNodeCount;
-    return node;
-  }
-  return ::operator new(std::max(size, sizeof(FreeNode)));
-}
-
-void PathNode::operator delete(void* memory) noexcept {
-  if (memory == nullptr) return;
-  if (kRecycleNodes && gFreeNodeCount < kMaxFreeNodes) {
-    auto* node = static_cast<FreeNode*>(memory);
-    node->next = gFreeNodes;
-    gFreeNodes = node;
-    ++gFreeNodeCount;
-    return;
-  }
-  ::operator delete(memory);
+void PathNodeStore::Reset() {
+  count_ = 0;
+  // Under the sanitizer every node goes back to the heap at once.
+  if (!kRecycleBlocks) GiveBack(blocks_);
 }
 
 PathNodeSet::PathNodeSet(int32_t width, int32_t height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
-      grid_(static_cast<size_t>(width_) * static_cast<size_t>(height_), nullptr) {}
+      tilesPerRow_((static_cast<size_t>(width_) + 3) / 4),
+      cells_(tilesPerRow_ * ((static_cast<size_t>(height_) + 3) / 4) * 16, 0) {}
 
-void PathNodeSet::Add(PathNode* node) {
+void PathNodeSet::AddOpen(PathNode* node) {
   if (node == nullptr || !OnGrid(node->x, node->y)) return;
-  grid_[IndexOf(node->x, node->y)] = node;
+  nodes_.push_back(node);
+  uint32_t& cell = cells_[IndexOf(node->x, node->y)];
+  cell = (cell & kAnswerMask) | static_cast<uint32_t>(nodes_.size() << kNodeShift);
   heap_.push_back({node->f, node->order, node});
-  std::push_heap(heap_.begin(), heap_.end(), After);
-  ++count_;
+  std::push_heap(heap_.begin(), heap_.end(), After{});
+  ++openCount_;
 }
-
-PathNode* PathNodeSet::Find(int32_t x, int32_t y) const { return OnGrid(x, y) ? grid_[IndexOf(x, y)] : nullptr; }
 
 PathNode* PathNodeSet::PopLowest() {
   while (!heap_.empty()) {
-    std::pop_heap(heap_.begin(), heap_.end(), After);
+    std::pop_heap(heap_.begin(), heap_.end(), After{});
     const Entry entry = heap_.back();
     heap_.pop_back();
     PathNode* node = entry.node;
-    PathNode*& cell = grid_[IndexOf(node->x, node->y)];
-    if (cell != node || node->f != entry.f) continue;
-    cell = nullptr;
-    --count_;
+    uint32_t& cell = cells_[IndexOf(node->x, node->y)];
+    if ((cell & kClosed) != 0 || node->f != entry.f) continue;
+    cell |= kClosed;
+    --openCount_;
     return node;
   }
   return nullptr;
 }
 
 void PathNodeSet::Lowered(PathNode* node) {
-  if (node == nullptr || !OnGrid(node->x, node->y) || grid_[IndexOf(node->x, node->y)] != node) return;
+  if (node == nullptr || !OnGrid(node->x, node->y) || (cells_[IndexOf(node->x, node->y)] & kClosed) != 0) return;
   heap_.push_back({node->f, node->order, node});
-  std::push_heap(heap_.begin(), heap_.end(), After);
+  std::push_heap(heap_.begin(), heap_.end(), After{});
+}
+
+bool PathNodeSet::AskMap(const Map& map, int32_t x, int32_t y, const MapSprite* mover, size_t index) {
+  // The cheaper question first; both must hold.
+  const bool canEnter = map.IsCellWalkable(x, y) && map.IsCellFree(x, y, mover);
+  cells_[index] |= canEnter ? kCanEnter : kCannotEnter;
+  asked_.push_back(index);
+  return canEnter;
 }
 
 void PathNodeSet::Clear() {
-  for (const Entry& entry : heap_) grid_[IndexOf(entry.node->x, entry.node->y)] = nullptr;
+  for (const PathNode* node : nodes_) cells_[IndexOf(node->x, node->y)] = 0;
+  for (const size_t index : asked_) cells_[index] = 0;
+  nodes_.clear();
+  asked_.clear();
   heap_.clear();
-  count_ = 0;
-}
-
-Path::~Path() { delete root_; }
-
-void Path::Push(PathNode* node) {
-  root_ = node;
-  steps_.push_back(node);
+  openCount_ = 0;
 }
 
 void Path::RemoveFirst() {
@@ -317,8 +306,8 @@ void InitPathFinder() {
 
 void FreePathFinder() {
   PrepareSets(nullptr);
-  ReleaseFreeNodes();
-  std::vector<PathNode*>().swap(DoomedNodes());
+  gFinder.nodes = PathNodeStore();
+  SpareBlocks().clear();
 }
 
 std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
@@ -350,32 +339,30 @@ std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t t
     if (gx == fromX && gy == fromY) return nullptr;
   }
 
-  PathNode* start = NewNode(fromX, fromY, 0, SquaredDistance(fromX, fromY, gx, gy), nullptr);
-  gFinder.open->Add(start);
+  PathNodeSet& sets = *gFinder.sets;
+  sets.AddOpen(NewNode(fromX, fromY, 0, SquaredDistance(fromX, fromY, gx, gy), nullptr));
   PathNode* goal = nullptr;
   const bool mayStopNear = goalMode == GoalMode::kAcceptNearGoal && stepCount == 4;
-  while (!gFinder.open->IsEmpty()) {
-    PathNode* n = gFinder.open->PopLowest();
+  while (!sets.IsEmpty()) {
+    PathNode* n = sets.PopLowest();
     if (n->x == gx && n->y == gy) {
       goal = n;
       break;
     }
     if (mayStopNear && ArrivedNear(*n, gx, gy)) {
       goal = NewNode(gx, gy, n->g, n->h, n);
-      goal->f = n->f;
-      gFinder.open->Add(goal);
-      n->children[0] = goal;
+      sets.AddOpen(goal);
       break;
     }
     Expand(n, gx, gy, stepCount);
-    gFinder.closed->Add(n);
   }
-  ClearSets();
+  sets.Clear();
   if (goal == nullptr) {
-    delete start;
+    gFinder.nodes.Reset();
     return nullptr;
   }
-  auto path = std::make_unique<Path>();
+  auto path = std::make_unique<Path>(std::move(gFinder.nodes));
+  path->Reserve(static_cast<size_t>(goal->g) + 2);
   for (PathNode* node = goal; node != nullptr; node = node->parent) path->Push(node);
   path->PopNextStep();
   return path;
