@@ -11,6 +11,7 @@
 #include "core/data/scenario_paths.h"
 #include "core/data/text_utils.h"
 #include "presentation/graphics/picture_loading.h"
+#include "world/explored_area.h"
 #include "world/image_slot.h"
 #include "world/map.h"
 #include "world/map_item.h"
@@ -85,6 +86,15 @@ MapItem* Map::PlaceItem(const Item* definition, int32_t x, int32_t y, int32_t fa
   gPictureLoadFlags |= kPictureLoadScanTransparency;
   auto owned = std::make_unique<MapItem>(*definition);
   MapItem* item = owned.get();
+  // A remembered item taken on an earlier visit: gone when it was picked
+  // up, lying opened when it was opened where it lies.
+  if (item->rememberTaken != 0 && id != 0) {
+    const ExploredArea* area = GetExploredArea(GetName(), width, height);
+    if (area != nullptr && area->IsItemTaken(id)) {
+      if (item->pickUp != 0) return nullptr;
+      item->opened = 1;
+    }
+  }
   item->id = id;
   item->facing = facing;
   items.push_back(owned.release());

@@ -18,6 +18,7 @@
 #include "tests/fixtures/world_builder.h"
 #include "tests/world/grid_map.h"
 #include "tests/world/world_test_support.h"
+#include "world/explored_area.h"
 #include "world/image_slot.h"
 #include "world/map.h"
 #include "presentation/graphics/picture_pool.h"
@@ -113,6 +114,39 @@ TEST_F(MapPlacingTest, NothingIsPlacedWithoutDefinitionOrFacing) {
   EXPECT_EQ(map.PlaceItem(&definition, 1, 1, 0, 0, ItemLevel::kOwnChoice), nullptr);
   EXPECT_EQ(map.PlaceItem(&definition, 1, 1, -2, 0, ItemLevel::kOwnChoice), nullptr);
   EXPECT_TRUE(map.items.empty());
+}
+
+TEST_F(MapPlacingTest, RememberedItemsTakenBeforeAreGoneOrLieOpened) {
+  struct {
+    uint8_t remember;
+    int32_t id;
+    bool taken;
+    uint8_t pickUp;
+    bool placed;
+    uint8_t opened;
+  } const cases[] = {
+      {1, 7, true, 1, false, 0},  // taken into an inventory
+      {1, 7, true, 0, true, 1},   // opened where it lies
+      {1, 7, false, 1, true, 0},
+      {0, 7, true, 1, true, 0},   // not remembered
+      {1, 0, true, 1, true, 0},   // no id to remember it by
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "remember " << int{c.remember} << " id " << c.id << " taken " << c.taken
+                                      << " pick up " << int{c.pickUp});
+    ClearExploredAreas();
+    Map& map = MapOf(Open(3, 3));
+    if (c.taken) GetExploredArea(map.GetName(), map.width, map.height)->MarkItemTaken(c.id);
+    definition.rememberTaken = c.remember;
+    definition.pickUp = c.pickUp;
+    MapItem* item = map.PlaceItem(&definition, 1, 1, 1, c.id, ItemLevel::kOwnChoice);
+    EXPECT_EQ(item != nullptr, c.placed);
+    EXPECT_EQ(map.items.size(), c.placed ? 1u : 0u);
+    if (item == nullptr) continue;
+    EXPECT_EQ(item->opened, c.opened);
+    EXPECT_EQ(item->sprite->GetImageSlot()->GetPath(), c.opened != 0 ? "Pictures/open.bmp" : "Pictures/coin.bmp");
+  }
+  ClearExploredAreas();
 }
 
 TEST_F(MapPlacingTest, BlockedDropDrawsFromTheFirstRingInItsOrder) {
