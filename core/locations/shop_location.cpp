@@ -24,6 +24,9 @@ ShopLocation::~ShopLocation() = default;
 
 int32_t ShopLocation::Enter() {
   PushLocationReturn();
+  // The shop goes back to the place it pushed, even when its events went on
+  // to other places meanwhile (their entries stand above it).
+  const size_t depth = gLocationStack.size();
   SetCurrentLocation(this);
   if (IsActive()) return 0;
   RunPluginLinks();
@@ -32,6 +35,7 @@ int32_t ShopLocation::Enter() {
   SetActive(true);
   // The shop dialog itself comes with the game screens.
   Leave();
+  while (gLocationStack.size() > depth) DropLocationReturn();
   ReturnToPreviousLocation();
   return 0;
 }
