@@ -20,6 +20,7 @@
 #include "presentation/graphics/picture_loading.h"
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/pixel_buffer.h"
+#include "world/explored_area.h"
 #include "world/image_slot.h"
 #include "world/map.h"
 #include "world/map_file.h"
@@ -467,6 +468,7 @@ int32_t MapReader::Run() {
   if (!ReadGround()) return kMapDamaged;
   if (const int32_t r = EndStage("     Read ground", true, false)) return r;
   SelectPicturePool(gGamePicturePool);
+  GetExploredArea(map_.GetName(), map_.width, map_.height);
   if (const int32_t r = EndStage("     Read FOW")) return r;
   if (!ReadItems()) return kMapDamaged;
   if (const int32_t r = EndStage("     Read items")) return r;
