@@ -39,6 +39,8 @@ constexpr uint32_t kInitialImageBlock = 512;
 
 // The saved game's full path, as the save dialog proposes it next time.
 std::string FullPathOf(const DataStream& stream) {
+  // An absolute path names the file itself, whatever the directory.
+  if (!stream.GetPath().empty() && stream.GetPath()[0] == '/') return stream.GetPath();
   char full[kPlatMaxPath + 1] = {};
   if (PlatGetFullPath(stream.GetDirectory(), stream.GetPath().c_str(), full, sizeof(full)) == kPlatErrNone &&
       full[0] != '\0') {
@@ -84,8 +86,18 @@ bool PictureAvailable(const StagedGame& stage) {
     return name.empty() || PlatCheckConfinedPath(name.c_str()) == kPlatErrNone;
   }
   if (name.empty() || PlatCheckConfinedPath(name.c_str()) != kPlatErrNone) return false;
-  const std::string path = GetPicturePath(name);
-  return !path.empty() && DataFileExists(path);
+  std::string path = GetPicturePath(name);
+  if (path.empty()) return false;
+  if (DataFileExists(path)) return true;
+  // The picture as the loader finds it: a name without an extension may be
+  // stored with one, and a three-letter extension may be another picture's.
+  if (name.find('.') == std::string::npos) path += ".png";
+  for (const char* extension : {"png", "gif", "bmp", "jpg", "pct"}) {
+    if (path.size() < 3) break;
+    path.replace(path.size() - 3, 3, extension);
+    if (DataFileExists(path)) return true;
+  }
+  return false;
 }
 
 bool TopPlaceRegistered(const StagedGame& stage) {

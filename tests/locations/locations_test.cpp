@@ -80,6 +80,7 @@ class LocationsTest : public ::testing::Test {
     DeletePicturePool(pool_);
     gGameState &= ~static_cast<uint32_t>(kGameRunning);
     enter_.reset();
+    SetScenarioFolders("", true);
     PlatShutdownFiles();
   }
 
@@ -317,6 +318,21 @@ TEST_F(LocationsTest, TheMainLoopStepsAndDrawsTheCurrentLocation) {
   ClickAt(600, 400);
   StepTopDialogOrLocation();
   EXPECT_FALSE(WasClicked());
+}
+
+TEST_F(LocationsTest, TheSpriteActionWorksOnThePictureLocation) {
+  Picture("Pictures/one.png", 10, 10);
+  LocationSpec spec;
+  spec.entryEvent = EventSpec({ActionSpec{"", "St", {"0,a,one.png,5,6,Ev****0,b,one.png,1,1,****1,a,one.png,,30,:****2,b",
+                                                     "0", "", "", "", "", "", "", "", ""}}});
+  PictureLocation* screen = AddPicture("S", spec);
+  screen->Enter();
+  ASSERT_EQ(screen->GetSprites().size(), 1u);
+  const MapSprite& a = *screen->GetSprites()[0];
+  EXPECT_EQ(a.name, "a");
+  EXPECT_EQ(TruncateToInt(a.drawnX), 5);
+  EXPECT_EQ(TruncateToInt(a.drawnY), 30);
+  EXPECT_EQ(a.eventName, "Ev");
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ Kept Keep() {
 
 TEST(SampleCourse, ANewGameIsSavedQuitAndOpenedAgain) {
   kqtest::TempDir data;
-  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  std::filesystem::create_directories(data.Join("kq/saves"));
   gChosen = data.Join("kq/saves/first.qeb");
   Kept saved;
   {
@@ -75,7 +75,7 @@ TEST(SampleCourse, ANewGameIsSavedQuitAndOpenedAgain) {
     saved = Keep();
     Press(harness, 's');
     EXPECT_EQ(gProposed, " game.qeb");
-    ASSERT_TRUE(std::filesystem::exists(gChosen));
+    ASSERT_TRUE(std::filesystem::exists(gChosen)) << gLastSavedGamePath;
     EXPECT_EQ(gLastSavedGamePath, gChosen);
     Press(harness, 'q');
     EXPECT_FALSE(harness.LoopRunning());
@@ -101,7 +101,6 @@ TEST(SampleCourse, ANewGameIsSavedQuitAndOpenedAgain) {
     EXPECT_EQ(harness.Finish(), 0);
   }
   PlatSetFileChooser(nullptr);
-  unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -175,9 +175,7 @@ TEST_F(SavedGameReadTest, Version12And13LoadEveryField) {
     ASSERT_EQ(gExploredAreas.count("Cave"), 1u);
     EXPECT_TRUE(gExploredAreas["Cave"]->IsItemTaken(42));
     EXPECT_EQ(gExploredAreas.count("Old map"), 0u);
-    const std::string folder = PathOf("");
-    const std::string tail = folder.substr(folder.rfind('/', folder.size() - 2)) + "game.qeb";
-    EXPECT_TRUE(gLastSavedGamePath.ends_with(tail)) << gLastSavedGamePath;
+    EXPECT_EQ(gLastSavedGamePath, PathOf("game.qeb"));
     EXPECT_TRUE(IsGameInProgress());
     EXPECT_EQ(HookLog(), "OpenGameExit;");
     EXPECT_TRUE(host::AskedMessageBoxes().empty());

@@ -186,6 +186,7 @@ void SavesTest::TearDown() {
   ClearGlobalVariables();
   gActivePluginNames.clear();
   gGameState &= ~static_cast<uint32_t>(kGameRunning);
+  SetScenarioFolders("", true);
   PlatShutdownFiles();
 }
 
