@@ -14,6 +14,10 @@
 #include "core/app/stopwatch.h"
 #include "core/data/data_stream.h"
 #include "core/data/scenario_paths.h"
+#include "core/records/item.h"
+#include "core/records/record_lists.h"
+#include "core/records/spell.h"
+#include "core/rules/character.h"
 #include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "presentation/dialogs/progress_dialog.h"
@@ -440,8 +444,13 @@ int32_t MapReader::Run() {
   map_.lastUpdateTime = 0;
   map_.headerValue = ReadI16(stream_);
   if (!Intact(stream_)) return kMapDamaged;
-  // Item and spell images are made again on first use once the records
-  // release theirs here.
+  // Item and spell images are made again on first use, into the pools of
+  // this map.
+  for (Item* item : gItemList) item->SetProjectileImage(nullptr);
+  for (Spell* spell : gSpellList) spell->SetImage(nullptr);
+  if (Character* player = GetPlayer()) {
+    for (const auto& item : player->GetInventory()) item->SetProjectileImage(nullptr);
+  }
   progress_ = std::make_unique<ProgressDialog>();
   progress_->Redraw();
   if (const int32_t r = RunLoadingFrame()) return r;
