@@ -32,7 +32,7 @@ ActionRow gActionRows[kActionRowCount] = {
     {"Eng", 1, nullptr},                       // 16 engine command
     {"Me", 1, DoMenuBarAction},                // 17
     {"F", 2, DoFadeAction},                    // 18
-    {"Map P", 2, nullptr},                     // 19 map position
+    {"Map P", 2, DoMapPositionAction},         // 19
     {"Player M", 1, DoPlayerPictureAction},    // 20
     {"Player B", 1, DoPlayerBAction},          // 21
     {"P", 1, DoPortraitAction},                // 22

@@ -147,6 +147,26 @@ void DoSavePlaceAction(const EventAction&) { PushLocationReturn(); }
 
 void DoReturnPlaceAction(const EventAction&) { ReturnToPreviousLocation(); }
 
+void DoMapPositionAction(const EventAction& action) {
+  if (!IsGameInProgress() || gPlayer == nullptr) return;
+  Character& player = *gPlayer;
+  Map* map = GetCurrentLocationKind() == kMapLocationKind ? gCurrentMap : nullptr;
+  int32_t x = 0;
+  int32_t y = 0;
+  if (map != nullptr) {
+    player.GetTilePosition(x, y);
+    map->SetCellWalkable(x, y, 1);
+  }
+  // Stored as given, without a look at the map's size: the map's own
+  // operations keep to their bounds.
+  player.SetTilePosition(static_cast<int32_t>(CellOf(action.GetParameter(0))),
+                         static_cast<int32_t>(CellOf(action.GetParameter(1))));
+  if (map == nullptr) return;
+  map->SnapPlayerSprite();
+  map->CenterViewOnPlayer();
+  RunFrame();
+}
+
 void DoChangeCellAction(const EventAction& action) {
   if (!IsGameInProgress() || gCurrentMap == nullptr) return;
   Map& map = *gCurrentMap;

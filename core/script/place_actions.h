@@ -18,6 +18,9 @@ void DoSavePlaceAction(const EventAction& action);
 // "R": goes back to the place on top of the location return stack; the event
 // goes on either way.
 void DoReturnPlaceAction(const EventAction& action);
+// "Map P": during a game the player moves to cell (p0, p1), unchecked; on a
+// map its sprite and the view follow at once.
+void DoMapPositionAction(const EventAction& action);
 // "C": cell (p0, p1) of the current map: with p2 the ground picture p5, with
 // p3 the walkability p6, with p4 the event p7 (none when empty).
 void DoChangeCellAction(const EventAction& action);

@@ -11,6 +11,7 @@
 #include "core/app/game_state.h"
 #include "core/data/data_archive.h"
 #include "core/data/data_files.h"
+#include "core/data/text_utils.h"
 #include "core/locations/location.h"
 #include "core/locations/location_return.h"
 #include "core/records/record_lists.h"
@@ -200,6 +201,31 @@ TEST_F(PlaceActionsTest, SaveAndReturnToAPlace) {
   gPlayer->GetTilePosition(x, y);
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(2, 3));
   EXPECT_EQ(gEventAbortRequested, 0);
+}
+
+TEST_F(PlaceActionsTest, MapPositionMovesThePlayerUnchecked) {
+  map->AttachPlayer();
+  const MapSprite* sprite = gPlayer->GetSprite();
+  ASSERT_NE(sprite, nullptr);
+  Execute({"", "Map Position", {"4", "6"}});
+  int32_t x = 0, y = 0;
+  gPlayer->GetTilePosition(x, y);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(3, 5));
+  EXPECT_TRUE(Walkable(2, 3));  // the cell left
+  EXPECT_EQ(sprite->baseX, 3 * 32 + 16);
+  EXPECT_EQ(sprite->baseY, 5 * 32 + 16);
+  // Off the map either way: stored as given, and nothing reads past the map.
+  for (const char* cell : {"0", "9999", "-2147483648"}) {
+    Execute({"", "Map Position", {cell, cell}});
+    gPlayer->GetTilePosition(x, y);
+    EXPECT_EQ(x, static_cast<int32_t>(ParseInteger(cell) - int64_t{1})) << cell;  // wraps as 32 bits
+  }
+  Execute({"", "Map Position", {"2", "2"}});
+  // Without a game in progress the player stays.
+  SetGameInProgress(false);
+  Execute({"", "Map Position", {"5", "5"}});
+  gPlayer->GetTilePosition(x, y);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(1, 1));
 }
 
 TEST_F(PlaceActionsTest, ChangeCellKeepsToTheMapAndItsFlags) {

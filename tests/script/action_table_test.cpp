@@ -67,8 +67,7 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
     const char* prefix;
     const char* owner;
   } waiting[] = {
-      {"Launch I", "map play"},     {"Map P", "map play"},
-      {"N", "map play"},
+      {"Launch I", "map play"},     {"N", "map play"},
       {"Eng", "locations and saves"}, {"M", "locations and saves"},
       {"D", "game screens"},        {"As", "game screens"},
   };
