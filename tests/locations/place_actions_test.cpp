@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/app/game_state.h"
+#include "core/app/main_loop.h"
+#include "core/app/message_pump.h"
 #include "core/data/data_archive.h"
 #include "core/data/data_files.h"
 #include "core/data/text_utils.h"
@@ -20,8 +22,10 @@
 #include "core/script/event_action.h"
 #include "core/script/global_variables.h"
 #include "core/script/retire_list.h"
+#include "host/host.h"
 #include "platform/files/plat_files.h"
 #include "presentation/graphics/picture_pool.h"
+#include "presentation/graphics/scene.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/event_builder.h"
 #include "tests/fixtures/scenario_builder.h"
@@ -334,6 +338,32 @@ TEST_F(PlaceActionsTest, SpritesOnAMap) {
   SetCurrentLocation(nullptr);
   Execute(Sprites("0,x,flag.bmp,1,1,"));
   EXPECT_EQ(map->eventSprites.size(), 4u);
+}
+
+// Frames drawn while the sprites action runs, and the suspension count seen
+// in each.
+std::vector<int32_t> gFrameSuspension;
+bool CountingPoll(host::Event& out) {
+  out = host::Event{};
+  if (gMainScene != nullptr) gFrameSuspension.push_back(gMainScene->suspendCount);
+  return false;
+}
+
+TEST_F(PlaceActionsTest, SpritesShowAtOnceWhenAsked) {
+  SetMessageSource(MessageSource{CountingPoll, nullptr, nullptr});
+  gMainScene = new Scene();
+  ASSERT_EQ(gMainScene->Create(64, 48, 24, 0), 0);
+  gMainScene->suspendCount = 2;
+  gFrameSuspension.clear();
+  Execute(Sprites("0,a,flag.bmp,1,1,", "0"));
+  EXPECT_TRUE(gFrameSuspension.empty());
+  Execute(Sprites("0,b,flag.bmp,1,1,", "1"));
+  EXPECT_EQ(gFrameSuspension, std::vector<int32_t>{0});
+  EXPECT_EQ(gMainScene->suspendCount, 2);
+  EXPECT_EQ(map->eventSprites.size(), 2u);
+  delete gMainScene;
+  gMainScene = nullptr;
+  ResetMessageSource();
 }
 
 }  // namespace
