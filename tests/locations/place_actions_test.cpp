@@ -117,6 +117,14 @@ class PlaceActionsTest : public ::testing::Test {
     SetGameInProgress(false);
     gGameState = 0;
     gEventAbortRequested = 0;
+    // The test keeps the player's sprite: the player lets it go first.
+    std::unique_ptr<MapSprite> playerSprite;
+    if (gPlayer != nullptr && gPlayer->sprite != nullptr) {
+      playerSprite.reset(gPlayer->sprite);
+      gPlayer->sprite = nullptr;
+      map->solidSprites.clear();
+      map->SetCameraTarget(nullptr, 1, 1);
+    }
     map.reset();
     mapStream.reset();
     SetCurrentLocation(nullptr);
