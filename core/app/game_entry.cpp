@@ -8,6 +8,7 @@
 #include "core/app/plugins.h"
 #include "core/app/scenario_files.h"
 #include "core/app/message_pump.h"
+#include "core/app/new_game.h"
 #include "core/app/scenario_options.h"
 #include "core/app/settings.h"
 #include "core/app/startup_config.h"
@@ -207,6 +208,7 @@ void ShutdownGame() {
 void QuitCurrentGame() {
   UpdateMenus(true);
   CallEventName("QuitGame");
+  EndGameForQuit();
   gFrameWaitCancelled = 1;
   gGameState &= ~static_cast<uint32_t>(kGameRunning);
 }

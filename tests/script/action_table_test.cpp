@@ -68,7 +68,7 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
     const char* owner;
   } waiting[] = {
       {"Launch I", "map play"},     {"N", "map play"},
-      {"Eng", "locations and saves"}, {"M", "locations and saves"},
+      {"M", "locations and saves"},
       {"D", "game screens"},        {"As", "game screens"},
   };
   std::vector<bool> listed(kActionRowCount, false);
