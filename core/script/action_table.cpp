@@ -23,7 +23,7 @@ ActionRow gActionRows[kActionRowCount] = {
     {"As", 7, nullptr},                        // 6 question
     {"A", 3, DoAttributeAction},               // 7
     {"I", 2, DoItemsAction},                   // 8
-    {"Launch I", 10, nullptr},                 // 9 drop items
+    {"Launch I", 10, DoDropItemsAction},       // 9
     {"G", 2, DoGoldAction},                    // 10
     {"Play S", 2, DoPlaySoundAction},          // 11
     {"Play ", 2, DoPlayMusicAction},           // 12

@@ -67,7 +67,7 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
     const char* prefix;
     const char* owner;
   } waiting[] = {
-      {"Launch I", "map play"},     {"N", "map play"},
+      {"N", "map play"},
       {"M", "locations and saves"},
       {"D", "game screens"},        {"As", "game screens"},
   };
