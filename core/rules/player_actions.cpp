@@ -18,6 +18,8 @@
 #include "core/script/game_queries.h"
 #include "core/script/global_variables.h"
 #include "core/script/text_expansion.h"
+#include "presentation/screens/spell_book_dialog.h"
+#include "world/map_sprite.h"
 
 namespace {
 
@@ -176,6 +178,25 @@ void DoGoldAction(const EventAction& action) {
   player->gold = ApplyNumberOperation(code, player->gold, amount);
 }
 
+namespace {
+
+// "4" casts the prepared spell again, or opens the spell book, only while the
+// player's sprite rests on the map (no animation under way); without a sprite
+// nothing happens. No prepared spell, or too little magic for it, opens the
+// book.
+void CastPreparedOrOpenBook(Character& player) {
+  const MapSprite* sprite = player.GetSprite();
+  if (sprite == nullptr || sprite->playing != 0 || sprite->playingOnce != 0) return;
+  Spell* prepared = player.preparedSpell;
+  if (prepared != nullptr && prepared->magicCost <= player.magic) {
+    QueueSpell(prepared);
+    return;
+  }
+  RunSpellBook();
+}
+
+}  // namespace
+
 void DoSpellAction(const EventAction& action) {
   Character* player = PlayerInGame();
   if (player == nullptr) return;
@@ -196,8 +217,7 @@ void DoSpellAction(const EventAction& action) {
       }
     }
   });
-  // "4" casts the prepared spell again, or opens the spell book, only while
-  // the player's sprite rests on the map; without a sprite nothing happens.
+  if (mode == "4" && gPlayer == player && !player->IsRetired()) CastPreparedOrOpenBook(*player);
 }
 
 std::vector<SpellChoice> ParseSpellChoices(std::string_view text) {

@@ -71,7 +71,6 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
       {"Launch I", "map play"},     {"Map P", "map play"},      {"C", "map play"},
       {"Sa", "map play"},           {"R", "map play"},          {"N", "map play"},
       {"St", "map play"},           {"Eng", "locations and saves"}, {"M", "locations and saves"},
-      {"D", "game screens"},        {"As", "game screens"},
   };
   std::vector<bool> listed(kActionRowCount, false);
   for (const auto& row : waiting) {
