@@ -177,6 +177,8 @@ TEST_F(SpellBookTest, TheQuickCastQueuesThePreparedSpellOrOpensTheBookOnlyWhileT
     EXPECT_EQ(opened, row.opens) << (row.prepared ? row.prepared : "none") << row.sprite << row.playing;
     EXPECT_EQ(gQueuedSpells.size(), row.queued) << (row.prepared ? row.prepared : "none");
   }
+  delete gPlayer->sprite;
+  gPlayer->sprite = nullptr;
 }
 
 }  // namespace
