@@ -4,6 +4,7 @@
 
 #include "core/app/frame_clock.h"
 #include "core/data/scenario_paths.h"
+#include "core/rules/character.h"
 #include "core/script/event.h"
 #include "core/script/game_queries.h"
 #include "presentation/graphics/picture_loading.h"
@@ -15,8 +16,7 @@ int32_t gMapExitEdge = 4;
 
 namespace {
 
-// The map's answers to what scripts ask (the character counts join with the
-// characters of the map).
+// The map's answers to what scripts ask.
 QueryPoint CurrentCameraPosition() {
   QueryPoint point;
   if (gCurrentMap != nullptr) gCurrentMap->GetCameraPosition(&point.x, &point.y);
@@ -27,6 +27,13 @@ const bool kQueriesWired = [] {
   gGameQueries.currentMap = [] { return gCurrentMap; };
   gGameQueries.cameraPosition = CurrentCameraPosition;
   gGameQueries.cameraAway = [] { return gCurrentMap != nullptr && gCurrentMap->IsCameraAway(); };
+  gGameQueries.mapCharacterCount = [] {
+    return gCurrentMap != nullptr ? static_cast<int32_t>(gCurrentMap->characters.size()) : 0;
+  };
+  gGameQueries.mapDeadCharacterCount = [] { return gCurrentMap != nullptr ? gCurrentMap->CountDeadCharacters() : 0; };
+  gGameQueries.encounterCharacterCount = [] {
+    return gCurrentMap != nullptr ? static_cast<int32_t>(gCurrentMap->encounter.size()) : 0;
+  };
   return true;
 }();
 
@@ -53,15 +60,18 @@ void DeleteAll(SpriteList& list) {
 
 }  // namespace
 
-// No player is on the map before characters are built into the world, so the
-// camera's "player" target is none.
-MapSprite* PlayerSprite() { return nullptr; }
+MapSprite* PlayerSprite() {
+  const Character* player = GetPlayer();
+  return player != nullptr ? player->GetSprite() : nullptr;
+}
 
 Map::Map(DataStream& stream) : ScenarioRecord(stream) { gCurrentMap = this; }
 
 Map::~Map() {
   RemoveNamedSprites();
   SweepDeadSprites();
+  // The player outlives the map: its sprite leaves the layers that go.
+  if (MapSprite* player = PlayerSprite()) player->RemoveDrawnPicture();
   cells.clear();
   if (HasEmptyLevels()) {
     levelSprites[belowLevel].clear();
@@ -74,6 +84,14 @@ Map::~Map() {
   hotSpots.clear();
   characterSprites.clear();
   cameraTarget = nullptr;
+  hoveredCharacter = nullptr;
+  encounter.clear();
+  // Each character takes its sprite, ring and bar with it while the layers
+  // they are drawn in still exist.
+  for (Character* c : characters) delete c;
+  characters.clear();
+  for (Character* c : deadCharacters) delete c;
+  deadCharacters.clear();
   for (SpriteList& level : levelSprites) DeleteAll(level);
   DeleteAll(effectSprites);
   DeleteAll(eventSprites);

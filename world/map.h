@@ -39,6 +39,14 @@ using SpriteList = std::vector<MapSprite*>;
 class Character;
 class Spell;
 
+// Whether FindCharacterAtPoint looks for the given side or for any other.
+enum class SideMatch : uint8_t { kOtherSide, kSameSide };
+// Whose morale ShiftMoraleInRange moves: the reference's allies, or those of
+// the opposite sign of side.
+enum class MoraleGroup : uint8_t { kEnemies, kAllies };
+// What SetAllCharactersFrozen does to the frozen bit.
+enum class FreezeChange : uint8_t { kThaw, kFreeze };
+
 // What a projectile does when it touches a character: kind 1 damages (a
 // weapon's projectile), kind 2 gives the spell's effect; the shooter's side
 // is spared. hold: ticks an effect stays after its motion.
@@ -194,6 +202,42 @@ class Map : public ScenarioRecord, public Retirable {
   uint8_t steppedEventsRan = 0;
   uint8_t loading = 0;
 
+  // ---- Characters on the map (map_characters.cpp) ----
+  // The first living candidate of the side (kSameSide) or of any other side
+  // (kOtherSide) whose collision circle, widened by the margin, touches the
+  // pixel point; the map's characters in order, then the player.
+  Character* FindCharacterAtPoint(int32_t px, int32_t py, int32_t margin, int32_t side, SideMatch match) const;
+  // Moves the player and every character to the cell under its sprite when
+  // that cell is on the map and walkable; occupied cells hold 0.
+  void SyncCharacterCells();
+  void SetAllCharactersFrozen(FreezeChange change);
+  // The characters whose stamina is at most 0.
+  int32_t CountDeadCharacters() const;
+  // Moves a character of the living list to the dead one (the map keeps
+  // owning it); nothing for a character that is not in the living list.
+  void MoveCharacterToDead(Character* character);
+  // Gives the player a fresh sprite on this map, on the pixel centre of its
+  // cell; nothing without a player.
+  void AttachPlayer();
+  // The player's sprite onto the pixel centre of the player's cell.
+  void SnapPlayerSprite();
+  // Places the view around the player's cell and jumps the camera onto it.
+  void CenterViewOnPlayer();
+  // Loads the pictures of the player's and the characters' sprites.
+  void PreloadCharacterPictures();
+
+  // The characters of the current encounter (not owned).
+  std::vector<Character*> encounter;
+  // The living non-player characters, and those that died on this map; the
+  // map owns both lists' characters and deletes them with itself. The player
+  // is never among them. Code that may run events while walking a list walks
+  // a copy.
+  std::vector<Character*> characters;
+  std::vector<Character*> deadCharacters;
+  // The character under the mouse pointer in this frame.
+  Character* hoveredCharacter = nullptr;
+  // ---- end of the characters ----
+
  private:
   // Whether the levels have their indices (the empty levels below and above
   // take event sprites only then).
@@ -207,6 +251,9 @@ class Map : public ScenarioRecord, public Retirable {
   // target becomes the player's sprite.
   bool CameraTargetPosition(int32_t* x, int32_t* y);
   void TakeOffMap(MapSprite* sprite);
+  // The living characters' health bars in the current layer and the ring
+  // under the hovered character.
+  void DrawCharacterMarks(Scene& scene);
 };
 
 // The player's sprite, or null while no player is on the map.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/app/frame_clock.h"
+#include "core/rules/character.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
 #include "world/map.h"
@@ -37,15 +38,80 @@ void Map::Draw() {
     DrawSpriteList(characterSprites);
     DrawSpriteList(effectSprites);
     DrawSpriteList(mainEventSprites);
-    // The player's sprite joins here once characters are on the map.
+    if (MapSprite* player = PlayerSprite()) player->Draw();
   }
   for (uint32_t i = aboveLevel; i < levels; ++i) {
     SelectLayer(scene, levelLayers[i]);
     DrawSpriteList(levelSprites[i]);
   }
   SelectLayer(scene, topLayer);
-  // Health bars and the hover ring join here with the characters.
+  DrawCharacterMarks(scene);
   scene.AnimateLayers();
+}
+
+namespace {
+
+constexpr int32_t kHealthBarWidth = 37;
+
+// Takes an attached picture out of the layer it is shown in; a layer the
+// scene no longer holds is not touched.
+void HideAttached(Scene& scene, AttachedPicture& attached) {
+  const bool layerAlive = std::any_of(scene.GetLayers().begin(), scene.GetLayers().end(),
+                                      [&](const std::unique_ptr<Layer>& l) { return l.get() == attached.layer; });
+  if (layerAlive) {
+    attached.layer->RemoveSprite(attached.spritePosition);
+    attached.layer->dirty = 1;
+  }
+  attached.shown = 0;
+  attached.layer = nullptr;
+  attached.spritePosition = kNoSprite;
+}
+
+// Shows an attached picture at (x, y) in the scene's current layer, taking
+// it out of the layer it was shown in first.
+void ShowAttached(Scene& scene, AttachedPicture& attached, int32_t x, int32_t y) {
+  if (attached.shown != 0) {
+    HideAttached(scene, attached);
+  }
+  Layer* layer = scene.GetCurrentLayer();
+  if (layer == nullptr || attached.picture == nullptr) return;
+  scene.SetSourcePicture(attached.picture);
+  SpriteHandle handle = kNoSprite;
+  layer->AddSprite(&handle, x, y);
+  attached.shown = 1;
+  attached.layer = layer;
+  attached.spritePosition = handle;
+}
+
+}  // namespace
+
+void Map::DrawCharacterMarks(Scene& scene) {
+  for (Character* c : characters) {
+    if (c->sprite == nullptr) continue;
+    int32_t x = TruncateToInt(c->sprite->drawnX);
+    int32_t y = TruncateToInt(c->sprite->drawnY);
+    if (const PixelBuffer* picture = c->sprite->GetShownPicture()) {
+      x = SaturateToInt32(int64_t{x} + (picture->width - kHealthBarWidth) / 2);
+      y = SaturateToInt32(int64_t{y} + picture->height);
+    }
+    if (c->stamina > 0 && c->healthBar != nullptr) ShowAttached(scene, *c->healthBar, x, y);
+    if (c->ringPicture != nullptr && c != hoveredCharacter && c->ringPicture->shown != 0) {
+      HideAttached(scene, *c->ringPicture);
+    }
+  }
+  Character* hovered = hoveredCharacter;
+  if (hovered == nullptr || hovered->ringPicture == nullptr || hovered->sprite == nullptr ||
+      hovered->ringPicture->picture == nullptr || belowLevel >= levelLayers.size()) {
+    return;
+  }
+  SelectLayer(scene, levelLayers[belowLevel]);
+  int32_t ox = 0;
+  int32_t oy = 0;
+  hovered->sprite->GetCollisionCenter(&ox, &oy);
+  const PixelBuffer& ring = *hovered->ringPicture->picture;
+  ShowAttached(scene, *hovered->ringPicture,
+               SaturateToInt32(int64_t{TruncateToInt(hovered->sprite->baseX)} + ox - ring.width / 2),
+               SaturateToInt32(int64_t{TruncateToInt(hovered->sprite->baseY)} + oy - ring.height / 2));
 }
 
 void Map::SetGroundRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, PixelBuffer* picture) {
@@ -117,7 +183,10 @@ void Map::ScrollCamera() {
       std::abs(sy - scrollY) < cameraSpeed) {
     cameraSpeed = 1;
   }
-  // Releasing a frozen player on arrival joins here with the player.
+  if (cameraSpeed == 1 && releasePlayerOnCameraArrival != 0) {
+    if (Character* c = GetPlayer()) c->SetStateFlags(c->GetStateFlags() & ~Character::kStateFrozen);
+    releasePlayerOnCameraArrival = 0;
+  }
   if (scrollX != lastScrollX || scrollY != lastScrollY) {
     if (gSceneInstance != nullptr) gSceneInstance->SetScrollPosition(scrollX, scrollY);
     lastScrollX = scrollX;

@@ -14,12 +14,17 @@
 #include "core/app/stopwatch.h"
 #include "core/data/data_stream.h"
 #include "core/data/scenario_paths.h"
+#include "core/records/item.h"
+#include "core/records/record_lists.h"
+#include "core/records/spell.h"
+#include "core/rules/character.h"
 #include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "presentation/dialogs/progress_dialog.h"
 #include "presentation/graphics/picture_loading.h"
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/pixel_buffer.h"
+#include "world/explored_area.h"
 #include "world/image_slot.h"
 #include "world/map.h"
 #include "world/map_file.h"
@@ -439,8 +444,13 @@ int32_t MapReader::Run() {
   map_.lastUpdateTime = 0;
   map_.headerValue = ReadI16(stream_);
   if (!Intact(stream_)) return kMapDamaged;
-  // Item and spell images are made again on first use once the records
-  // release theirs here.
+  // Item and spell images are made again on first use, into the pools of
+  // this map.
+  for (Item* item : gItemList) item->SetProjectileImage(nullptr);
+  for (Spell* spell : gSpellList) spell->SetImage(nullptr);
+  if (Character* player = GetPlayer()) {
+    for (const auto& item : player->GetInventory()) item->SetProjectileImage(nullptr);
+  }
   progress_ = std::make_unique<ProgressDialog>();
   progress_->Redraw();
   if (const int32_t r = RunLoadingFrame()) return r;
@@ -467,6 +477,7 @@ int32_t MapReader::Run() {
   if (!ReadGround()) return kMapDamaged;
   if (const int32_t r = EndStage("     Read ground", true, false)) return r;
   SelectPicturePool(gGamePicturePool);
+  GetExploredArea(map_.GetName(), map_.width, map_.height);
   if (const int32_t r = EndStage("     Read FOW")) return r;
   if (!ReadItems()) return kMapDamaged;
   if (const int32_t r = EndStage("     Read items")) return r;

@@ -5,11 +5,13 @@
 
 #include "core/data/data_stream.h"
 #include "core/data/text_utils.h"
+#include "core/rules/character.h"
 #include "core/script/event.h"
 #include "core/script/game_queries.h"
 #include "core/script/text_expansion.h"
 #include "world/animation_def.h"
 #include "world/image_slot.h"
+#include "presentation/media/sound_effect.h"
 #include "world/map.h"
 
 Map* gTickingMap = nullptr;
@@ -22,6 +24,10 @@ int32_t TruncateToInt(float value) {
 }
 
 namespace {
+
+// The engine's sound cues a projectile's hit plays.
+constexpr int32_t kCueRangeAttackSuccess = 1;
+constexpr int32_t kCueBlockSuccess = 4;
 
 int32_t Truncate(float value) { return TruncateToInt(value); }
 
@@ -324,6 +330,64 @@ MapSprite::FrameStep MapSprite::PerformFrame(const AnimationFrame& frame, std::s
   }
 }
 
+namespace {
+
+// The damage a projectile deals when it lands: physical damage less the
+// target's natural protection, scaled down by how narrowly the roll won
+// unless the target blocks; other kinds whole. A target that does not block
+// always takes at least 1.
+int32_t ProjectileDamage(int32_t damage, int32_t kind, int32_t protection, bool blocking, int32_t a, int32_t b) {
+  int32_t dealt = damage;
+  if (kind == 0) {
+    if (blocking) {
+      dealt = std::max(0, damage - protection);
+    } else {
+      const float q = std::max(static_cast<float>(a) / static_cast<float>(b), 0.4f);
+      dealt = std::max(0, damage - static_cast<int32_t>(static_cast<float>(protection) * q));
+    }
+  }
+  if (dealt <= 0 && !blocking) dealt = 1;
+  return dealt;
+}
+
+}  // namespace
+
+void MapSprite::Hit() {
+  Map* map = gCurrentMap;
+  // A projectile nobody shot spares everyone: it has no side to tell friend
+  // from foe.
+  if (map == nullptr || shooter == nullptr) return;
+  int32_t r = GetCollisionRadius();
+  if (r == 0) r = map->cellWidth / 2;
+  int32_t ox = 0;
+  int32_t oy = 0;
+  GetCollisionCenter(&ox, &oy);
+  const int32_t px = TruncateToInt(static_cast<float>(ox) + baseX);
+  const int32_t py = TruncateToInt(static_cast<float>(oy) + baseY);
+  Character* target = map->FindCharacterAtPoint(px, py, r, shooter->side, SideMatch::kOtherSide);
+  if (target == nullptr) return;
+  const int16_t mode = hitMode;
+  hitMode = 0;
+  remainingX = remainingY = 0.0f;
+  if (mode == 2) {
+    target->AddSpellEffect(hitSpell);
+    return;
+  }
+  if (mode != 1 || damage <= 0) return;
+  const bool targetIsPlayer = target->IsPlayer();
+  if (!targetIsPlayer) PlaySoundCue(kCueRangeAttackSuccess);
+  const bool blocking = target->IsBlocking();
+  const int32_t a = RandomInRange(0, int32_t{target->dexterity} + target->perception);
+  int32_t shooterRoll = int32_t{shooter->dexterity} + shooter->perception;
+  if (blocking) shooterRoll /= 2;
+  const int32_t b = RandomInRange(0, shooterRoll);
+  if (b > a) {
+    target->TakeDamage(ProjectileDamage(damage, damageKind, target->naturalProtection, blocking, a, b), damageKind, 0,
+                       0, false, true);
+  }
+  if (blocking && targetIsPlayer) PlaySoundCue(kCueBlockSuccess);
+}
+
 void MapSprite::Move() {
   if (remainingX != 0.0f || (remainingY != 0.0f && stepX != 0.0f)) {
     RemoveDrawnPicture();
@@ -343,7 +407,7 @@ void MapSprite::Move() {
     }
     if (remainingY != 0.0f) remainingY -= stepY;
   }
-  // A projectile's hit joins here once characters can be found on the map.
+  if (hitMode != 0) Hit();
   if (remainingX == 0.0f && remainingY == 0.0f) {
     stepX = stepY = 0.0f;
     if (holdTicks <= 0) {

@@ -149,6 +149,10 @@ class MapSprite : public Retirable {
   FrameStep PerformFrame(const AnimationFrame& frame, std::string* spawnPicture, int32_t* spawnX,
                          int32_t* spawnY, bool* spawn);
   void Move();
+  // A projectile's hit: the first character of another side than the
+  // shooter's that it touches is damaged or given the spell, and the
+  // flight ends there.
+  void Hit();
 
   uint8_t ownsImageSlot = 0;
   ImageSlot* imageSlot = nullptr;

@@ -17,6 +17,7 @@
 #include "core/data/preference_file.h"
 #include "core/data/scenario_paths.h"
 #include "core/locations/location.h"
+#include "core/locations/location_return.h"
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
 #include "core/rules/spell_queue.h"
@@ -161,6 +162,7 @@ void ShutdownGame() {
   gGameState = 0;
   if (gMainScene != nullptr) gMainScene->ClearAllLayers();
   ShutdownInput();
+  FreeLocationStack();
   SetCurrentLocation(nullptr);
   // The player and the spells waiting for it point into the registries, and
   // retired objects may too: all go before the registries are emptied.

@@ -14,6 +14,7 @@
 #include "core/data/data_stream.h"
 #include "core/data/scenario_disk.h"
 #include "core/data/text_utils.h"
+#include "core/locations/location_return.h"
 #include "core/records/record_lists.h"
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/dialogs/interface_layout.h"
@@ -125,6 +126,7 @@ int32_t ReadStartupConfig(const std::string& folder) {
 
   InitInput();
   CreateDialogPicturePool();
+  InitLocationStack();
   ClearAllRecordLists();
 
   ResetInterfaceLayouts();

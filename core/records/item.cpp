@@ -11,6 +11,7 @@
 #include "core/script/event.h"
 #include "core/script/trigger.h"
 #include "presentation/media/sound_effect.h"
+#include "world/image_slot.h"
 
 namespace {
 
@@ -62,8 +63,18 @@ Item::Item(const Item& other) : ScenarioRecord(other) { CopyFields(other); }
 
 Item::~Item() = default;
 
+ImageSlot* Item::GetProjectileImage() {
+  if (projectileImage_ == nullptr && !projectilePicture.empty()) {
+    projectileImage_ = std::make_unique<ImageSlot>(projectilePicture);
+  }
+  return projectileImage_.get();
+}
+
+void Item::SetProjectileImage(ImageSlot* image) { projectileImage_.reset(image); }
+
 void Item::CopyFrom(const Item& other) {
   if (&other == this) return;
+  projectileImage_.reset();
   takeTrigger_.reset();
   triggers_.clear();
   classNames_.clear();

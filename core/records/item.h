@@ -14,6 +14,7 @@
 
 class Character;
 class CharacterClass;
+class ImageSlot;
 class Spell;
 class Trigger;
 
@@ -122,6 +123,17 @@ class Item : public ScenarioRecord {
   std::unique_ptr<Trigger> takeTrigger_;
   std::vector<std::unique_ptr<Trigger>> triggers_;
   std::vector<std::string> classNames_;
+
+ public:
+  // The picture or animation of projectilePicture, made on first use; null
+  // without a projectile picture. Copies start without one.
+  ImageSlot* GetProjectileImage();
+  // Deletes the current image and keeps the given one (null: made again on
+  // first use; a map being read drops every one this way).
+  void SetProjectileImage(ImageSlot* image);
+
+ private:
+  std::unique_ptr<ImageSlot> projectileImage_;
 };
 
 // Plays a fired trigger's sound by name (PlaySoundByName unless a test puts

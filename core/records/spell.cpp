@@ -2,11 +2,13 @@
 
 #include "core/data/data_path.h"
 #include "core/data/data_stream.h"
+#include "core/data/scenario_paths.h"
 #include "core/data/text_utils.h"
 #include "core/records/record_lists.h"
 #include "core/script/conditions.h"
 #include "core/script/event.h"
 #include "core/script/event_action.h"
+#include "world/image_slot.h"
 
 namespace {
 
@@ -17,6 +19,13 @@ int16_t ReadI16(DataStream& stream) { return static_cast<int16_t>(stream.ReadInt
 Spell::Spell(DataStream& stream) : ScenarioRecord(stream) { Read(stream); }
 
 Spell::~Spell() = default;
+
+ImageSlot* Spell::GetImage() {
+  if (image_ == nullptr && !pictureName.empty()) image_ = std::make_unique<ImageSlot>(GetPicturePath(pictureName));
+  return image_.get();
+}
+
+void Spell::SetImage(ImageSlot* image) { image_.reset(image); }
 
 int32_t Spell::Read(DataStream& stream) {
   stream.ReadString(description);

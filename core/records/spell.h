@@ -14,6 +14,7 @@
 class Character;
 class Event;
 class EventAction;
+class ImageSlot;
 
 enum SpellEventSlot : int32_t {
   kSpellEventCast = 0,
@@ -74,6 +75,17 @@ class Spell : public ScenarioRecord {
  private:
   std::unique_ptr<EventAction> condition_;
   std::array<std::unique_ptr<Event>, kSpellEventSlots> events_;
+
+ public:
+  // The picture or animation of pictureName in "Pictures/", made on first
+  // use; null without a picture name.
+  ImageSlot* GetImage();
+  // Deletes the current image and keeps the given one (null: made again on
+  // first use; a map being read drops every one this way).
+  void SetImage(ImageSlot* image);
+
+ private:
+  std::unique_ptr<ImageSlot> image_;
 };
 
 // One spell acting on one character for a number of turns; kept in saved

@@ -4,6 +4,7 @@
 #include "core/script/action_handlers.h"
 #include "core/script/dialog_actions.h"
 #include "core/script/media_actions.h"
+#include "core/script/place_actions.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ ActionRow gActionRows[kActionRowCount] = {
     {"Ca", 1, DoCallAction},                   // 2
     {"End", 0, DoEndAction},                   // 3
     {"Change G", 3, DoChangeGlobalAction},     // 4
-    {"Te", 3, nullptr},                        // 5 teleport
+    {"Te", 3, DoTeleportAction},               // 5
     {"As", 7, DoAskAction},                    // 6
     {"A", 3, DoAttributeAction},               // 7
     {"I", 2, DoItemsAction},                   // 8
@@ -37,13 +38,13 @@ ActionRow gActionRows[kActionRowCount] = {
     {"Player B", 1, DoPlayerBAction},          // 21
     {"P", 1, DoPortraitAction},                // 22
     {"Ref", 0, DoRefreshAction},               // 23
-    {"C", 8, nullptr},                         // 24 change cell
-    {"Sa", 0, nullptr},                        // 25 save place
-    {"R", 0, nullptr},                         // 26 return to place
+    {"C", 8, DoChangeCellAction},              // 24
+    {"Sa", 0, DoSavePlaceAction},              // 25
+    {"R", 0, DoReturnPlaceAction},             // 26
     {"W", 10, DoWaitAction},                   // 27
     {"Spell S", 10, DoSpellChoiceAction},      // 28
     {"Sp", 2, DoSpellAction},                  // 29
-    {"St", 10, nullptr},                       // 30 sprites
+    {"St", 10, DoSpritesAction},               // 30
     {"N", 10, nullptr},                        // 31 characters
     {"M", 10, nullptr},                        // 32 map view
     {"S", 10, DoMusicVolumeAction},            // 33

@@ -20,6 +20,7 @@
 #include "presentation/media/movie_clip.h"
 #include "presentation/window/game_window.h"
 #include "presentation/window/screen_presenter.h"
+#include "tests/fixtures/golden_frames.h"
 #include "tests/media/media_test_support.h"
 
 namespace {
@@ -233,7 +234,9 @@ TEST_F(MovieWindowTest, FramesShowAboveTheBackBufferScaledAndClipped) {
     ASSERT_TRUE(presenter->HasOverlay());
     presenter->Present(back, region);
     EXPECT_FALSE(presenter->HasOverlay());
-    EXPECT_TRUE(host::test::LastPicture(window->GetHostWindow()) == Expected(spec, frame, box));
+    screentest::Frame shown{kW, kH, host::test::LastPicture(window->GetHostWindow())};
+    EXPECT_TRUE(shown.bgr == Expected(spec, frame, box));
+    EXPECT_EQ(screentest::CompareWithGolden(shown, "movie_frame" + std::to_string(frame) + "_at_40_30_scale2.png"), "");
     EXPECT_TRUE(std::equal(before.begin(), before.end(), back.pixels));
   }
 

@@ -67,10 +67,9 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
     const char* prefix;
     const char* owner;
   } waiting[] = {
-      {"Te", "map play"},
-      {"Launch I", "map play"},     {"Map P", "map play"},      {"C", "map play"},
-      {"Sa", "map play"},           {"R", "map play"},          {"N", "map play"},
-      {"St", "map play"},           {"Eng", "locations and saves"}, {"M", "locations and saves"},
+      {"Launch I", "map play"},     {"Map P", "map play"},
+      {"N", "map play"},
+      {"Eng", "locations and saves"}, {"M", "locations and saves"},
   };
   std::vector<bool> listed(kActionRowCount, false);
   for (const auto& row : waiting) {

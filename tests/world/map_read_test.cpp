@@ -9,9 +9,13 @@
 
 #include "core/app/main_loop.h"
 #include "core/data/data_files.h"
+#include "core/records/item.h"
+#include "core/records/record_lists.h"
+#include "core/rules/character.h"
 #include "core/script/event.h"
 #include "core/script/retire_list.h"
 #include "presentation/graphics/picture_pool.h"
+#include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/world/world_test_support.h"
@@ -381,6 +385,50 @@ TEST_F(MapReadTest, DestroyedWithLayersInTheScene) {
   EXPECT_EQ(countIn(map->groundLayer), 3u);
   map.reset();
   EXPECT_TRUE(scene.GetLayers().empty());
+}
+
+}  // namespace
+}  // namespace kqtest
+
+namespace kqtest {
+namespace {
+
+// A slot that notes when it goes.
+class WatchedSlot : public ImageSlot {
+ public:
+  explicit WatchedSlot(int* gone) : gone_(gone) {}
+  ~WatchedSlot() override { ++*gone_; }
+
+ private:
+  int* gone_;
+};
+
+TEST_F(MapReadTest, ItemAndSpellImagesAreMadeOnFirstUseAndDroppedByTheNextMap) {
+  Item* item = gItemList.Add(std::make_unique<Item>());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetProjectileImage(), nullptr) << "no projectile picture";
+  item->projectilePicture = "Pictures/s.bmp";
+  ImageSlot* image = item->GetProjectileImage();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(item->GetProjectileImage(), image) << "kept";
+  ASSERT_NE(image->GetPicture(), nullptr);
+  EXPECT_EQ(image->GetPicture()->width, 3);
+  Item copy(*item);
+  EXPECT_NE(copy.GetProjectileImage(), image) << "a copy makes its own";
+  copy.CopyFrom(*item);
+  EXPECT_NE(copy.GetProjectileImage(), nullptr);
+
+  int gone = 0;
+  item->SetProjectileImage(new WatchedSlot(&gone));
+  CreatePlayer();
+  Item* carried = gPlayer->AddItemCopy(item);
+  ASSERT_NE(carried, nullptr);
+  carried->SetProjectileImage(new WatchedSlot(&gone));
+  ASSERT_EQ(ReadMap(BuildMapBytes(SmallSpec())), 0);
+  EXPECT_EQ(gone, 2) << "the registered and the carried item let theirs go";
+  EXPECT_NE(item->GetProjectileImage(), nullptr) << "made again";
+  DeletePlayer();
+  ClearAllRecordLists();
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+#include "core/script/place_actions.h"
+
+#include <cstdint>
+#include <string>
+
+#include "core/app/main_loop.h"
+#include "core/data/scenario_paths.h"
+#include "core/data/text_utils.h"
+#include "core/locations/location.h"
+#include "core/locations/location_return.h"
+#include "core/records/record_lists.h"
+#include "core/rules/character.h"
+#include "core/script/event.h"
+#include "core/script/event_action.h"
+#include "core/script/global_variables.h"
+#include "core/script/text_expansion.h"
+#include "presentation/graphics/picture_pool.h"
+#include "presentation/graphics/scene.h"
+#include "world/map.h"
+
+namespace {
+
+constexpr std::string_view kClauseSeparator = "****";
+// An empty sprite coordinate: "leave it as it is".
+constexpr int32_t kUnchangedCoordinate = 32767;
+
+// The sprite operations of a clause's first field.
+enum SpriteOperation : int32_t {
+  kAddAmongCharacters = 0,
+  kChangeSprite = 1,
+  kRemoveSpriteNamed = 2,
+  kRemoveNamedSprites = 3,
+  kAddBelow = 4,
+  kAddAbove = 5,
+};
+
+struct SpriteClause {
+  int32_t operation = 0;
+  std::string name;
+  std::string picture;
+  int32_t x = kUnchangedCoordinate;
+  int32_t y = kUnchangedCoordinate;
+  std::string event;
+};
+
+int32_t Coordinate(const std::string& field) {
+  return field.empty() ? kUnchangedCoordinate : ParseInteger(ExpandText(field));
+}
+
+SpriteClause ParseSpriteClause(const std::string& clause) {
+  SpriteClause out;
+  out.operation = ParseInteger(GetField(clause, ",", 1));
+  out.name = ExpandText(GetField(clause, ",", 2));
+  out.picture = GetField(clause, ",", 3);
+  out.x = Coordinate(GetField(clause, ",", 4));
+  out.y = Coordinate(GetField(clause, ",", 5));
+  out.event = GetField(clause, ",", 6);
+  return out;
+}
+
+void ApplyToMap(Map& map, const SpriteClause& clause) {
+  switch (clause.operation) {
+    case kAddAmongCharacters:
+      map.AddSprite(clause.picture, clause.x, clause.y, clause.name, 0, clause.event);
+      break;
+    case kAddBelow:
+      map.AddSprite(clause.picture, clause.x, clause.y, clause.name, -1, clause.event);
+      break;
+    case kAddAbove:
+      map.AddSprite(clause.picture, clause.x, clause.y, clause.name, 1, clause.event);
+      break;
+    case kRemoveSpriteNamed:
+      map.RemoveSpriteNamed(clause.name);
+      break;
+    case kRemoveNamedSprites:
+      map.RemoveNamedSprites();
+      break;
+    default:
+      // Changing a sprite is for picture locations; other codes do nothing.
+      break;
+  }
+}
+
+// One frame drawn at once, even while the event keeps rendering suspended.
+void RedrawNow() {
+  Scene* scene = GetMainScene();
+  if (scene == nullptr) return;
+  const int32_t saved = scene->suspendCount;
+  scene->suspendCount = 0;
+  scene->InvalidateAllLayers();
+  RunFrame();
+  scene->suspendCount = saved;
+}
+
+bool FlagSet(const std::string& text) { return !text.empty() && text[0] == '1'; }
+
+// A 1-based cell of a parameter, 0-based, in 64 bits so that no text can
+// overflow it.
+int64_t CellOf(const std::string& text) { return int64_t{ParseInteger(text)} - 1; }
+
+}  // namespace
+
+void DoSpritesAction(const EventAction& action) {
+  const Location* location = GetCurrentLocation();
+  if (location == nullptr) return;
+  const int16_t kind = location->GetKind();
+  if (kind != kMapLocationKind && kind != kPictureLocationKind) return;
+  const std::string& clauses = action.GetParameter(0);
+  const int32_t count = CountFields(clauses, kClauseSeparator);
+  for (int32_t i = 1; i <= count; ++i) {
+    const SpriteClause clause = ParseSpriteClause(GetField(clauses, kClauseSeparator, i));
+    // A picture location's sprites join here with the picture location's own
+    // sprite list.
+    if (kind == kMapLocationKind && gCurrentMap != nullptr) ApplyToMap(*gCurrentMap, clause);
+  }
+  if (ParseInteger(action.GetParameter(1)) != 0) RedrawNow();
+}
+
+void DoTeleportAction(const EventAction& action) {
+  const std::string& name = action.GetParameter(0);
+  if (name.empty() || !LocationExists(name)) return;
+  Location* target = FindLocationByName(name);
+  if (target == nullptr) return;
+  // A shop or an event location runs over the map, which keeps the party.
+  const int16_t kind = target->GetKind();
+  Location* before = GetCurrentLocation();
+  Map* mapBefore = gCurrentMap;
+  const bool leavesMap = kind != kShopLocationKind && kind != kEventLocationKind && before != nullptr &&
+                         before->GetKind() == kMapLocationKind && mapBefore != nullptr && gPlayer != nullptr;
+  int32_t x = 0;
+  int32_t y = 0;
+  if (leavesMap) {
+    gPlayer->GetTilePosition(x, y);
+    mapBefore->SetCellWalkable(x, y, 1);
+  }
+  if (target->Enter() == 0) return;
+  gEventAbortRequested = 1;
+  // The map could not be entered and the old one is still shown: the player
+  // stands on its cell again, so that nobody walks into it.
+  if (leavesMap && GetCurrentLocation() == before && gCurrentMap == mapBefore && gPlayer != nullptr) {
+    gPlayer->GetTilePosition(x, y);
+    mapBefore->SetCellWalkable(x, y, 0);
+  }
+}
+
+void DoSavePlaceAction(const EventAction&) { PushLocationReturn(); }
+
+void DoReturnPlaceAction(const EventAction&) { ReturnToPreviousLocation(); }
+
+void DoChangeCellAction(const EventAction& action) {
+  if (!IsGameInProgress() || gCurrentMap == nullptr) return;
+  Map& map = *gCurrentMap;
+  const int64_t cellX = CellOf(action.GetParameter(0));
+  const int64_t cellY = CellOf(action.GetParameter(1));
+  if (cellX < 0 || cellX >= map.width || cellY < 0 || cellY >= map.height) return;
+  const auto x = static_cast<int32_t>(cellX);
+  const auto y = static_cast<int32_t>(cellY);
+  if (FlagSet(action.GetParameter(2))) {
+    if (PixelBuffer* picture = GetCachedPicture(GetPicturePath(action.GetParameter(5)))) {
+      map.SetGroundRect(x, y, x, y, picture);
+      map.DrawGround();
+    }
+  }
+  if (FlagSet(action.GetParameter(3))) map.SetCellWalkable(x, y, FlagSet(action.GetParameter(6)) ? 1 : 0);
+  if (FlagSet(action.GetParameter(4))) map.SetCellEvent(x, y, LoadEventByName(action.GetParameter(7)));
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The action handlers that change where the party is and what the map around
+// it holds: entering another location, saving and returning to a place,
+// rewriting one map cell, and the named sprites of a map. Cells in parameters
+// are 1-based; sprite positions are pixels.
+class EventAction;
+
+// "St": p0 clauses separated by "****", each "operation,name,picture,x,y,
+// event" (an empty x or y is 32767); on a map 0, 4 and 5 add a sprite drawn
+// among the characters, below or above them, 2 removes the sprites of a name
+// and 3 every named sprite. p1 non-zero shows the result at once.
+void DoSpritesAction(const EventAction& action);
+// "Te": enters the location p0; a map that cannot be entered stops every
+// running event.
+void DoTeleportAction(const EventAction& action);
+// "Sa": pushes the current place on the location return stack.
+void DoSavePlaceAction(const EventAction& action);
+// "R": goes back to the place on top of the location return stack; the event
+// goes on either way.
+void DoReturnPlaceAction(const EventAction& action);
+// "C": cell (p0, p1) of the current map: with p2 the ground picture p5, with
+// p3 the walkability p6, with p4 the event p7 (none when empty).
+void DoChangeCellAction(const EventAction& action);
