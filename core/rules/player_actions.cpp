@@ -19,7 +19,6 @@
 #include "core/script/global_variables.h"
 #include "core/script/text_expansion.h"
 #include "presentation/screens/spell_book_dialog.h"
-#include "world/map_sprite.h"
 
 namespace {
 
@@ -178,25 +177,6 @@ void DoGoldAction(const EventAction& action) {
   player->gold = ApplyNumberOperation(code, player->gold, amount);
 }
 
-namespace {
-
-// "4" casts the prepared spell again, or opens the spell book, only while the
-// player's sprite rests on the map (no animation under way); without a sprite
-// nothing happens. No prepared spell, or too little magic for it, opens the
-// book.
-void CastPreparedOrOpenBook(Character& player) {
-  const MapSprite* sprite = player.GetSprite();
-  if (sprite == nullptr || sprite->playing != 0 || sprite->playingOnce != 0) return;
-  Spell* prepared = player.preparedSpell;
-  if (prepared != nullptr && prepared->magicCost <= player.magic) {
-    QueueSpell(prepared);
-    return;
-  }
-  RunSpellBook();
-}
-
-}  // namespace
-
 void DoSpellAction(const EventAction& action) {
   Character* player = PlayerInGame();
   if (player == nullptr) return;
@@ -217,7 +197,17 @@ void DoSpellAction(const EventAction& action) {
       }
     }
   });
-  if (mode == "4" && gPlayer == player && !player->IsRetired()) CastPreparedOrOpenBook(*player);
+  // "4" casts the prepared spell again while the player's sprite rests on
+  // the map; without a sprite nothing happens. Without a prepared spell, or
+  // with too little magic for it, the spell book opens.
+  if (mode != "4" || gPlayer != player || player->IsRetired()) return;
+  if (player->GetSprite() == nullptr || player->IsSpriteInMotion()) return;
+  Spell* prepared = player->preparedSpell;
+  if (prepared != nullptr && prepared->magicCost <= player->magic) {
+    QueueSpell(prepared);
+  } else {
+    RunSpellBook();
+  }
 }
 
 std::vector<SpellChoice> ParseSpellChoices(std::string_view text) {
