@@ -23,6 +23,7 @@
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/screens/event_dialog.h"
 #include "presentation/screens/game_screens.h"
+#include "world/path_finder.h"
 
 std::string gDataPath;
 uint8_t gDataPathIsArchive = 0;
@@ -130,6 +131,7 @@ int32_t ReadStartupConfig(const std::string& folder) {
   ClearAllRecordLists();
 
   ResetInterfaceLayouts();
+  InitPathFinder();
 
   // The screen and key defaults, which the scenario's options then override
   // (all but a mode locked by "-w").
