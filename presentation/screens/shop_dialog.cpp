@@ -264,7 +264,4 @@ int32_t ShopDialog::HandleEvent(int32_t index, int32_t code) {
   }
 }
 
-void RunShop(const ShopLocation& shop) {
-  if (GetPlayer() == nullptr) return;
-  RunModalDialog(new ShopDialog(shop));
-}
+void RunShop(const ShopLocation& shop) { RunModalDialog(new ShopDialog(shop)); }

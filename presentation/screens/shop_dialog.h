@@ -45,5 +45,6 @@ class ShopDialog : public Dialog {
   float priceFactor_ = 1.0f;
 };
 
-// Runs the shop modally for the player (the shop location's own step).
+// Runs the shop modally (the shop location's own step); without a player
+// it only shows the stock.
 void RunShop(const ShopLocation& shop);
