@@ -194,6 +194,44 @@ TEST_F(CharacterMapFightTest, ProjectilesCarryWhatTheyDo) {
   EXPECT_EQ(foe->stamina, 10) << "the damage comes with the hit";
 }
 
+TEST_F(CharacterMapFightTest, ACloseHitWithoutAVictimShowsItsPictureAtThePoint) {
+  Character& player = PlayerAt(3, 3);
+  Wield(player, 1, 2);
+  SeedForDraws({{1, 3, 3}});
+  player.AttackAt(300, 40);
+  ASSERT_EQ(map->effectSprites.size(), 1u);
+  EXPECT_EQ(map->effectSprites[0]->baseX, 300.0f);
+  EXPECT_EQ(map->effectSprites[0]->baseY, 40.0f);
+  EXPECT_EQ(map->effectSprites[0]->holdTicks, 5);
+}
+
+// A repeating effect shows the spell's picture at the sprite on each later
+// turn when the spell asks for it, never for an effect shown as nothing.
+TEST_F(CharacterMapFightTest, RepeatingEffectsShowTheirPictureEachTurn) {
+  const struct {
+    int16_t effectKind, showEachTurn;
+    size_t pictures;
+  } rows[] = {{1, 1, 2}, {1, 0, 1}, {2, 1, 0}};
+  int32_t n = 0;
+  for (const auto& row : rows) {
+    SpellSpec spec = MapSpell(0, 5, 3, row.effectKind, 2, 3, 1, 1, "flat.bmp");
+    spec.repeatsEachTurn = 1;
+    spec.showEachTurn = row.showEachTurn;
+    Spell* burn = AddSpell("Burn" + std::to_string(n++), spec);
+    Character* foe = AddCharacter(-1, 5, 3, 10);
+    map->effectSprites.clear();
+    Character caster;
+    caster.CastSpell(burn, foe, false);  // the picture at the foe when shown
+    foe->UpdateSpellEffects(0);          // skipped: applied this turn
+    foe->UpdateSpellEffects(0);
+    EXPECT_EQ(map->effectSprites.size(), row.pictures) << row.effectKind << " " << row.showEachTurn;
+    EXPECT_EQ(foe->stamina, 8);
+    for (MapSprite* sprite : map->effectSprites) delete sprite;
+    map->effectSprites.clear();
+    foe->BecomeCorpse(CorpsePicture::kNone);
+  }
+}
+
 TEST_F(CharacterMapFightTest, ImmediateDamageFindsTheCharacterAtThePoint) {
   Character& player = PlayerAt(3, 3);
   Wield(player, 2, 4);
