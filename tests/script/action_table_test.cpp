@@ -69,7 +69,6 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
   } waiting[] = {
       {"N", "map play"},
       {"M", "locations and saves"},
-      {"D", "game screens"},        {"As", "game screens"},
   };
   std::vector<bool> listed(kActionRowCount, false);
   for (const auto& row : waiting) {
