@@ -228,10 +228,9 @@ TEST_F(MapCharactersTest, AttachingGivesThePlayerASpriteOnItsCell) {
 
   // Again, with a plain picture while the map loads: the same sprite, reset,
   // named but not loaded until the preload, and no longer solid.
-  SetPlayerPictureName("hero.bmp");
   p.SetTilePosition(0, 0);
   map->BeginLoading();
-  map->AttachPlayer();
+  SetPlayerPictureName("hero.bmp");  // attaches at once on the current map
   EXPECT_EQ(p.GetSprite(), sprite);
   EXPECT_FALSE(sprite->IsAnimated());
   EXPECT_EQ(sprite->GetImageSlot()->GetPicture(), nullptr) << "deferred";
