@@ -16,6 +16,7 @@
 #include "presentation/graphics/picture_pool.h"
 #include "world/map.h"
 #include "world/map_file.h"
+#include "world/map_sprite.h"
 
 namespace {
 

@@ -95,7 +95,6 @@ Map::~Map() {
   for (SpriteList& level : levelSprites) DeleteAll(level);
   DeleteAll(effectSprites);
   DeleteAll(eventSprites);
-  DeleteAll(deadSprites);
   if (gSceneInstance != nullptr) {
     gSceneInstance->RemoveLayer(groundLayer);
     for (LayerRef& ref : levelLayers) gSceneInstance->RemoveLayer(ref);
@@ -317,7 +316,6 @@ void Map::SweepDeadSprites() {
   SweepSpriteList(animatedSprites, false);
   SweepSpriteList(mainEventSprites, false);
   SweepSpriteList(characterSprites, false);
-  SweepSpriteList(deadSprites, true);
   for (SpriteList& level : levelSprites) SweepSpriteList(level, true);
   SweepSpriteList(eventSprites, true);
 }

@@ -225,10 +225,6 @@ class Map : public ScenarioRecord, public Retirable {
   void CenterViewOnPlayer();
   // Loads the pictures of the player's and the characters' sprites.
   void PreloadCharacterPictures();
-  // Takes the sprite of a character that became a corpse: it may still be
-  // in a list being walked, so the next sweep deletes it (once it has no
-  // image slot) rather than its owner at once.
-  void AdoptDeadSprite(MapSprite* sprite);
 
   // The characters of the current encounter (not owned).
   std::vector<Character*> encounter;
@@ -240,8 +236,6 @@ class Map : public ScenarioRecord, public Retirable {
   std::vector<Character*> deadCharacters;
   // The character under the mouse pointer in this frame.
   Character* hoveredCharacter = nullptr;
-  // Sprites of characters that died, owned until the sweep deletes them.
-  SpriteList deadSprites;
   // ---- end of the characters ----
 
  private:

@@ -86,11 +86,6 @@ void Map::MoveCharacterToDead(Character* character) {
   deadCharacters.push_back(character);
 }
 
-void Map::AdoptDeadSprite(MapSprite* sprite) {
-  if (sprite == nullptr || std::find(deadSprites.begin(), deadSprites.end(), sprite) != deadSprites.end()) return;
-  deadSprites.push_back(sprite);
-}
-
 void Map::AttachPlayer() {
   Character* player = GetPlayer();
   if (!IsCameraAway()) cameraTarget = nullptr;
