@@ -95,6 +95,7 @@ Map::~Map() {
   for (SpriteList& level : levelSprites) DeleteAll(level);
   DeleteAll(effectSprites);
   DeleteAll(eventSprites);
+  DeleteAll(deadSprites);
   if (gSceneInstance != nullptr) {
     gSceneInstance->RemoveLayer(groundLayer);
     for (LayerRef& ref : levelLayers) gSceneInstance->RemoveLayer(ref);
@@ -318,6 +319,11 @@ void Map::SweepDeadSprites() {
   SweepSpriteList(characterSprites, false);
   for (SpriteList& level : levelSprites) SweepSpriteList(level, true);
   SweepSpriteList(eventSprites, true);
+  SweepSpriteList(deadSprites, true);
+}
+
+void Map::AdoptDeadSprite(MapSprite* sprite) {
+  if (sprite != nullptr) deadSprites.push_back(sprite);
 }
 
 void Map::SetCameraTarget(MapSprite* target, int32_t speed, uint8_t usesBasePosition) {

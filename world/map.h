@@ -128,6 +128,9 @@ class Map : public ScenarioRecord, public Retirable {
   // list, deleting them when the list owns them; returns how many went.
   int32_t SweepSpriteList(SpriteList& list, bool owned);
   void SweepDeadSprites();
+  // Keeps a sprite whose owner let it go (a corpse's, its image slot already
+  // dropped) until the next sweep has taken it out of every list and frees it.
+  void AdoptDeadSprite(MapSprite* sprite);
 
   // Drawing into the scene's layers; nothing while loading.
   void Draw();
@@ -188,6 +191,8 @@ class Map : public ScenarioRecord, public Retirable {
   SpriteList mainEventSprites;
   SpriteList solidSprites;
   SpriteList hotSpots;
+  // Owned: sprites let go by their owners, freed by the next sweep.
+  SpriteList deadSprites;
   std::vector<std::unique_ptr<Event>> events;
   std::vector<Event*> steppedEvents;
   // groundGrid[row][column]; the pictures belong to the ground pool. Empty

@@ -21,6 +21,7 @@
 #include "core/locations/location_return.h"
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
+#include "core/rules/rules_hooks.h"
 #include "core/rules/spell_queue.h"
 #include "core/script/event.h"
 #include "core/script/retire_list.h"
@@ -253,6 +254,8 @@ int32_t StartEngine(const GameStart& start) {
   // A window that cannot be made leaves nothing to play in.
   if (InitWindow() != 0) return FailStartup(kCannotLoadText);
   stages.Mark("InitWindow");
+  // Fights and items sound their cues through the media now open.
+  InstallMediaRuleHooks();
   ReadScenarioFiles(LoadProgress::kShown);
   stages.Mark("ReadScenarioFiles");
   // "Plugins/" lies beside "kq.cfg", in the folder that stands for the program's.

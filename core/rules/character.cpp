@@ -16,6 +16,7 @@
 #include "core/records/value_bonuses.h"
 #include "presentation/graphics/layer.h"
 #include "presentation/graphics/pixel_buffer.h"
+#include "world/map_sprite.h"
 
 Character* gPlayer = nullptr;
 
@@ -108,6 +109,7 @@ Character::~Character() {
   FreeAttached(healthBar);
   delete portrait;
   portrait = nullptr;
+  FreeSprite();
   if (gPlayer == this) gPlayer = nullptr;
 }
 
@@ -212,9 +214,7 @@ void Character::RemoveWornItemBonuses() {
 
 void Character::SetFacing(int32_t newFacing, FacingTurn turn) {
   facing = ClampFacing(newFacing);
-  // A character without a sprite counts as not moving and has nothing to
-  // animate; the map's sprites restart their animation here once they exist.
-  (void)turn;
+  if (turn == FacingTurn::kTurnSprite && sprite != nullptr) sprite->StartAnimation(0, 0, 0, 0, 0, facing);
 }
 
 void Character::AddJournalEntry(std::string_view key, std::string_view title, std::string_view text) {

@@ -62,6 +62,9 @@ struct JournalEntry {
 
 // Whether SetFacing restarts the sprite's animation in the new direction.
 enum class FacingTurn : uint8_t { kKeep, kTurnSprite };
+// Whether a character that leaves the living leaves its last picture fading
+// out on the map (a kill) or vanishes (a removal).
+enum class CorpsePicture : uint8_t { kNone, kFading };
 
 class Character : public ScenarioRecord, public Retirable {
  public:
@@ -191,6 +194,18 @@ class Character : public ScenarioRecord, public Retirable {
   int32_t GetWeaponRange() const;
   bool IsBlocking() const { return (stateFlags & kStateBlocking) != 0; }
 
+  // On the current map (character_map.cpp).
+  // The sprite plays or moves; a character without a sprite is at rest.
+  bool IsSpriteInMotion() const;
+  // Cells between the two sprites' collision circles (0 without either).
+  int32_t DistanceToSprite(const MapSprite* other) const;
+  int32_t DistanceTo(const Character& other) const { return DistanceToSprite(other.sprite); }
+  // The sprite's base position to the pixel centre of the character's cell.
+  void SnapSpriteToTile();
+  // Leaves the living: off the map's characters into its dead, the ring,
+  // bar and sprite gone, the cell walkable again.
+  void BecomeCorpse(CorpsePicture corpse);
+
   static constexpr uint32_t kStateFrozen = 1;
   static constexpr uint32_t kStateBlocking = 2;
 
@@ -305,9 +320,15 @@ class Character : public ScenarioRecord, public Retirable {
   // The spell last cast from the spell book, which the quick-cast action
   // casts again (not owned, not saved).
   Spell* preparedSpell = nullptr;
+  // The picture a killed character leaves fading out on the map; the fade
+  // reads it until it ends.
+  std::unique_ptr<PixelBuffer> corpsePicture;
 
  private:
   void InitEmpty();
+  // Deletes the sprite, first taking it out of the current map's lists that
+  // point at it without owning it.
+  void FreeSprite();
 };
 
 // The player: null before a game and after it ends.

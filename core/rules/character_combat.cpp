@@ -20,6 +20,8 @@
 #include "presentation/graphics/int_rect.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/pixel_ops.h"
+#include "world/map.h"
+#include "world/map_sprite.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ constexpr int32_t kHealthBarHeight = 7;
 
 // Halves toward minus infinity (-3 gives -2).
 constexpr int32_t FloorHalf(int32_t value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
+constexpr int64_t FloorHalf64(int64_t value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
 
 int32_t Saturate32(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
@@ -77,17 +80,52 @@ int32_t Character::GetWeaponRange() const {
 void Character::AttackAt(int32_t x, int32_t y) {
   // The attack starts from the sprite and aims on the current map; a
   // character without a sprite does nothing.
-  if (sprite == nullptr) return;
-  static_cast<void>(x);
-  static_cast<void>(y);
+  Map* map = gCurrentMap;
+  if (sprite == nullptr || map == nullptr) return;
+  MapSprite* const s = sprite;
+  const RulePlace place = NoteRulePlace();
+  auto goesOn = [&] { return MayGoOn(*this, place) && sprite == s; };
+
+  // From the sprite's drawn point, half way down toward its base.
+  const int32_t drawnX = TruncateToInt(s->drawnX);
+  const int32_t drawnY = TruncateToInt(s->drawnY);
+  const int32_t sx = drawnX;
+  const int32_t sy = SaturateToInt32(int64_t{drawnY} + FloorHalf64(int64_t{TruncateToInt(s->baseY)} - drawnY));
+  if (sx == x && sy == y) y = SaturateToInt32(int64_t{y} + map->cellHeight);
+  SetFacing(FacingTowardByAngle(sx, sy, x, y), FacingTurn::kTurnSprite);
+
+  if (Item* weapon = worn[kItemWeapon]) {
+    if (!weapon->FireTriggerByIndex(1) || !goesOn()) return;
+  }
+  const uint32_t animation = IsPlayer() ? 3 : 2;
+  s->SetAnimation(s->HasAnimation(animation) ? animation : 1, PlayOnce::kRemember);
+
+  int32_t damage = RandomInRange(minDamage, maxDamage);
+  if (Item* weapon = worn[kItemWeapon]) {
+    if (!weapon->FireTriggerByIndex(2)) damage = 0;
+    if (!goesOn()) return;
+    if (Carries(weapon)) CastItemSpell(*this, *weapon, 0);
+    if (!goesOn()) return;
+  }
+  Item* weapon = worn[kItemWeapon];
+  // Without a weapon there is nothing to shoot or strike with.
+  if (weapon == nullptr) return;
+  if (!weapon->FireTriggerByIndex(1) || !goesOn()) return;
+  static_cast<void>(damage);
+  // What the weapon's attack kind does at the point (a projectile, a close
+  // hit or immediate damage) needs the weapon's projectile picture and the
+  // map's search for the character at the point.
 }
 
 void Character::AttackTile(int32_t x, int32_t y) {
-  // The cell's point needs the current map's cell size: without a sprite on
-  // a map there is nothing to attack from.
-  if (sprite == nullptr) return;
-  static_cast<void>(x);
-  static_cast<void>(y);
+  Map* map = gCurrentMap;
+  if (sprite == nullptr || map == nullptr) return;
+  const int64_t cw = map->cellWidth;
+  const int64_t ch = map->cellHeight;
+  // A cell on the attacker's row or next to it is aimed at its top edge.
+  const int64_t rows = int64_t{tileY} - y;
+  const int64_t py = (rows >= -1 && rows <= 1) ? y * ch : y * ch + ch / 2;
+  AttackAt(SaturateToInt32(x * cw + cw / 2), SaturateToInt32(py));
 }
 
 void Character::ResolveCloseHit(Character* victim) {
@@ -170,8 +208,11 @@ int32_t Character::TakeDamage(int32_t amount, int32_t kind, int32_t fromX, int32
     d = amount;
     if (kind >= kDamageFire && kind <= kDamageChemical) d = amount - (int64_t{amount} * ProtectionFor(*this, kind)) / 100;
     d = Saturate32(d);
-    // Without a sprite the victim counts as not moving: it turns.
-    if (fromX != 0 || fromY != 0) SetFacing(FacingToward(tileX, tileY, fromX, fromY), FacingTurn::kTurnSprite);
+    // A victim whose sprite moves keeps its facing; one without a sprite
+    // counts as at rest and turns.
+    if ((fromX != 0 || fromY != 0) && !IsSpriteInMotion()) {
+      SetFacing(FacingToward(tileX, tileY, fromX, fromY), FacingTurn::kTurnSprite);
+    }
     int64_t left = std::max<int64_t>(0, int64_t{stamina} - d);
     left = std::min<int64_t>(left, maxStamina);
     stamina = static_cast<int16_t>(left);
@@ -201,12 +242,13 @@ void Character::SetBlocking(bool on, int32_t x, int32_t y) {
     if (x != tileX || y != tileY) SetFacing(FacingToward(tileX, tileY, x, y), FacingTurn::kTurnSprite);
     stateFlags &= ~uint32_t{4};
     stateFlags |= kStateBlocking;
+    if (sprite != nullptr) sprite->SetAnimation(2, PlayOnce::kRemember);
   } else {
     if (!IsBlocking()) return;
     stateFlags &= ~kStateBlocking;
+    if (sprite != nullptr) sprite->SetAnimation(0, PlayOnce::kNo);
   }
-  // The sprite plays its block or rest animation and the path is given up
-  // once characters walk the map.
+  // The path is given up here once characters have paths.
 }
 
 void Character::SetTarget(Character* newTarget) {

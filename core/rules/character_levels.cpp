@@ -64,9 +64,7 @@ void Character::CheckLevelUp() {
     if (static_cast<double>(experience) < needed) return;
     if (next > kStoredLevels && needed <= table->GetExperienceForLevel(level)) return;
     if (first) {
-      // The sprite restarts its animation in the character's facing here
-      // once characters have sprites.
-      facing = ClampFacing(facing);
+      SetFacing(facing, FacingTurn::kTurnSprite);
       first = false;
     }
     baseMaxStamina = Cut16(int32_t{baseMaxStamina} + StaminaRoll(*this));

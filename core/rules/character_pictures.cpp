@@ -4,13 +4,14 @@
 
 #include "core/rules/character.h"
 #include "core/rules/character_pictures.h"
-#include "core/rules/rules_hooks.h"
 #include "core/script/event_numbers.h"
-#include "core/script/game_queries.h"
 #include "presentation/graphics/blitter.h"
 #include "presentation/graphics/int_rect.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/pixel_ops.h"
+#include "presentation/graphics/scene.h"
+#include "world/map.h"
+#include "world/map_sprite.h"
 
 std::unique_ptr<PixelBuffer> MakeRingPicture(int32_t collisionRadius, bool alive) {
   const int32_t s = 2 * collisionRadius - collisionRadius / 2;
@@ -24,6 +25,9 @@ std::unique_ptr<PixelBuffer> MakeRingPicture(int32_t collisionRadius, bool alive
 }
 
 void Character::SetSprite(MapSprite* newSprite) {
+  // A sprite handed over in place of another: the old one is the
+  // character's own and goes.
+  if (sprite != newSprite) FreeSprite();
   sprite = newSprite;
   RebuildRingPicture();
 }
@@ -31,14 +35,37 @@ void Character::SetSprite(MapSprite* newSprite) {
 void Character::RebuildRingPicture() {
   delete ringPicture;
   ringPicture = nullptr;
-  // With a sprite, the map's sprites give the collision radius from which
-  // MakeRingPicture draws the ring; without one there is no ring.
+  if (sprite == nullptr) return;
+  std::unique_ptr<PixelBuffer> ring = MakeRingPicture(sprite->GetCollisionRadius(), stamina > 0);
+  if (ring == nullptr) return;
+  ringPicture = new AttachedPicture();
+  ringPicture->picture = ring.release();
+  ringPicture->ownsPicture = 1;
 }
 
 void Character::ShowFloatingText(std::string_view text, int32_t colourIndex) {
   // Nothing to rise above without a sprite on the current map.
-  if (text.empty() || sprite == nullptr || QueryCurrentMap() == nullptr) return;
-  if (gRuleHooks.showFloatingText != nullptr) gRuleHooks.showFloatingText(*this, text, colourIndex);
+  Map* map = gCurrentMap;
+  if (text.empty() || sprite == nullptr || map == nullptr || gSceneInstance == nullptr) return;
+  Scene& scene = *gSceneInstance;
+  Layer* top = scene.GetLayer(map->topLayer);
+  if (top == nullptr) return;
+  top->dirty = 1;
+  scene.layerStack.push_back(scene.GetCurrentLayerRef());
+  scene.SetCurrentLayer(map->topLayer);
+  // The fonts carry the colours of the floating texts, one per colour index.
+  BitmapFont* const savedFont = scene.currentFont;
+  if (BitmapFont* font = scene.GetFont(colourIndex)) scene.currentFont = font;
+  const PixelBuffer* shown = sprite->GetShownPicture();
+  const int32_t halfWidth = shown != nullptr ? shown->width / 2 : 0;
+  const int64_t x = int64_t{TruncateToInt(sprite->baseX)} + halfWidth;
+  // The text rises 100 pixels over 50 frames.
+  top->StartMove(0, -100, 2.0f);
+  scene.DrawTextAt(SaturateToInt32(x), TruncateToInt(sprite->baseY), text);
+  top->StopMove();
+  scene.currentFont = savedFont;
+  scene.SetCurrentLayer(scene.layerStack.back());
+  scene.layerStack.pop_back();
 }
 
 void Character::ShowFloatingNumber(int32_t value, int32_t colourIndex) {

@@ -14,6 +14,7 @@
 #include "core/rules/spell_queue.h"
 #include "core/script/actual_position.h"
 #include "core/script/event_numbers.h"
+#include "world/map_sprite.h"
 
 std::vector<Spell*> gQueuedSpells;
 
@@ -77,18 +78,24 @@ void Character::CastSpell(Spell* spell, Character* targetCharacter, bool runEven
     RunSpellEvent(*this, *spell, kSpellEventCast);
     if (!MayGoOn(*this, place)) return;
   }
+  bool reached = false;
   switch (spell->targetKind) {
     case kTargetOne: {
       const bool reachesBeyond = spell->rangeMin > 1 || spell->rangeMax > 1;
       if (!reachesBeyond || spell->rangeMin > spell->rangeMax) return;
       if (targetCharacter == nullptr || targetCharacter->IsRetired()) return;
-      // Without a sprite the caster counts as not moving: it turns.
-      SetFacing(FacingToward(tileX, tileY, targetCharacter->tileX, targetCharacter->tileY), FacingTurn::kTurnSprite);
+      // A caster without a sprite counts as at rest: it turns.
+      if (!IsSpriteInMotion()) {
+        SetFacing(FacingToward(tileX, tileY, targetCharacter->tileX, targetCharacter->tileY),
+                  FacingTurn::kTurnSprite);
+      }
       Reach(*spell, *targetCharacter);
+      reached = true;
       break;
     }
     case kTargetCaster:
       Reach(*spell, *this);
+      reached = true;
       break;
     case kTargetAllies:
     case kTargetEnemies:
@@ -99,7 +106,11 @@ void Character::CastSpell(Spell* spell, Character* targetCharacter, bool runEven
     default:
       break;
   }
-  // The cast animation plays on the sprite once characters have sprites.
+  // The player's sprite shows the cast only when the spell reached someone.
+  if (!MayGoOn(*this, place)) return;
+  if ((!IsPlayer() || reached) && sprite != nullptr && sprite->HasAnimation(3)) {
+    sprite->SetAnimation(3, PlayOnce::kRemember);
+  }
 }
 
 void Character::AddSpellEffect(Spell* spell) {

@@ -196,8 +196,13 @@ void DoSpellAction(const EventAction& action) {
       }
     }
   });
-  // "4" casts the prepared spell again, or opens the spell book, only while
-  // the player's sprite rests on the map; without a sprite nothing happens.
+  // "4" casts the prepared spell again while the player's sprite rests on
+  // the map; without a sprite nothing happens.
+  if (mode != "4" || gPlayer != player || player->IsRetired()) return;
+  if (player->GetSprite() == nullptr || player->IsSpriteInMotion()) return;
+  Spell* prepared = player->preparedSpell;
+  if (prepared != nullptr && prepared->magicCost <= player->magic) QueueSpell(prepared);
+  // Otherwise the spell book opens, which the game screens bring.
 }
 
 std::vector<SpellChoice> ParseSpellChoices(std::string_view text) {

@@ -2,11 +2,16 @@
 
 #include "core/rules/character.h"
 #include "core/rules/rules_place.h"
+#include "presentation/media/sound_effect.h"
 
 RuleHooks gRuleHooks{};
 
 void PlayRuleCue(RuleCue cue) {
   if (gRuleHooks.playCue != nullptr) gRuleHooks.playCue(cue);
+}
+
+void InstallMediaRuleHooks() {
+  gRuleHooks.playCue = [](RuleCue cue) { PlaySoundCue(static_cast<int32_t>(cue)); };
 }
 
 RulePlace NoteRulePlace() {

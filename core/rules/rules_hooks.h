@@ -1,10 +1,9 @@
 #pragma once
 // What the rules hand to parts of the engine that show and sound things: the
-// sound cues of fights and item use, the rising texts over a character, and
-// the level-up notice. Each is installed by the part that makes it (media,
-// the map, the dialogs); until then nothing is played or shown.
+// sound cues of fights and item use, the level-up notice and the
+// spell-learning choice. Each is installed by the part that makes it (media,
+// the dialogs); until then nothing is played or shown.
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 class Character;
@@ -27,9 +26,6 @@ struct SpellChoice {
 };
 
 using RuleCuePlayer = void (*)(RuleCue cue);
-// A text rising above the character's sprite in a colour of the scene's
-// table; only asked for a character with a sprite on the current map.
-using FloatingTextShower = void (*)(Character& character, std::string_view text, int32_t colourIndex);
 // The modal level-up notice: the new level and the experience the next needs.
 using LevelUpNotice = void (*)(Character& character);
 
@@ -38,7 +34,6 @@ using SpellLearnChooser = void (*)(const std::vector<SpellChoice>& choices);
 
 struct RuleHooks {
   RuleCuePlayer playCue = nullptr;
-  FloatingTextShower showFloatingText = nullptr;
   LevelUpNotice showLevelUp = nullptr;
   SpellLearnChooser chooseSpellsToLearn = nullptr;
 };
@@ -46,6 +41,8 @@ struct RuleHooks {
 extern RuleHooks gRuleHooks;
 
 void PlayRuleCue(RuleCue cue);
+// The engine's start-up puts in the media's cue player.
+void InstallMediaRuleHooks();
 
 // Swaps in other hooks for one scope (tests record what is played or shown).
 class ScopedRuleHooks {

@@ -97,49 +97,54 @@ TEST_F(MovieDesktop, InsideXvfb) {
 
     // The clip starts at the first paint after the request, at time 0.
     PaintCurrentMovie(&window);
-    gNow = 2 * 40000;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      PaintCurrentMovie(&window);
-      const host::MediaFrame* f = clip->movie->CurrentFrame();
-      if (f != nullptr && f->ptsMicroseconds == gNow) break;
-      ASSERT_LT(std::chrono::steady_clock::now(), until) << "the frame never came";
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    PaintCurrentMovie(&window);
-    // The whole back buffer once, as a first frame is, then the movie's paint.
-    Region region;
-    region.SetToRect({0, 0, kW, kH});
-    presenter.Present(back, region);
-    Settle();
-
-    screentest::Frame shot;
-    shot.bgr = host::test::ReadWindowPixels(id, shot.width, shot.height);
-    ASSERT_EQ(shot.width, 1024);
-    ASSERT_EQ(shot.height, 768);
-    // The view fits six times (960 x 720), centred: 32-pixel bars left and
-    // right, 24-pixel bars above and below; inside, every window pixel is the
-    // back buffer's, or the clip's nearest pixel within its doubled box.
-    const std::vector<uint8_t> clipPicture = host::test::TestClipPicture(spec, 2);
-    int32_t wrong = 0;
-    for (int32_t y = 0; y < shot.height; ++y) {
-      for (int32_t x = 0; x < shot.width; ++x) {
-        const uint8_t* got = &shot.bgr[(size_t(y) * shot.width + x) * 3];
-        const int32_t vx = (x - 32) / 6, vy = (y - 24) / 6;
-        const bool inView = x >= 32 && x < 992 && y >= 24 && y < 744;
-        uint8_t want[3] = {0, 0, 0};
-        if (inView) {
-          const bool inClip = vx >= 40 && vx < 168 && vy >= 30 && vy < 126;
-          for (int c = 0; c < 3; ++c) {
-            want[c] = inClip ? clipPicture[(size_t((vy - 30) / 2) * spec.width + size_t((vx - 40) / 2)) * 3 + c]
-                             : back.pixels[(size_t(vy) * kW + vx) * 3 + c];
-          }
-        }
-        for (int c = 0; c < 3; ++c) wrong += got[c] != want[c];
+    for (int32_t frame : {0, 2}) {
+      SCOPED_TRACE(frame);
+      gNow = frame * 40000;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      for (;;) {
+        PaintCurrentMovie(&window);
+        const host::MediaFrame* f = clip->movie->CurrentFrame();
+        if (f != nullptr && f->ptsMicroseconds == gNow) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the frame never came";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
+      PaintCurrentMovie(&window);
+      // The whole back buffer, as a first frame is, under the movie's paint.
+      Region region;
+      region.SetToRect({0, 0, kW, kH});
+      presenter.Present(back, region);
+      Settle();
+
+      screentest::Frame shot;
+      shot.bgr = host::test::ReadWindowPixels(id, shot.width, shot.height);
+      ASSERT_EQ(shot.width, 1024);
+      ASSERT_EQ(shot.height, 768);
+      // The view fits six times (960 x 720), centred: 32-pixel bars left and
+      // right, 24-pixel bars above and below; inside, every window pixel is
+      // the back buffer's, or the clip's nearest pixel within its doubled box.
+      const std::vector<uint8_t> clipPicture = host::test::TestClipPicture(spec, frame);
+      int32_t wrong = 0;
+      for (int32_t y = 0; y < shot.height; ++y) {
+        for (int32_t x = 0; x < shot.width; ++x) {
+          const uint8_t* got = &shot.bgr[(size_t(y) * shot.width + x) * 3];
+          const int32_t vx = (x - 32) / 6, vy = (y - 24) / 6;
+          const bool inView = x >= 32 && x < 992 && y >= 24 && y < 744;
+          uint8_t want[3] = {0, 0, 0};
+          if (inView) {
+            const bool inClip = vx >= 40 && vx < 168 && vy >= 30 && vy < 126;
+            for (int c = 0; c < 3; ++c) {
+              want[c] = inClip ? clipPicture[(size_t((vy - 30) / 2) * spec.width + size_t((vx - 40) / 2)) * 3 + c]
+                               : back.pixels[(size_t(vy) * kW + vx) * 3 + c];
+            }
+          }
+          for (int c = 0; c < 3; ++c) wrong += got[c] != want[c];
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(screentest::CompareWithGolden(
+                    shot, "movie_frame" + std::to_string(frame) + "_letterboxed_fullscreen.png"),
+                "");
     }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(screentest::CompareWithGolden(shot, "movie_frame2_letterboxed_fullscreen.png"), "");
     SetCurrentMovie(nullptr);
     gScreenPresenter = nullptr;
   }

@@ -31,7 +31,7 @@ void Fighter(Character& c, int16_t dexterity, int16_t stamina) {
 // damage roll; armour is the target's natural protection halved (toward
 // minus infinity) times defence / attack, at least 0.4.
 TEST_F(RulesTest, CloseHits) {
-  const ScopedRuleHooks hooks({RecordCue, nullptr, nullptr, nullptr});
+  const ScopedRuleHooks hooks({RecordCue, nullptr, nullptr});
   const struct {
     int32_t defence, attack, damage;
     int16_t natural, strength;
@@ -140,7 +140,7 @@ TEST_F(RulesTest, WeaponTriggersAndAMissTurnedIntoAHit) {
 // A blocking player facing direction f blocks an attacker lying in
 // direction d from it when f is d - 1, d or d + 1 (0 read as 8, 9 as 1).
 TEST_F(RulesTest, BlockDirections) {
-  const ScopedRuleHooks hooks({RecordCue, nullptr, nullptr, nullptr});
+  const ScopedRuleHooks hooks({RecordCue, nullptr, nullptr});
   const int32_t step[9][2] = {{0, 0}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
   Character& p = MakePlayer();
   for (int32_t d = 1; d <= 8; ++d) {

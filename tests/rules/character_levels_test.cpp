@@ -147,7 +147,7 @@ class LevelsTest : public RulesTest {
 
 TEST_F(LevelsTest, TwoLevelsAtOnceEachWithNoticeAndEvents) {
   Notices().clear();
-  const ScopedRuleHooks hooks({nullptr, nullptr, Notice, nullptr});
+  const ScopedRuleHooks hooks({nullptr, Notice, nullptr});
   Character& p = PlayerWithTable({10, 20, 30, 40}, true);
   p.baseVitality = 17;
   p.baseWisdom = 15;

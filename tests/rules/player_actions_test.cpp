@@ -176,7 +176,7 @@ void Choose(const std::vector<SpellChoice>& choices) { gChoices = choices; }
 TEST_F(RulesTest, SpellChoiceAndJournalParsers) {
   EXPECT_EQ(ParseSpellChoices("1,2:0,3:4,0:5,1:x,1"), (std::vector<SpellChoice>{{1, 2}, {5, 1}}));
   EXPECT_TRUE(ParseSpellChoices("").empty());
-  const ScopedRuleHooks hooks({nullptr, nullptr, nullptr, Choose});
+  const ScopedRuleHooks hooks({nullptr, nullptr, Choose});
   gChoices.clear();
   RunActions({{"", "Spell S", {"2,1"}}});
   EXPECT_TRUE(gChoices.empty()) << "nothing without a player";
