@@ -125,12 +125,12 @@ bool InterfaceLayout::Show() {
   }
   if (scene->GetLayer(textLayer_) != nullptr) {
     scene->SetCurrentLayer(textLayer_);
-    // The player's portrait goes at area 0 here once characters exist.
     scene->GetCurrentLayer()->Clear();
   } else {
     textLayer_ = scene->AddLayer(kLayerScreen);
   }
   scene->SetCurrentLayer(saved);
+  BuildCharacterTexts();
   return true;
 }
 
@@ -142,6 +142,8 @@ void InterfaceLayout::Hide() {
   backgroundLayer_ = LayerRef{};
   textLayer_ = LayerRef{};
   shownPicture_.reset();
+  shownPortrait_.reset();
+  texts_.clear();
 }
 
 void InterfaceLayout::ShowLayers() {

@@ -42,7 +42,10 @@ int32_t InterfaceLayout::Read(DataStream& stream) {
   return 0;
 }
 
-void InterfaceLayout::ClearAreas() { areas_.clear(); }
+void InterfaceLayout::ClearAreas() {
+  areas_.clear();
+  texts_.clear();
+}
 
 const LayoutArea* InterfaceLayout::GetArea(int32_t i) const {
   if (i < 0 || i >= GetAreaCount()) return nullptr;

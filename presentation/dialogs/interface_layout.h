@@ -42,6 +42,14 @@ class LayoutArea {
   IntRect rect_;
 };
 
+// One character sheet text of a shown layout: the text as last drawn, the
+// area it is drawn in, and whether it is drawn and compared at all.
+struct LayoutText {
+  std::string text;
+  int32_t area = 0;
+  bool inUse = false;
+};
+
 class InterfaceLayout {
  public:
   // An empty layout, into which surplus records are read and dropped.
@@ -56,6 +64,7 @@ class InterfaceLayout {
   // Reads one record: the picture name replaces the stored one and the areas
   // are appended. A negative area count reads no areas. Returns 0.
   int32_t Read(DataStream& stream);
+  // Deletes the areas and empties the sheet texts.
   void ClearAreas();
   int32_t GetIndex() const { return index_; }
   const std::string& GetPictureName() const { return pictureName_; }
@@ -67,7 +76,8 @@ class InterfaceLayout {
   // (built once per picture name, cut to its mask) on a background layer and
   // a text layer above it. False when there is no interface picture.
   bool Show();
-  // Removes the two layers; the interface picture and mask stay built.
+  // Removes the two layers and empties the sheet texts; the interface
+  // picture and mask stay built.
   void Hide();
   // Makes the two layers visible again after every layer was hidden.
   void ShowLayers();
@@ -76,6 +86,17 @@ class InterfaceLayout {
   static bool IsOnInterface(int32_t x, int32_t y);
   const LayerRef& GetBackgroundLayer() const { return backgroundLayer_; }
   const LayerRef& GetTextLayer() const { return textLayer_; }
+
+  // The character sheet (character_sheet.cpp): the player's portrait and
+  // texts on the text layer. Building makes the texts anew, decides once
+  // which are in use and draws them; updating (every frame while shown)
+  // redraws only when a text in use changed.
+  void BuildCharacterTexts();
+  void UpdateCharacterTexts();
+  void DrawTexts();
+  const std::vector<LayoutText>& GetTexts() const { return texts_; }
+  // How often the text layer was drawn since the layout was made.
+  int32_t GetTextDrawCount() const { return textDraws_; }
 
  private:
   int32_t index_ = 0;
@@ -86,6 +107,11 @@ class InterfaceLayout {
   // The interface picture the background layer shows, held until the layer
   // is cleared or removed.
   std::shared_ptr<PixelBuffer> shownPicture_;
+  std::vector<LayoutText> texts_;
+  int32_t textDraws_ = 0;
+  // The text layer shows a copy of the player's portrait: the player, and
+  // the portrait with it, may go while the frame is still shown.
+  std::unique_ptr<PixelBuffer> shownPortrait_;
 };
 
 using InterfaceLayoutTable = std::array<std::unique_ptr<InterfaceLayout>, kInterfaceLayoutSlots>;
