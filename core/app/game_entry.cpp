@@ -9,6 +9,7 @@
 #include "core/app/plugins.h"
 #include "core/app/scenario_files.h"
 #include "core/app/message_pump.h"
+#include "core/app/new_game.h"
 #include "core/app/scenario_options.h"
 #include "core/app/settings.h"
 #include "core/app/startup_config.h"
@@ -31,6 +32,7 @@
 #include "platform/runtime/plat_runtime.h"
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/dialogs/interface_layout.h"
+#include "world/path_finder.h"
 #include "presentation/graphics/blitter.h"
 #include "presentation/graphics/pause_snapshot.h"
 #include "presentation/graphics/picture_pool.h"
@@ -163,6 +165,7 @@ void ShutdownGame() {
   DrainRetired();
   gGameState = 0;
   if (gMainScene != nullptr) gMainScene->ClearAllLayers();
+  FreePathFinder();
   ShutdownInput();
   FreeLocationStack();
   SetCurrentLocation(nullptr);
@@ -209,6 +212,7 @@ void ShutdownGame() {
 void QuitCurrentGame() {
   UpdateMenus(true);
   CallEventName("QuitGame");
+  EndGameForQuit();
   gFrameWaitCancelled = 1;
   gGameState &= ~static_cast<uint32_t>(kGameRunning);
 }

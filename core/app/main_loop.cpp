@@ -6,6 +6,7 @@
 #include "core/app/input_state.h"
 #include "core/app/message_pump.h"
 #include "core/app/stopwatch.h"
+#include "core/locations/location.h"
 #include "core/script/game_queries.h"
 #include "core/script/retire_list.h"
 #include "presentation/dialogs/dialog_stack.h"
@@ -34,11 +35,15 @@ void ClearMainScene() {
 }
 
 void StepTopDialogOrLocation() {
-  // The current location steps here when no dialog is open, once locations exist.
-  StepTopDialog();
+  // The current location steps only while no dialog is open.
+  if (StepTopDialog()) return;
+  if (Location* location = GetCurrentLocation()) location->Step();
 }
 
-void DrawGameScreen() { DrawOpenDialogs(); }
+void DrawGameScreen() {
+  if (Location* location = GetCurrentLocation(); location != nullptr && location->IsActive()) location->Draw();
+  DrawOpenDialogs();
+}
 
 void PaintGameWindow(const Region& region) {
   if (gMainScene == nullptr || gScreenPresenter == nullptr) return;

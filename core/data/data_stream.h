@@ -97,6 +97,8 @@ class DataStream {
   uint32_t GetEntrySize() const { return error_ != 0 ? 0 : entrySize_; }
 
   const std::string& GetPath() const { return path_; }
+  // The directory reference the path is relative to (0: the program folder).
+  PlatDirRef GetDirectory() const { return directory_; }
   void SetPath(std::string_view path);
   void PushPathPart(std::string_view name) { pathParts_.emplace_back(name); }
   void PopPathPart();

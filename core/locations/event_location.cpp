@@ -12,3 +12,16 @@ EventLocation::EventLocation(DataStream& stream) : Location(stream) {
 }
 
 EventLocation::~EventLocation() = default;
+
+int32_t EventLocation::Enter() {
+  if (IsActive()) return 0;
+  // Marked before its events run, so that entering it again from one of
+  // them cannot recurse without end.
+  SetActive(true);
+  RunPluginLinks();
+  CallEventName(entryEventName_);
+  RunEventCopy(entryEvent_.get());
+  RunEventCopy(ownEvent_.get());
+  Leave();
+  return 0;
+}

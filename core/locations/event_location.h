@@ -16,7 +16,9 @@ class EventLocation : public Location {
   explicit EventLocation(DataStream& stream);
   ~EventLocation() override;
 
-  int32_t Enter() override { return 1; }
+  // Runs the plugin links, the named, the inline and the own event, each
+  // time; an entry from its own events does nothing.
+  int32_t Enter() override;
   void Leave() override { SetActive(false); }
   void Step() override {}
   void Draw() override {}

@@ -8,9 +8,10 @@
 // sign-extended, read by nothing), text (length byte + bytes, not shifted),
 // then the kind's own fields.
 //
-// Entering, leaving, stepping and drawing are the kinds' own: until places
-// can be shown, Enter fails (1) and shows nothing, Leave clears `active`,
-// Step and Draw do nothing.
+// Entering, leaving, stepping and drawing are the kinds' own. Enter makes
+// the place shown or runs it (0 on success): a picture location or a shop
+// becomes current, an event location never does; until maps can be shown, a
+// map location's Enter fails (1) and shows nothing.
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "core/locations/shop_location.h"
 
 #include "core/data/data_stream.h"
+#include "core/locations/location_return.h"
 #include "core/script/event.h"
 
 ShopLocation::ShopLocation(DataStream& stream) : Location(stream) {
@@ -20,3 +21,21 @@ ShopLocation::ShopLocation(DataStream& stream) : Location(stream) {
 }
 
 ShopLocation::~ShopLocation() = default;
+
+int32_t ShopLocation::Enter() {
+  PushLocationReturn();
+  // The shop goes back to the place it pushed, even when its events went on
+  // to other places meanwhile (their entries stand above it).
+  const size_t depth = gLocationStack.size();
+  SetCurrentLocation(this);
+  if (IsActive()) return 0;
+  RunPluginLinks();
+  CallEventName(entryEventName_);
+  RunEventCopy(entryEvent_.get());
+  SetActive(true);
+  // The shop dialog itself comes with the game screens.
+  Leave();
+  while (gLocationStack.size() > depth) DropLocationReturn();
+  ReturnToPreviousLocation();
+  return 0;
+}

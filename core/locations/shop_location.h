@@ -18,7 +18,10 @@ class ShopLocation : public Location {
   explicit ShopLocation(DataStream& stream);
   ~ShopLocation() override;
 
-  int32_t Enter() override { return 1; }
+  // Pushes the place shown now, becomes current, runs its events, then
+  // returns to that place. Entered again while open, it only pushes and
+  // becomes current.
+  int32_t Enter() override;
   void Leave() override { SetActive(false); }
   void Step() override {}
   void Draw() override {}

@@ -25,6 +25,7 @@ class CharacterClass;
 class Event;
 class Item;
 class Layer;
+class Map;
 class MapItem;
 class MapSprite;
 class NpcDefinition;
@@ -59,6 +60,8 @@ struct JournalEntry {
   std::string title;
   std::string text;
 };
+
+enum class GoalMode : uint8_t;
 
 // Whether SetFacing restarts the sprite's animation in the new direction.
 enum class FacingTurn : uint8_t { kKeep, kTurnSprite };
@@ -144,6 +147,11 @@ class Character : public ScenarioRecord, public Retirable {
     homeY = y;
   }
   Path* GetPath() const { return path; }
+  // A way for this character over the map (character_paths.cpp): four
+  // directions while its sprite plays a four-direction animation, else
+  // eight; its sprite is the mover.
+  std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t costLimit,
+                                 GoalMode goalMode) const;
 
   // Experience, levels and rolls (character_levels.cpp).
   void CheckLevelUp();
@@ -208,6 +216,21 @@ class Character : public ScenarioRecord, public Retirable {
 
   static constexpr uint32_t kStateFrozen = 1;
   static constexpr uint32_t kStateBlocking = 2;
+
+  // Walking one cell at a time on the current map (character_moves.cpp).
+  // Column 0, row 0 and cells beyond the map are never entered; a
+  // four-direction sprite never moves diagonally.
+  void MoveToTile(int32_t x, int32_t y);
+  // The cell joins occupiedCells and stops being walkable.
+  void OccupyTile(int32_t x, int32_t y);
+  // Every occupied cell but the own one becomes walkable again.
+  void FreeOccupiedTiles();
+  // Greedy steps around obstacles toward a cell; true when the character
+  // then stands next to it.
+  bool StepTowardDirect(int32_t x, int32_t y, int32_t maxSteps);
+  bool IsFrozen() const { return (stateFlags & kStateFrozen) != 0; }
+  // A sprite whose current animation has mode 3 moves in four directions.
+  bool IsFourDirectional() const;
 
   // Fields, in the order of the record.
   uint8_t inEncounter = 0;

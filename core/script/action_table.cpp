@@ -1,5 +1,6 @@
 #include "core/script/action_table.h"
 
+#include "core/app/engine_commands.h"
 #include "core/rules/player_actions.h"
 #include "core/script/action_handlers.h"
 #include "core/script/media_actions.h"
@@ -29,7 +30,7 @@ ActionRow gActionRows[kActionRowCount] = {
     {"Movie D", 8, DoMovieDialogAction},       // 13
     {"Mo", 3, DoMovieAction},                  // 14
     {"Ra", 3, DoRandomAction},                 // 15
-    {"Eng", 1, nullptr},                       // 16 engine command
+    {"Eng", 1, DoEngineCommandAction},         // 16
     {"Me", 1, DoMenuBarAction},                // 17
     {"F", 2, DoFadeAction},                    // 18
     {"Map P", 2, nullptr},                     // 19 map position

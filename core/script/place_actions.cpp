@@ -8,6 +8,7 @@
 #include "core/data/text_utils.h"
 #include "core/locations/location.h"
 #include "core/locations/location_return.h"
+#include "core/locations/picture_location.h"
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
 #include "core/script/event.h"
@@ -81,6 +82,27 @@ void ApplyToMap(Map& map, const SpriteClause& clause) {
   }
 }
 
+void ApplyToPicture(PictureLocation& place, const SpriteClause& clause) {
+  switch (clause.operation) {
+    case kAddAmongCharacters:
+    case kAddBelow:
+    case kAddAbove:
+      place.AddSprite(clause.name, clause.picture, clause.x, clause.y, clause.event);
+      break;
+    case kChangeSprite:
+      place.ChangeSprite(clause.name, clause.picture, clause.x, clause.y, clause.event);
+      break;
+    case kRemoveSpriteNamed:
+      place.RemoveSpriteByName(clause.name);
+      break;
+    case kRemoveNamedSprites:
+      place.RemoveAllSprites();
+      break;
+    default:
+      break;
+  }
+}
+
 // One frame drawn at once, even while the event keeps rendering suspended.
 void RedrawNow() {
   Scene* scene = GetMainScene();
@@ -101,7 +123,7 @@ int64_t CellOf(const std::string& text) { return int64_t{ParseInteger(text)} - 1
 }  // namespace
 
 void DoSpritesAction(const EventAction& action) {
-  const Location* location = GetCurrentLocation();
+  Location* location = GetCurrentLocation();
   if (location == nullptr) return;
   const int16_t kind = location->GetKind();
   if (kind != kMapLocationKind && kind != kPictureLocationKind) return;
@@ -109,9 +131,8 @@ void DoSpritesAction(const EventAction& action) {
   const int32_t count = CountFields(clauses, kClauseSeparator);
   for (int32_t i = 1; i <= count; ++i) {
     const SpriteClause clause = ParseSpriteClause(GetField(clauses, kClauseSeparator, i));
-    // A picture location's sprites join here with the picture location's own
-    // sprite list.
     if (kind == kMapLocationKind && gCurrentMap != nullptr) ApplyToMap(*gCurrentMap, clause);
+    if (kind == kPictureLocationKind) ApplyToPicture(*static_cast<PictureLocation*>(location), clause);
   }
   if (ParseInteger(action.GetParameter(1)) != 0) RedrawNow();
 }

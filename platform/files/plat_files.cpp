@@ -1,7 +1,10 @@
 // The file layer's operations: start-up, directory references, item records,
 // creation and deletion, and the shared streams that dispatch to the native or
 // archive-entry kind.
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cstring>
 
@@ -318,6 +321,19 @@ PlatError PlatRenameFile(PlatDirRef dir, const char* oldName, const char* newNam
     PlatForgetListing(slash == 0 ? "/" : s->path.substr(0, slash));
   }
   return kPlatErrNone;
+}
+
+PlatError PlatFlushFolder(PlatDirRef dir, PlatName name) {
+  SpecHolder spec;
+  PlatError err = PlatSpecOfName(dir, name, &spec.spec);
+  if (err != kPlatErrNone) return err;
+  if (!spec.spec->components.empty()) return kPlatErrUnsupported;
+  const int fd = gPlatFileSys.open(spec.spec->path.c_str(), O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) return PlatErrorFromErrno(errno, spec.spec->path.c_str());
+  err = kPlatErrNone;
+  if (gPlatFileSys.fsync(fd) != 0) err = PlatErrorFromErrno(errno, nullptr);
+  gPlatFileSys.close(fd);
+  return err;
 }
 
 PlatError PlatGetFileInfo(PlatDirRef dir, PlatName name, PlatFileInfo* info, PlatArchiveView view) {

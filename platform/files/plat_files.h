@@ -129,6 +129,10 @@ PlatError PlatDeleteFile(PlatDirRef dir, PlatName name);
 // Renames an item of a folder on disk, replacing an existing file of the new
 // name (rename(2)); with PlatFlushFile this is how saving keeps the last good file.
 PlatError PlatRenameFile(PlatDirRef dir, const char* oldName, const char* newName);
+// Writes a folder on disk through to the disk (fsync of the folder itself), so
+// that a rename inside it survives a crash. Folders inside archives give
+// kPlatErrUnsupported.
+PlatError PlatFlushFolder(PlatDirRef dir, PlatName name);
 // Fills the record of (dir, name); with a null record only tests existence.
 PlatError PlatGetFileInfo(PlatDirRef dir, PlatName name, PlatFileInfo* info,
                           PlatArchiveView view);

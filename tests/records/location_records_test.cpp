@@ -194,9 +194,9 @@ TEST_F(LocationRecordsTest, TheFactoryOverEveryKind) {
   }
 }
 
-TEST_F(LocationRecordsTest, UntilPlacesCanBeShownEnterFailsAndLeaveClears) {
+TEST_F(LocationRecordsTest, UntilMapsCanBeShownAMapEnterFailsAndLeaveClears) {
   kqtest::LocationSpec spec;
-  for (const int16_t kind : {int16_t{0}, int16_t{3}, int16_t{4}, int16_t{10}}) {
+  for (const int16_t kind : {int16_t{10}}) {
     spec.kind = kind;
     auto stream = RecordStream(kqtest::BuildLocationBytes(spec), "locations/defs/L");
     auto location = CreateLocationFromStream(*stream);

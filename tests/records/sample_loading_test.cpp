@@ -19,7 +19,7 @@ TEST(SampleLoading, EveryKindAndThePluginBeforeTheGameRuns) {
   EXPECT_EQ(gClassList.Count(), 2u);
   EXPECT_EQ(gSkillTableList.Count(), 2u);
   EXPECT_EQ(gItemList.Count(), 7u);
-  EXPECT_EQ(gLocationList.Count(), 5u);
+  EXPECT_EQ(gLocationList.Count(), 6u);
   EXPECT_EQ(gNpcDefinitionList.Count(), 2u);
   EXPECT_EQ(gActivePluginNames, std::vector<std::string>{"Sample Extras"});
   ASSERT_NE(FindSpellByName("fire"), nullptr);

@@ -69,7 +69,7 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
   } waiting[] = {
       {"Launch I", "map play"},     {"Map P", "map play"},
       {"N", "map play"},
-      {"Eng", "locations and saves"}, {"M", "locations and saves"},
+      {"M", "locations and saves"},
       {"D", "game screens"},        {"As", "game screens"},
   };
   std::vector<bool> listed(kActionRowCount, false);

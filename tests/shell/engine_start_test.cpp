@@ -9,6 +9,7 @@
 #include "core/app/input_state.h"
 #include "core/app/main_loop.h"
 #include "core/app/settings.h"
+#include "core/locations/location.h"
 #include "host/host_test_hooks.h"
 #include "presentation/graphics/bitmap_font.h"
 #include "presentation/graphics/pixel_buffer.h"
@@ -325,6 +326,9 @@ TEST(EngineStart, AClickReachesTheFrameThroughTheRealHost) {
   harness.WriteSample();
   ASSERT_EQ(harness.Start(), 0);
   harness.RunFrames(1);
+  // No place steps, so that the click stays in the frame's snapshot (the
+  // sample's title screen would take it).
+  SetCurrentLocation(nullptr);
   harness.PushClick(120, 80);
   harness.RunFrames(1);  // the pump of this frame takes the events
   harness.RunFrames(1);  // the next frame's snapshot shows them

@@ -1,0 +1,132 @@
+// Writing and opening the saved game of a large game (1000 carried items,
+// 200 explored areas of 128 x 128 cells), each beside zlib's own compress or
+// uncompress of the same image.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/paired_timing.h"
+#include "core/app/game_state.h"
+#include "core/app/settings.h"
+#include "core/data/data_stream.h"
+#include "core/data/scenario_paths.h"
+#include "core/locations/location.h"
+#include "core/locations/location_return.h"
+#include "core/records/item.h"
+#include "core/records/record_lists.h"
+#include "core/rules/character.h"
+#include "core/saves/player_picture.h"
+#include "core/saves/saved_game.h"
+#include "core/saves/staged_game.h"
+#include "core/script/global_variables.h"
+#include "core/script/retire_list.h"
+#include "platform/files/plat_files.h"
+#include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/record_builder.h"
+#include "tests/fixtures/test_paths.h"
+#include "world/explored_area.h"
+
+namespace {
+
+struct LargeGame {
+  kqtest::TempDir dir;
+  std::string path;
+  std::string image;  // the version-12 image of the game
+};
+
+LargeGame& Game() {
+  static LargeGame* game = [] {
+    auto* g = new LargeGame();
+    PlatInitFiles();
+    SetScenarioFolders(g->dir.path(), false);
+    SetScenarioId("bench");
+    SetDefaultPlayerPictureName("hero");
+    kqtest::WriteFileBytes(g->dir.Join("Pictures/hero"), "x");
+    kqtest::ItemSpec gem;
+    gem.type = 7;
+    auto item = kqtest::MemoryStreamOf(kqtest::BuildItemBytes(gem));
+    item->SetPath("Items/Gem");
+    AddItemFromStream(*item);
+    auto town = kqtest::MemoryStreamOf(kqtest::BuildLocationBytes(kqtest::LocationSpec{}));
+    town->SetPath("Locations/Defs/Town");
+    AddLocationFromStream(*town);
+    gGameState |= kGameRunning;
+    CreatePlayer();
+    gPlayer->SetName("Bench");
+    SetPlayerPictureName("hero");
+    for (int i = 0; i < 1000; ++i) gPlayer->AddItemCopy(FindItemByName("Gem"))->charges = static_cast<int16_t>(i);
+    for (int i = 0; i < 200; ++i) {
+      ExploredArea* area = GetExploredArea("map" + std::to_string(i), 128, 128);
+      area->Reveal(i % 128, (i * 7) % 128, 128, 128);
+      area->MarkItemTaken(i);
+    }
+    SetCurrentLocation(FindLocationByName("Town"));
+    SetGameInProgress(true);
+    g->path = g->dir.Join("large.qeb");
+    DataStream image;
+    MovableBlock block(512);
+    image.AttachBlock(block, BlockOwnership::kTake);
+    WriteSavedImageV12(image);
+    const MovableBlock* written = image.GetBlock();
+    g->image.assign(static_cast<const char*>(const_cast<MovableBlock*>(written)->Lock()), written->GetSize());
+    return g;
+  }();
+  return *game;
+}
+
+std::string Compressed(const std::string& image) {
+  uLongf size = compressBound(static_cast<uLong>(image.size()));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(image.data()),
+           static_cast<uLong>(image.size()));
+  out.resize(size);
+  return out;
+}
+
+void BM_WriteSavedGameBesideCompress(benchmark::State& state) {
+  LargeGame& g = Game();
+  benchpair::PairedRatios ratios;
+  for (auto _ : state) {
+    const double measured = benchpair::PairedRatios::Time(1, [&] {
+      DataStream stream(g.path);
+      benchmark::DoNotOptimize(WriteSavedGame(stream));
+    });
+    const double baseline = benchpair::PairedRatios::Time(1, [&] { benchmark::DoNotOptimize(Compressed(g.image)); });
+    ratios.Add(measured, baseline);
+  }
+  ratios.Report(state, "compress_per_write");
+  state.counters["image_bytes"] = static_cast<double>(g.image.size());
+}
+BENCHMARK(BM_WriteSavedGameBesideCompress)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_OpenSavedGameBesideUncompress(benchmark::State& state) {
+  LargeGame& g = Game();
+  {
+    DataStream stream(g.path);
+    WriteSavedGame(stream);
+  }
+  const std::string packed = Compressed(g.image);
+  std::vector<uint8_t> out(g.image.size());
+  benchpair::PairedRatios ratios;
+  for (auto _ : state) {
+    const double measured = benchpair::PairedRatios::Time(1, [&] {
+      DataStream stream(g.path);
+      benchmark::DoNotOptimize(OpenSavedGame(stream));
+      SetCurrentLocation(FindLocationByName("Town"));
+      DrainRetired();
+    });
+    const double baseline = benchpair::PairedRatios::Time(1, [&] {
+      uLongf size = static_cast<uLongf>(out.size());
+      benchmark::DoNotOptimize(uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                                          static_cast<uLong>(packed.size())));
+    });
+    ratios.Add(measured, baseline);
+  }
+  ratios.Report(state, "uncompress_per_open");
+}
+BENCHMARK(BM_OpenSavedGameBesideUncompress)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

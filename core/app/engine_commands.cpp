@@ -1,0 +1,109 @@
+#include "core/app/engine_commands.h"
+
+#include "core/app/game_entry.h"
+#include "core/app/game_state.h"
+#include "core/app/new_game.h"
+#include "core/data/preference_file.h"
+#include "core/data/text_utils.h"
+#include "core/rules/character.h"
+#include "core/saves/saved_game.h"
+#include "core/script/event.h"
+#include "core/script/event_action.h"
+#include "core/script/global_variables.h"
+#include "presentation/window/game_window.h"
+#include "world/map.h"
+
+namespace {
+
+constexpr const char* kFullscreenKey = "fullscreen";
+
+bool NeedsGame(int32_t code) {
+  switch (code) {
+    case kEngineSave:
+    case kEngineEndGame:
+    case kEngineFreezePlayer:
+    case kEngineReleasePlayer:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SetFullscreenPreference(bool on) {
+  GameWindow* window = GetCurrentGameWindow();
+  if (window == nullptr) return;
+  if (on && window->IsFullscreen()) return;
+  if (gPreferences != nullptr) {
+    gPreferences->SetValue(on ? "1" : "0", kFullscreenKey);
+    gPreferences->Write();
+  }
+  window->SetFullscreen(on);
+}
+
+void FreezePlayer() {
+  if (Character* player = GetPlayerCharacter()) player->stateFlags |= Character::kStateFrozen;
+  if (gCurrentMap != nullptr) gCurrentMap->SetReleasePlayerOnCameraArrival(0);
+}
+
+void ReleasePlayer() {
+  Character* player = GetPlayerCharacter();
+  const bool frozen = player != nullptr && (player->stateFlags & Character::kStateFrozen) != 0;
+  // With the camera away, the player is released once it is back.
+  if (gCurrentMap != nullptr && frozen && gCurrentMap->IsCameraAway()) {
+    gCurrentMap->SetReleasePlayerOnCameraArrival(1);
+  } else if (player != nullptr) {
+    player->stateFlags &= ~Character::kStateFrozen;
+  }
+}
+
+}  // namespace
+
+void RunEngineCommand(int32_t code) {
+  if (NeedsGame(code) && !IsGameInProgress()) return;
+  switch (code) {
+    case kEngineSave:
+      SaveGameWithDialog();
+      gEventEndRequested = 1;
+      break;
+    case kEngineOpen:
+      // The event ends even when the player cancels.
+      OpenGameWithDialog();
+      gEventEndRequested = 1;
+      break;
+    case kEngineNewGame:
+      if (IsGameInProgress()) EndCurrentGame();
+      BeginNewGame();
+      break;
+    case kEngineEndGame:
+      EndCurrentGame();
+      break;
+    case kEngineQuit:
+      QuitCurrentGame();
+      break;
+    case kEnginePause:
+      PauseGame(true, false);
+      break;
+    case kEngineResume:
+      PauseGame(false, false);
+      break;
+    case kEngineTogglePause:
+      PauseGame((gGameState & kGamePaused) == 0, false);
+      break;
+    case kEngineFreezePlayer:
+      FreezePlayer();
+      break;
+    case kEngineReleasePlayer:
+      ReleasePlayer();
+      break;
+    case kEngineFullscreenOn:
+      SetFullscreenPreference(true);
+      break;
+    case kEngineFullscreenOff:
+      SetFullscreenPreference(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void DoEngineCommandAction(const EventAction& action) { RunEngineCommand(ParseInteger(action.GetParameter(0))); }

@@ -1,0 +1,26 @@
+#pragma once
+// The engine-command action ("Eng"): the scenario's events ask the engine to
+// save, open, start, end or quit a game, pause, freeze the player and switch
+// full screen, by a command code in p0.
+#include <cstdint>
+
+class EventAction;
+
+// The commands by code; other codes do nothing.
+enum EngineCommand : int32_t {
+  kEngineSave = 1,
+  kEngineOpen = 2,
+  kEngineNewGame = 5,
+  kEngineEndGame = 6,
+  kEngineQuit = 7,
+  kEnginePause = 10,
+  kEngineResume = 11,
+  kEngineTogglePause = 12,
+  kEngineFreezePlayer = 13,
+  kEngineReleasePlayer = 14,
+  kEngineFullscreenOn = 15,
+  kEngineFullscreenOff = 16,
+};
+
+void RunEngineCommand(int32_t code);
+void DoEngineCommandAction(const EventAction& action);

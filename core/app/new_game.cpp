@@ -1,0 +1,101 @@
+#include "core/app/new_game.h"
+
+#include "core/app/game_state.h"
+#include "core/app/main_loop.h"
+#include "core/app/menus.h"
+#include "core/app/stopwatch.h"
+#include "core/locations/location.h"
+#include "core/locations/location_return.h"
+#include "core/records/character_class.h"
+#include "core/records/race.h"
+#include "core/records/record_lists.h"
+#include "core/rules/character.h"
+#include "core/rules/spell_queue.h"
+#include "core/saves/player_picture.h"
+#include "core/saves/saved_game.h"
+#include "core/script/event.h"
+#include "core/script/global_variables.h"
+#include "host/host.h"
+#include "presentation/graphics/picture_pool.h"
+#include "presentation/graphics/scene.h"
+#include "presentation/window/game_window.h"
+#include "world/explored_area.h"
+
+namespace {
+
+bool LoopRuns() { return (gGameState & kGameRunning) != 0; }
+
+void ClearSceneLayers() {
+  if (Scene* scene = GetMainScene()) scene->ClearAllLayers();
+}
+
+void LeaveEveryLocation() {
+  for (auto it = GetLocationListBegin(); it != GetLocationListEnd(); ++it) (*it)->Leave();
+}
+
+}  // namespace
+
+void BeginNewGame() {
+  Stopwatch whole;
+  Stopwatch stage;
+  if (IsGameInProgress()) {
+    whole.Mark("All");
+    return;
+  }
+  CreatePlayer();
+  ClearQueuedSpells();
+  SetPlayerPictureName({});
+  gLastSavedGamePath.clear();
+  stage.Mark("InitHomePlayer");
+  ResetGlobalVariables();
+  LeaveStackedLocations();
+  stage.Mark("InitEvents");
+  CallEventName("NewGame");
+  stage.Mark("CallEventName(\"NewGame\")");
+  // The name, race, class and creation dialogs come with the game screens.
+  if (!LoopRuns()) return;
+  Character* player = GetPlayerCharacter();
+  if (player == nullptr) return;
+  if (player->GetRace() == nullptr || player->GetRace()->GetName().empty()) player->SetDefaultRace();
+  if (player->GetClass() == nullptr || player->GetClass()->GetName().empty()) player->SetDefaultClass();
+  stage.Mark("Player creation");
+  if (!LoopRuns()) return;
+  ResetExploredAreas();
+  if (GameWindow* window = GetCurrentGameWindow()) window->InvalidateAll();
+  SetGameInProgress(true);
+  UpdateMenus(false);
+  player->AssignSkillTable();
+  CallEventName("Main");
+  stage.Mark("StartNewGame");
+  whole.Mark("All");
+}
+
+void EndCurrentGame() {
+  if (!IsGameInProgress()) return;
+  ClearSceneLayers();
+  SetGameInProgress(false);
+  UpdateMenus(false);
+  LeaveEveryLocation();
+  ClearSceneLayers();
+  ClearExploredAreas();
+  // "EndGame" may start or load a game: only the player of this one goes.
+  Character* ending = GetPlayerCharacter();
+  CallEventName("EndGame");
+  if (ending != nullptr && GetPlayerCharacter() == ending && !IsGameInProgress()) DeletePlayer();
+}
+
+void EndGameForQuit() {
+  if (!IsGameInProgress()) return;
+  ClearSceneLayers();
+  SetGameInProgress(false);
+  LeaveEveryLocation();
+  ClearSceneLayers();
+  ClearExploredAreas();
+  for (PicturePool** pool : {&gGamePicturePool, &gGroundPicturePool, &gPermanentPicturePool}) {
+    DeletePicturePool(*pool);
+    *pool = nullptr;
+  }
+  host::SetCursor(host::Cursor::kHidden);
+  // The event that quit runs on pools that are gone: it stops here.
+  gEventAbortRequested = 1;
+}

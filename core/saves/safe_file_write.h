@@ -1,0 +1,15 @@
+#pragma once
+// Replaces a file on disk without ever leaving it half written: the bytes go
+// to "<name>.tmp" beside it (a stale one is replaced), which is flushed to the
+// disk, closed and renamed over the file; then the folder itself is flushed so
+// that the rename survives a crash. Any failure removes the temporary file
+// and leaves the old file as it was.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/files/plat_files.h"
+
+// The path (with '/' separated folders) is relative to the directory
+// reference. Returns the first error, kPlatErrNone on success.
+PlatError WriteFileSafely(PlatDirRef directory, std::string_view path, std::span<const uint8_t> bytes);
