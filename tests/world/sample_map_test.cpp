@@ -63,6 +63,7 @@ class SampleMapTest : public WorldTest {
     map->AttachPlayer();
     map->PreloadStampPictures();
     map->PreloadCharacterPictures();
+    map->PreloadItemPictures();
     map->EndLoading();
     map->SetViewRect(IntRect{0, 0, 640, 480});
 
