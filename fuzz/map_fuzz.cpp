@@ -1,18 +1,22 @@
 // Reads untrusted bytes as the map file "Maps/F.zma" of a small scenario
-// archive, as entering a map location does, then deletes the map.
+// archive, as entering a map location does, attaches a player to a map that
+// read, then deletes the map.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/data/data_archive.h"
 #include "core/data/data_files.h"
 #include "fuzz/fuzz_archive.h"
+#include "core/rules/character.h"
 #include "core/script/retire_list.h"
 #include "presentation/graphics/picture_pool.h"
 #include "world/map.h"
 #include "world/map_file.h"
+#include "world/map_sprite.h"
 
 namespace {
 
@@ -34,9 +38,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (DataStream* file = OpenDataFile("Maps/F.zma")) {
     auto map = std::make_unique<Map>(*file);
     map->BeginLoading();
-    map->Read(*file);
+    const int32_t result = map->Read(*file);
     CloseDataFile(file);
+    if (result == 0) {
+      // A player whose cell lies far outside the map is attached too.
+      CreatePlayer();
+      gPlayer->SetTilePosition(static_cast<int32_t>(size * 7919 % 70000) - 1000, static_cast<int32_t>(size % 300));
+      map->AttachPlayer();
+      map->PreloadCharacterPictures();
+      map->EndLoading();
+      map->CenterViewOnPlayer();
+      map->SyncCharacterCells();
+    }
     map.reset();
+    if (gPlayer != nullptr) delete std::exchange(gPlayer->sprite, nullptr);
+    DeletePlayer();
   }
   DrainRetired();
   SetMapLoadingFrame(nullptr);

@@ -47,6 +47,7 @@ enum class SideMatch : uint8_t { kOtherSide, kSameSide };
 // Whose morale ShiftMoraleInRange moves: the reference's allies, or those of
 // the opposite sign of side.
 enum class MoraleGroup : uint8_t { kEnemies, kAllies };
+enum class CorpsePicture : uint8_t;
 // What SetAllCharactersFrozen does to the frozen bit.
 enum class FreezeChange : uint8_t { kThaw, kFreeze };
 
@@ -85,6 +86,8 @@ class Map : public ScenarioRecord, public Retirable {
   void MarkLoaded() { SetLoaded(true); }
   // Loads what the reader left deferred in the stamps.
   void PreloadStampPictures();
+  // Loads the pictures of the items' sprites named while the map loaded.
+  void PreloadItemPictures();
 
   void BeginLoading() { loading = 1; }
   void EndLoading() { loading = 0; }
@@ -277,6 +280,18 @@ class Map : public ScenarioRecord, public Retirable {
   // that cell is on the map and walkable; occupied cells hold 0.
   void SyncCharacterCells();
   void SetAllCharactersFrozen(FreezeChange change);
+  // Adds the amount to the morale of the reference's allies (its very side,
+  // not 0) or enemies (exactly one of the two sides negative, not 0) within
+  // its engage range.
+  void ShiftMoraleInRange(int32_t amount, Character* reference, MoraleGroup group);
+  // Every character becomes a corpse, with a fading picture (Kill) or none
+  // (Remove).
+  void KillAllCharacters();
+  void RemoveAllCharacters();
+  // The first character whose definition name, lower-cased in place, equals
+  // the name becomes a corpse.
+  void KillCharacterNamed(const std::string& name);
+  void RemoveCharacterNamed(const std::string& name);
   // The characters whose stamina is at most 0.
   int32_t CountDeadCharacters() const;
   // Moves a character of the living list to the dead one (the map keeps
@@ -328,6 +343,8 @@ class Map : public ScenarioRecord, public Retirable {
   // The living characters' health bars in the current layer and the ring
   // under the hovered character.
   void DrawCharacterMarks(Scene& scene);
+  void CorpseAll(CorpsePicture picture);
+  void CorpseNamed(const std::string& name, CorpsePicture picture);
 };
 
 // The player's sprite, or null while no player is on the map.

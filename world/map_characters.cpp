@@ -7,6 +7,7 @@
 
 #include "core/app/main_loop.h"
 #include "core/data/scenario_paths.h"
+#include "core/data/text_utils.h"
 #include "core/rules/character.h"
 #include "core/saves/player_picture.h"
 #include "presentation/dialogs/progress_dialog.h"
@@ -85,6 +86,45 @@ void Map::MoveCharacterToDead(Character* character) {
   encounter.erase(std::remove(encounter.begin(), encounter.end(), character), encounter.end());
   deadCharacters.push_back(character);
 }
+
+void Map::ShiftMoraleInRange(int32_t amount, Character* reference, MoraleGroup group) {
+  if (reference == nullptr) return;
+  const int32_t side = reference->side;
+  for (Character* c : characters) {
+    const bool affected = group == MoraleGroup::kAllies ? (c->side == side && c->side != 0)
+                                                        : ((c->side < 0) != (side < 0) && c->side != 0);
+    if (!affected) continue;
+    // The reference stands on itself, whatever its circle makes of the distance.
+    const int32_t distance = c == reference ? 0 : reference->DistanceTo(*c);
+    if (distance <= reference->engageRange) c->AddMoraleModifier(amount);
+  }
+}
+
+void Map::CorpseAll(CorpsePicture picture) {
+  while (!characters.empty()) {
+    Character* first = characters.front();
+    first->BecomeCorpse(picture);
+    // Away from the current map a corpse stays listed: it leaves here, so
+    // the walk always ends.
+    if (!characters.empty() && characters.front() == first) MoveCharacterToDead(first);
+  }
+}
+
+void Map::KillAllCharacters() { CorpseAll(CorpsePicture::kFading); }
+void Map::RemoveAllCharacters() { CorpseAll(CorpsePicture::kNone); }
+
+void Map::CorpseNamed(const std::string& name, CorpsePicture picture) {
+  for (Character* c : characters) {
+    ToLowerInPlace(c->definitionName);
+    if (c->definitionName != name) continue;
+    c->BecomeCorpse(picture);
+    if (std::find(characters.begin(), characters.end(), c) != characters.end()) MoveCharacterToDead(c);
+    return;
+  }
+}
+
+void Map::KillCharacterNamed(const std::string& name) { CorpseNamed(name, CorpsePicture::kFading); }
+void Map::RemoveCharacterNamed(const std::string& name) { CorpseNamed(name, CorpsePicture::kNone); }
 
 void Map::AttachPlayer() {
   Character* player = GetPlayer();

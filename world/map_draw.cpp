@@ -197,4 +197,5 @@ void Map::ScrollCamera() {
 void Map::SetViewRect(const IntRect& rect) {
   if (gSceneInstance != nullptr) gSceneInstance->SetViewRect(rect);
   viewRect = rect;
+  CenterViewOnPlayer();
 }

@@ -28,6 +28,7 @@
 #include "world/image_slot.h"
 #include "world/map.h"
 #include "world/map_file.h"
+#include "world/map_item.h"
 #include "world/map_sprite.h"
 
 namespace {
@@ -502,6 +503,18 @@ void Map::PreloadStampPictures() {
     stamps[i]->Load();
     IdleMedia();
     if (interval != 0 && static_cast<int32_t>(i) % interval == 0 && progress.AdvanceStep() != 0) return;
+  }
+}
+
+void Map::PreloadItemPictures() {
+  ProgressDialog progress;
+  progress.Redraw();
+  progress.BeginPhase("Loading items", static_cast<int32_t>(items.size()));
+  for (size_t i = 0; i < items.size(); ++i) {
+    const MapItem* item = items[i];
+    if (item->sprite != nullptr && item->sprite->GetImageSlot() != nullptr) item->sprite->GetImageSlot()->Load();
+    if (progress.AdvanceStep() != 0) return;
+    IdleMedia();
   }
 }
 

@@ -1,5 +1,6 @@
 #include "core/app/game_entry.h"
 
+#include "core/app/ambient_sounds.h"
 #include "core/app/frame_clock.h"
 #include "core/app/game_state.h"
 #include "core/app/input_state.h"
@@ -174,6 +175,7 @@ void ShutdownGame() {
   DeletePlayer();
   ClearQueuedSpells();
   DrainRetired();
+  ClearAmbientSounds();
   ClearAllRecordLists();
   gActivePluginNames.clear();
   FreeOptions();

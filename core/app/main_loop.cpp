@@ -1,11 +1,13 @@
 #include "core/app/main_loop.h"
 
+#include "core/app/ambient_sounds.h"
 #include "core/app/frame_clock.h"
 #include "core/app/game_state.h"
 #include "core/app/input_state.h"
 #include "core/app/message_pump.h"
 #include "core/app/stopwatch.h"
 #include "core/locations/location.h"
+#include "core/script/game_queries.h"
 #include "core/script/retire_list.h"
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/graphics/pause_snapshot.h"
@@ -71,6 +73,7 @@ int32_t RunFrame() {
 
 namespace {
 struct MainLoopState {
+  AmbientSoundTimers ambient;
   Stopwatch keyboard;
   double lastReread = 0;
   int32_t result = 0;
@@ -94,6 +97,7 @@ bool MainLoopPass() {
   PurgeFinishedSounds();
   IdleMusic();
   if (gMainWindow != nullptr && !gMainWindow->IsMouseInside()) ResetMouse();
+  gLoop->ambient.Step(QueryCurrentMap() != nullptr && !IsGamePaused() ? AmbientPlay::kMapShown : AmbientPlay::kHeld);
   StepTopDialogOrLocation();
   gLoop->result = RunFrame();
   ++gFrameCount;

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <vector>
 
+#include "core/app/ambient_sounds.h"
 #include "core/app/frame_clock.h"
 #include "core/app/game_state.h"
 #include "core/app/input_state.h"
@@ -155,6 +156,7 @@ int32_t ReadStartupConfig(const std::string& folder) {
   SetEventDialogJournalKey(gStartupOptions.journalKey);
   InstallGameScreens();
 
+  ClearAmbientSounds();
   FreeCustomMenus();
 
   SetPictureLoader(LoadPoolPicture);

@@ -228,10 +228,9 @@ TEST_F(MapCharactersTest, AttachingGivesThePlayerASpriteOnItsCell) {
 
   // Again, with a plain picture while the map loads: the same sprite, reset,
   // named but not loaded until the preload, and no longer solid.
-  SetPlayerPictureName("hero.bmp");
   p.SetTilePosition(0, 0);
   map->BeginLoading();
-  map->AttachPlayer();
+  SetPlayerPictureName("hero.bmp");  // attaches at once on the current map
   EXPECT_EQ(p.GetSprite(), sprite);
   EXPECT_FALSE(sprite->IsAnimated());
   EXPECT_EQ(sprite->GetImageSlot()->GetPicture(), nullptr) << "deferred";
@@ -319,6 +318,90 @@ TEST_F(MapCharactersTest, TheCameraArrivingReleasesAFrozenPlayer) {
   map->ScrollCamera();
   EXPECT_EQ(p.GetStateFlags(), Character::kStateBlocking);
   EXPECT_EQ(map->releasePlayerOnCameraArrival, 0);
+}
+
+TEST_F(MapCharactersTest, MoraleShiftsForAlliesOrEnemiesOfTheReference) {
+  // One character of each side, each a cell or more from the reference.
+  const int32_t sides[] = {-1, -2, 0, 1, 2};
+  for (int32_t i = 0; i < 5; ++i) Npc(sides[i], 100 + 32 * (i + 1), 100, 0);
+  Character reference;
+  reference.sprite = new MapSprite;
+  reference.sprite->SetImageSlot(new ImageSlot("Pictures/plain.bmp"), SlotOwnership::kOwned);
+  reference.sprite->SetPosition(100, 100);
+  reference.engageRange = 10;
+  const struct {
+    int32_t side;
+    MoraleGroup group;
+    std::vector<int32_t> shifted;
+    const char* why;
+  } rows[] = {
+      {-1, MoraleGroup::kAllies, {-1}, "allies share the very side"},
+      {-1, MoraleGroup::kEnemies, {1, 2}, "enemies: exactly one of the two sides negative"},
+      {0, MoraleGroup::kAllies, {}, "side 0 has no allies"},
+      {0, MoraleGroup::kEnemies, {-1, -2}, "a side-0 reference counts as not negative"},
+      {2, MoraleGroup::kEnemies, {-1, -2}, "side 0 is never shifted"},
+  };
+  for (const auto& row : rows) {
+    for (Character* c : map->characters) c->moraleModifier = 0;
+    reference.side = row.side;
+    map->ShiftMoraleInRange(3, &reference, row.group);
+    std::vector<int32_t> shifted;
+    for (Character* c : map->characters) {
+      if (c->moraleModifier == 3) shifted.push_back(c->side);
+    }
+    EXPECT_EQ(shifted, row.shifted) << row.why;
+  }
+}
+
+TEST_F(MapCharactersTest, MoraleShiftsOnlyWithinTheEngageRange) {
+  Character* reference = Npc(-1, 100, 100, 0);
+  reference->engageRange = 2;
+  std::vector<Character*> allies;
+  for (int32_t cells = 1; cells <= 3; ++cells) allies.push_back(Npc(-1, 100 + 32 * cells, 100, 0));
+  map->ShiftMoraleInRange(-4, reference, MoraleGroup::kAllies);
+  EXPECT_EQ(reference->moraleModifier, -4) << "the reference is its own ally at distance 0";
+  EXPECT_EQ(allies[0]->moraleModifier, -4);
+  EXPECT_EQ(allies[1]->moraleModifier, -4) << "2 cells: at the range";
+  EXPECT_EQ(allies[2]->moraleModifier, 0);
+  map->ShiftMoraleInRange(1, nullptr, MoraleGroup::kAllies);  // no reference: nothing
+  EXPECT_EQ(allies[0]->moraleModifier, -4);
+}
+
+TEST_F(MapCharactersTest, KillingAndRemovingByNameAndAll) {
+  Character* a = Npc(-1, 100, 100, 0);
+  a->definitionName = "Guard";
+  Character* b = Npc(-1, 200, 100, 0);
+  b->definitionName = "GUARD";
+  Character* c = Npc(-1, 300, 100, 0);
+  c->definitionName = "Trader";
+  Character* d = Npc(-1, 400, 100, 0);
+  d->definitionName = "Wolf";
+  map->KillCharacterNamed("trader");
+  EXPECT_EQ(map->deadCharacters, std::vector<Character*>{c});
+  EXPECT_EQ(c->GetSprite(), nullptr) << "a corpse keeps no sprite";
+  EXPECT_EQ(a->definitionName, "guard") << "names visited are lower-cased in place";
+  EXPECT_EQ(b->definitionName, "guard");
+  EXPECT_EQ(d->definitionName, "Wolf") << "the walk stopped at the match";
+  map->RemoveCharacterNamed("guard");
+  EXPECT_EQ(map->characters, (std::vector<Character*>{b, d})) << "the first of that name only";
+  map->RemoveCharacterNamed("Wolf");
+  EXPECT_EQ(map->characters.size(), 2u) << "the actions pass names lower-cased: no match";
+  map->KillAllCharacters();
+  EXPECT_TRUE(map->characters.empty());
+  EXPECT_EQ(map->deadCharacters, (std::vector<Character*>{c, a, b, d}));
+  map->RemoveAllCharacters();  // nobody left: nothing
+  EXPECT_EQ(map->deadCharacters.size(), 4u);
+}
+
+TEST_F(MapCharactersTest, EmptyingTheListEndsWhenCorpsesCannotLeaveIt) {
+  Npc(-1, 100, 100, 0);
+  Npc(-1, 200, 100, 0);
+  // Corpses are made on the current map; with none, the map moves them.
+  gCurrentMap = nullptr;
+  map->RemoveAllCharacters();
+  gCurrentMap = map.get();
+  EXPECT_TRUE(map->characters.empty());
+  EXPECT_EQ(map->deadCharacters.size(), 2u);
 }
 
 // Bars and rings are pictures the characters own, which the map places.

@@ -22,6 +22,7 @@
 #include "world/image_slot.h"
 #include "world/map.h"
 #include "world/map_file.h"
+#include "world/map_item.h"
 #include "world/map_sprite.h"
 
 namespace kqtest {
@@ -428,6 +429,27 @@ TEST_F(MapReadTest, ItemAndSpellImagesAreMadeOnFirstUseAndDroppedByTheNextMap) {
   EXPECT_EQ(gone, 2) << "the registered and the carried item let theirs go";
   EXPECT_NE(item->GetProjectileImage(), nullptr) << "made again";
   DeletePlayer();
+  ClearAllRecordLists();
+}
+
+TEST_F(MapReadTest, ItemPicturesNamedWhileLoadingComeWithTheirPreload) {
+  auto key = std::make_unique<Item>();
+  key->SetName("Items/key.itm");
+  key->mapPicture = "s.bmp";
+  ASSERT_NE(gItemList.Add(std::move(key)), nullptr);
+  stream = MemoryStreamOf(HandWrittenMap());
+  map = std::make_unique<Map>(*stream);
+  map->BeginLoading();
+  ASSERT_EQ(map->Read(*stream), 0);
+  ASSERT_EQ(map->items.size(), 1u);
+  const ImageSlot* slot = map->items[0]->sprite->GetImageSlot();
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->GetPicture(), nullptr) << "only named while loading";
+  map->PreloadItemPictures();
+  ASSERT_NE(slot->GetPicture(), nullptr);
+  EXPECT_EQ(slot->GetPicture()->width, 3);
+  map->EndLoading();
+  map.reset();
   ClearAllRecordLists();
 }
 
