@@ -113,7 +113,7 @@ MapItem* Map::FindNearestItem(const Character& searcher, int32_t limit) const {
   int64_t best = int64_t{limit} + 1;
   for (MapItem* item : items) {
     if (item->opened != 0 || item->sprite == nullptr) continue;
-    const int64_t distance = searcher.DistanceToSprite(item->sprite);
+    const int64_t distance = searcher.DistanceToMapItem(*item);
     if (distance < best) {
       best = distance;
       nearest = item;

@@ -13,6 +13,7 @@
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
 #include "world/map.h"
+#include "world/map_item.h"
 #include "world/map_sprite.h"
 
 namespace {
@@ -74,6 +75,8 @@ int32_t Character::DistanceToSprite(const MapSprite* other) const {
   const double cells = std::fabs(std::ceil(static_cast<double>(p) / gCurrentMap->cellWidth));
   return SaturateToInt32(static_cast<int64_t>(cells));
 }
+
+int32_t Character::DistanceToMapItem(const MapItem& item) const { return DistanceToSprite(item.sprite); }
 
 void Character::SnapSpriteToTile() {
   if (sprite == nullptr || gCurrentMap == nullptr) return;

@@ -1,6 +1,6 @@
 #pragma once
 // NPC definitions for the world tests, read from the bytes a scenario
-// stores (kept apart from the map file builder, whose names would clash).
+// stores.
 #include <cstdint>
 #include <memory>
 #include <string>
