@@ -6,7 +6,7 @@
 
 extern std::string gPlayerPictureName;
 
-// An empty name takes the scenario's default player picture. The map that is
-// current rebuilds the player's sprite with it once maps show the player.
+// An empty name takes the scenario's default player picture; the map that is
+// current rebuilds the player's sprite with it.
 void SetPlayerPictureName(std::string_view name);
 const std::string& GetPlayerPictureName();
