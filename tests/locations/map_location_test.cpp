@@ -19,7 +19,10 @@
 #include "core/script/global_variables.h"
 #include "core/script/retire_list.h"
 #include "platform/files/plat_files.h"
+#include "presentation/dialogs/interface_layout.h"
+#include "presentation/graphics/bit_mask.h"
 #include "presentation/graphics/picture_pool.h"
+#include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/locations/map_location_records.h"
@@ -27,6 +30,8 @@
 #include "tests/fixtures/world_builder.h"
 #include "world/map.h"
 #include "world/map_file.h"
+
+extern uint8_t gMouseClicked;
 
 namespace kqtest {
 namespace {
@@ -94,8 +99,8 @@ class MapLocationTest : public ::testing::Test {
     SetScenarioFolders("", true);
     PlatShutdownFiles();
   }
-  MapLocation* AddMap(const std::string& name, const std::string& mapBytes) {
-    auto stream = MemoryStreamOf(MapLocationRecord(name));
+  MapLocation* AddMap(const std::string& name, const std::string& mapBytes, bool hasLayout = false) {
+    auto stream = MemoryStreamOf(MapLocationRecord(name, hasLayout));
     stream->SetPath("Locations/Defs/" + name);
     AddLocationFromStream(*stream);
     if (!mapBytes.empty()) {
@@ -170,6 +175,51 @@ TEST_F(MapLocationTest, AMissingOrDamagedMapBalancesWhatEnterTook) {
   EXPECT_FALSE(field->IsActive());
   EXPECT_EQ(gCurrentMap, nullptr);
   EXPECT_EQ(LogText(), "Field;");
+}
+
+TEST_F(MapLocationTest, AnInterfaceClickCountsOnlyAfterThePointerRestedThere) {
+  UseMapLayout();
+  // The frame's picture and mask are built already: the lowest 100 rows.
+  gInterfacePictureName = "frame";
+  gInterfacePicture = std::make_shared<PixelBuffer>();
+  gInterfacePicture->Allocate(640, 100, kPixelFormatOpaque24);
+  gInterfaceMask = std::make_unique<BitMask>(640, 100, MaskFill::kSet);
+  gInterfaceMask->SetOrigin(0, 380);
+  gInterfaceMask->ComputeSetBounds();
+  for (const char* hook : {"MapPortrait", "MapButton2", "MapButton6"}) {
+    ASSERT_TRUE(WriteFileBytes(dir_.Join(std::string("Events/Defs/") + hook + ".zet"), LoggingEventBytes(hook)));
+  }
+  MapLocation* field = AddMap("Field", GoodMap(), true);
+  ASSERT_EQ(field->Enter(), 0);
+  ASSERT_TRUE(field->HasLayout());
+  struct Frame {
+    int32_t x, y;
+    bool click;
+  };
+  struct Row {
+    const char* what;
+    std::vector<Frame> frames;
+    const char* log;
+  };
+  const Row rows[] = {
+      {"rested, then clicked on area 35", {{210, 400, false}, {210, 400, true}}, "MapButton6;"},
+      {"clicked in the first frame over it", {{100, 100, false}, {210, 400, true}}, ""},
+      {"areas 0 and 31 both", {{60, 400, false}, {60, 400, true}}, "MapPortrait;MapButton2;"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FindGlobalVariable("Log")->value.clear();
+    for (const Frame& frame : row.frames) {
+      SetMousePosition(frame.x, frame.y);
+      UpdateInput();
+      if (frame.click) gMouseClicked = 1;
+      field->Step();
+    }
+    EXPECT_EQ(LogText(), row.log);
+  }
+  field->Leave();
+  FreeInterfaceLayouts();
+  ResetInterfaceLayouts();
 }
 
 }  // namespace
