@@ -9,7 +9,9 @@
 #include "core/script/game_queries.h"
 #include "presentation/graphics/picture_loading.h"
 #include "world/image_slot.h"
+#include "world/map_item.h"
 #include "world/map_sprite.h"
+#include "world/path_finder.h"
 
 Map* gCurrentMap = nullptr;
 int32_t gMapExitEdge = 4;
@@ -70,6 +72,7 @@ Map::Map(DataStream& stream) : ScenarioRecord(stream) { gCurrentMap = this; }
 Map::~Map() {
   RemoveNamedSprites();
   SweepDeadSprites();
+  FreePathFinder();
   // The player outlives the map: its sprite leaves the layers that go.
   if (MapSprite* player = PlayerSprite()) player->RemoveDrawnPicture();
   cells.clear();
@@ -92,6 +95,9 @@ Map::~Map() {
   characters.clear();
   for (Character* c : deadCharacters) delete c;
   deadCharacters.clear();
+  // Each item takes its sprite with it.
+  for (MapItem* item : items) delete item;
+  items.clear();
   for (SpriteList& level : levelSprites) DeleteAll(level);
   DeleteAll(effectSprites);
   DeleteAll(eventSprites);

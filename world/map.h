@@ -24,6 +24,8 @@
 class DataStream;
 class Event;
 class ImageSlot;
+class Item;
+class MapItem;
 class MapSprite;
 class PixelBuffer;
 
@@ -46,6 +48,10 @@ enum class SideMatch : uint8_t { kOtherSide, kSameSide };
 enum class MoraleGroup : uint8_t { kEnemies, kAllies };
 // What SetAllCharactersFrozen does to the frozen bit.
 enum class FreezeChange : uint8_t { kThaw, kFreeze };
+
+// Whether an item's sprite goes to the level its definition chooses or, for
+// the money a fight leaves, always below the characters.
+enum class ItemLevel : uint8_t { kOwnChoice, kForceBelow };
 
 // What a projectile does when it touches a character: kind 1 damages (a
 // weapon's projectile), kind 2 gives the spell's effect; the shooter's side
@@ -152,6 +158,27 @@ class Map : public ScenarioRecord, public Retirable {
   void SetReleasePlayerOnCameraArrival(uint8_t release) { releasePlayerOnCameraArrival = release; }
   void GetViewOrigin(int32_t* x, int32_t* y) const;
 
+  // Searches of the map (map_search.cpp).
+  // Replaces the cell by the nearest free cell (on the map, walkable, no
+  // solid sprite but the mover covering it) in ring order: true when one was
+  // found. The rings never examine column 0 or row 0; when no ring holds a
+  // free cell, the cell is the last one examined, which is not free.
+  bool FindNearestFreeCell(int32_t* x, int32_t* y, const MapSprite* mover) const;
+
+  // ---- Items on the map (map_placing.cpp) ----
+  // Places a copy of the definition at (x, y) or, when that cell is not
+  // walkable, on a walkable cell drawn from the nearest square ring around
+  // it; its sprite joins the level of its layer choice (0 below the
+  // characters, 1 among them, 2 above them, any other value none). Nothing
+  // for a null definition or a facing not above 0. Returns the placed item.
+  MapItem* PlaceItem(const Item* definition, int32_t x, int32_t y, int32_t facing, int32_t id, ItemLevel level);
+  // Places the money item holding the amount on cell (x - 1, y - 1), below
+  // the characters; nothing for an amount of 0 or less.
+  MapItem* DropGold(int32_t amount, int32_t x, int32_t y);
+  // The items lying on the map, in order; the map owns them.
+  std::vector<MapItem*> items;
+  // ---- end of the items ----
+
   std::array<std::string, 4> edgeExits;
   LayerRef groundLayer;
   LayerRef topLayer;
@@ -256,6 +283,10 @@ class Map : public ScenarioRecord, public Retirable {
   // target becomes the player's sprite.
   bool CameraTargetPosition(int32_t* x, int32_t* y);
   void TakeOffMap(MapSprite* sprite);
+  // The cell of an item placed at (x, y): that one when walkable, else one
+  // drawn from the first square ring around it holding walkable cells;
+  // false when the rings cover the map without finding any.
+  bool FindItemCell(int32_t* x, int32_t* y) const;
   // The living characters' health bars in the current layer and the ring
   // under the hovered character.
   void DrawCharacterMarks(Scene& scene);

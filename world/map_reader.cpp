@@ -417,7 +417,8 @@ bool MapReader::ReadItems() {
   for (int32_t i = 0; i < count; ++i) {
     record.Read(stream_);
     if (!Intact(stream_)) return false;
-    // Placing the item joins here with the items of the map.
+    map_.PlaceItem(FindItemByName(record.itemName), record.x - 1, record.y - 1, record.facing, record.id,
+                   ItemLevel::kOwnChoice);
   }
   record.Reset();
   return true;

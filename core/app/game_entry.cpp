@@ -31,6 +31,7 @@
 #include "platform/runtime/plat_runtime.h"
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/dialogs/interface_layout.h"
+#include "world/path_finder.h"
 #include "presentation/graphics/blitter.h"
 #include "presentation/graphics/pause_snapshot.h"
 #include "presentation/graphics/picture_pool.h"
@@ -163,6 +164,7 @@ void ShutdownGame() {
   DrainRetired();
   gGameState = 0;
   if (gMainScene != nullptr) gMainScene->ClearAllLayers();
+  FreePathFinder();
   ShutdownInput();
   FreeLocationStack();
   SetCurrentLocation(nullptr);

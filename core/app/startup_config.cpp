@@ -21,6 +21,7 @@
 #include "presentation/graphics/blitter.h"
 #include "presentation/graphics/picture_loading.h"
 #include "presentation/graphics/picture_pool.h"
+#include "world/path_finder.h"
 
 std::string gDataPath;
 uint8_t gDataPathIsArchive = 0;
@@ -128,6 +129,7 @@ int32_t ReadStartupConfig(const std::string& folder) {
   ClearAllRecordLists();
 
   ResetInterfaceLayouts();
+  InitPathFinder();
 
   // The screen and key defaults, which the scenario's options then override
   // (all but a mode locked by "-w").

@@ -25,6 +25,7 @@ class CharacterClass;
 class Event;
 class Item;
 class Layer;
+class Map;
 class MapItem;
 class MapSprite;
 class NpcDefinition;
@@ -59,6 +60,8 @@ struct JournalEntry {
   std::string title;
   std::string text;
 };
+
+enum class GoalMode : uint8_t;
 
 // Whether SetFacing restarts the sprite's animation in the new direction.
 enum class FacingTurn : uint8_t { kKeep, kTurnSprite };
@@ -144,6 +147,11 @@ class Character : public ScenarioRecord, public Retirable {
     homeY = y;
   }
   Path* GetPath() const { return path; }
+  // A way for this character over the map (character_paths.cpp): four
+  // directions while its sprite plays a four-direction animation, else
+  // eight; its sprite is the mover.
+  std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t costLimit,
+                                 GoalMode goalMode) const;
 
   // Experience, levels and rolls (character_levels.cpp).
   void CheckLevelUp();

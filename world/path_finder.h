@@ -1,0 +1,197 @@
+#pragma once
+// The path finder: an A* search over the cells of a map from one cell to
+// another for a mover (a character's sprite), over eight (or four) neighbour
+// directions of cost 1 each, with the squared distance to the goal as the
+// estimate. The estimate makes the search close to greedy; which of several
+// equal ways comes out is fixed by the order of the directions and by the
+// open set's choice, the lowest f and, among equal f, the node that joined
+// first.
+//
+// A found way is a Path: a stack of cells, the goal at the bottom and the
+// next cell to enter on top. The path owns every node of its search (all
+// the nodes the search made, not only the cells of the way), kept together
+// in one store that goes with the path; a search that finds nothing lets its
+// nodes go at once, so no node outlives its search or is freed apart from it.
+//
+// The two node sets are sized to the map and kept between searches while
+// the map's size stays; one search runs at a time (main thread only).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class Map;
+class MapSprite;
+
+// One search node. parent is the node it is best reached from now (an
+// update may change it); null for the start.
+struct PathNode {
+  int32_t x = 0;
+  int32_t y = 0;
+  // g + h.
+  int32_t f = 0;
+  // When the node first joined the open set, counted within its search:
+  // among nodes of equal f the lowest is taken first.
+  int32_t order = 0;
+  // Steps from the start.
+  int32_t g = 0;
+  // The squared distance to the goal.
+  int32_t h = 0;
+  PathNode* parent = nullptr;
+};
+
+// The nodes of one search, made in blocks and freed together.
+class PathNodeStore {
+ public:
+  PathNodeStore() = default;
+  ~PathNodeStore();
+  PathNodeStore(PathNodeStore&& other) noexcept;
+  PathNodeStore& operator=(PathNodeStore&& other) noexcept;
+  PathNodeStore(const PathNodeStore&) = delete;
+  PathNodeStore& operator=(const PathNodeStore&) = delete;
+
+  PathNode* Make(int32_t x, int32_t y, int32_t g, int32_t h, PathNode* parent);
+  // Lets every node go; the store may make nodes again.
+  void Reset();
+  size_t Count() const { return count_; }
+
+ private:
+  std::vector<std::unique_ptr<PathNode[]>> blocks_;
+  size_t count_ = 0;
+};
+
+// The open and the closed set of a search over one grid of the map's size:
+// for each cell the node made for it (open or closed) and what the map said
+// of entering it, and the open nodes in their order of choice. The sets are
+// kept between searches while the map's size stays.
+class PathNodeSet {
+ public:
+  PathNodeSet(int32_t width, int32_t height);
+  PathNodeSet(const PathNodeSet&) = delete;
+  PathNodeSet& operator=(const PathNodeSet&) = delete;
+
+  // The node joins the open set; a node whose cell lies outside the grid is
+  // not added.
+  void AddOpen(PathNode* node);
+  // The node of the cell, open or closed (*closed tells which), or null.
+  PathNode* Find(int32_t x, int32_t y, bool* closed) const {
+    if (!OnGrid(x, y)) return nullptr;
+    const uint32_t cell = cells_[IndexOf(x, y)];
+    const uint32_t number = cell >> kNodeShift;
+    if (number == 0) return nullptr;
+    *closed = (cell & kClosed) != 0;
+    return nodes_[number - 1];
+  }
+  // The open node of lowest f, the earliest added among equals; it moves to
+  // the closed set. Null when no node is open.
+  PathNode* PopLowest();
+  // An open node's f went down.
+  void Lowered(PathNode* node);
+  // No node is open.
+  bool IsEmpty() const { return openCount_ == 0; }
+  // Map::CanEnterCell for a cell of the grid, asked once per cell until the
+  // sets are cleared (the map does not change while a search runs).
+  bool CanEnter(const Map& map, int32_t x, int32_t y, const MapSprite* mover) {
+    if (!OnGrid(x, y)) return false;
+    const size_t index = IndexOf(x, y);
+    const uint32_t answer = cells_[index] & kAnswerMask;
+    if (answer == 0) return AskMap(map, x, y, mover, index);
+    return answer == kCanEnter;
+  }
+  // Forgets every node and answer without destroying the nodes.
+  void Clear();
+  int32_t GetWidth() const { return width_; }
+  int32_t GetHeight() const { return height_; }
+
+ private:
+  struct Entry {
+    int32_t f;
+    int32_t order;
+    PathNode* node;
+  };
+  // Orders the heap so that its front is the lowest (f, order).
+  struct After {
+    bool operator()(const Entry& a, const Entry& b) const { return a.f != b.f ? a.f > b.f : a.order > b.order; }
+  };
+  // A cell's word: the map's answer in the low two bits (0 not asked, 1 it
+  // can be entered, 2 not), the closed bit, and above them the number of its
+  // node (its index in nodes_ plus 1; 0 for none).
+  static constexpr uint32_t kAnswerMask = 3;
+  static constexpr uint32_t kCanEnter = 1;
+  static constexpr uint32_t kCannotEnter = 2;
+  static constexpr uint32_t kClosed = 4;
+  static constexpr uint32_t kNodeShift = 3;
+  // The words lie in tiles of 4 x 4 cells, one cache line each, so that a
+  // search touching the cells around its way touches few lines.
+  size_t IndexOf(int32_t x, int32_t y) const {
+    const auto ux = static_cast<size_t>(x);
+    const auto uy = static_cast<size_t>(y);
+    return (((uy >> 2) * tilesPerRow_ + (ux >> 2)) << 4) | ((uy & 3) << 2) | (ux & 3);
+  }
+  bool OnGrid(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+  bool AskMap(const Map& map, int32_t x, int32_t y, const MapSprite* mover, size_t index);
+
+  int32_t width_;
+  int32_t height_;
+  size_t tilesPerRow_;
+  std::vector<uint32_t> cells_;
+  // The nodes added, in order.
+  std::vector<PathNode*> nodes_;
+  // The cells the map was asked about.
+  std::vector<size_t> asked_;
+  // The open nodes' entries. A node whose f went down has an entry for each
+  // f it had; only the entry of its present f counts while it is open.
+  std::vector<Entry> heap_;
+  size_t openCount_ = 0;
+};
+
+// A found way: the goal first, the next cell to enter last (the start cell
+// is not in it). The path owns the nodes of its search.
+class Path {
+ public:
+  explicit Path(PathNodeStore nodes) : nodes_(std::move(nodes)) {}
+  Path(const Path&) = delete;
+  Path& operator=(const Path&) = delete;
+
+  // The node (one of the path's own) becomes the last step.
+  void Push(PathNode* node) { steps_.push_back(node); }
+  void Reserve(size_t steps) { steps_.reserve(steps); }
+  bool IsEmpty() const { return steps_.empty(); }
+  // The goal, or null when no step is left.
+  PathNode* GetGoal() const { return steps_.empty() ? nullptr : steps_.front(); }
+  // Drops the goal when there is one.
+  void RemoveFirst();
+  // Takes off and returns the next cell to enter (still owned by the path),
+  // or null.
+  PathNode* PopNextStep();
+  size_t StepCount() const { return steps_.size(); }
+  // The steps left, goal first.
+  const std::vector<PathNode*>& Steps() const { return steps_; }
+
+ private:
+  PathNodeStore nodes_;
+  std::vector<PathNode*> steps_;
+};
+
+// Whether a search may end near a goal it cannot enter: kAcceptNearGoal
+// walks toward the nearest free cell around it (and lets a four-direction
+// search stop next to the goal in its row or column); kReachGoal walks to
+// the nearest enterable cell found from the goal back toward the start.
+enum class GoalMode : uint8_t { kReachGoal, kAcceptNearGoal };
+// The neighbours a search steps to: the first four directions (up, left,
+// right, down) or all eight.
+enum class StepDirections : uint8_t { kFour = 4, kEight = 8 };
+
+// Prepares the path finder at start-up: no map, no node sets.
+void InitPathFinder();
+// Destroys both node sets and forgets the map (shutdown, and a map going).
+void FreePathFinder();
+
+// A way from (fromX, fromY) to (toX, toY) over the map's cells within
+// costLimit steps, or null: the start is the goal, the goal is off the map,
+// no way is found, the replacement goal is the start, or a search is already
+// running. The mover counts only when its collision radius is above 0.
+std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                               int32_t costLimit, GoalMode goalMode, StepDirections directions,
+                               const MapSprite* mover);
