@@ -164,7 +164,9 @@ int32_t MapLocation::Enter() {
     int32_t x = 0;
     int32_t y = 0;
     if (player != nullptr) player->GetTilePosition(x, y);
-    const Arrival arrival = ArrivalCell(gMapExitEdge, x, y, map->width, map->height);
+    Arrival arrival = ArrivalCell(gMapExitEdge, x, y, map->width, map->height);
+    // A party that walked in over an edge takes the nearest free cell.
+    if (gMapExitEdge != kNoEdge) map->FindNearestFreeCell(&arrival.x, &arrival.y, nullptr);
     gMapExitEdge = kNoEdge;
     map->AttachPlayer();
     SelectPicturePool(gGamePicturePool);

@@ -112,7 +112,7 @@ class MapLocationTest : public ::testing::Test {
     MapSpec spec;
     spec.width = 8;
     spec.height = 6;
-    spec.cells = {{1, "", 48}};
+    spec.cells = {{1, "", 47}};
     spec.levels.emplace_back();
     return BuildMapBytes(spec);
   }
@@ -157,6 +157,26 @@ TEST_F(MapLocationTest, EnterLoadsOnceAndShowsAnActiveMapAgain) {
   field->Leave();
   EXPECT_EQ(gCurrentMap, nullptr);
   EXPECT_FALSE(field->IsActive());
+}
+
+TEST_F(MapLocationTest, ArrivingOverAnEdgeOntoABlockedCellTakesAFreeOne) {
+  MapSpec spec;
+  spec.width = 8;
+  spec.height = 6;
+  // Cell (3, 4), where the party lands coming in over the top, is blocked.
+  spec.cells = {{1, "", 21}, {0, "", 0}, {1, "", 24}};  // stored column by column
+  spec.levels.emplace_back();
+  MapLocation* field = AddMap("Field", BuildMapBytes(spec));
+  gPlayer->SetTilePosition(3, 0);
+  gMapExitEdge = 0;
+  ASSERT_EQ(field->Enter(), 0);
+  int32_t x = 0, y = 0;
+  gPlayer->GetTilePosition(x, y);
+  ASSERT_FALSE(field->GetMap()->IsCellWalkable(3, 4));
+  EXPECT_FALSE(x == 3 && y == 4);
+  EXPECT_TRUE(field->GetMap()->IsCellWalkable(x, y));
+  EXPECT_EQ(gPlayer->GetFacing(), 1);
+  EXPECT_EQ(gMapExitEdge, 4);
 }
 
 TEST_F(MapLocationTest, AMissingOrDamagedMapBalancesWhatEnterTook) {

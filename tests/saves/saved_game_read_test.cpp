@@ -198,7 +198,7 @@ TEST_F(SavedGameReadTest, TheLoadedPlayerTakesItsSpriteOnTheMapShown) {
   MapSpec spec;
   spec.width = 8;
   spec.height = 6;
-  spec.cells = {{1, "", 48}};
+  spec.cells = {{1, "", 47}};
   spec.levels.emplace_back();
   auto stream = MemoryStreamOf(BuildMapBytes(spec));
   stream->PushPathPart("Field.zma");
