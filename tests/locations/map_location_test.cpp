@@ -27,7 +27,7 @@
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/locations/map_location_records.h"
 #include "tests/fixtures/test_paths.h"
-#include "tests/fixtures/world_builder.h"
+#include "tests/fixtures/small_map.h"
 #include "world/map.h"
 #include "world/map_file.h"
 
@@ -108,14 +108,7 @@ class MapLocationTest : public ::testing::Test {
     }
     return static_cast<MapLocation*>(FindLocationByName(name));
   }
-  static std::string GoodMap() {
-    MapSpec spec;
-    spec.width = 8;
-    spec.height = 6;
-    spec.cells = {{1, "", 47}};
-    spec.levels.emplace_back();
-    return BuildMapBytes(spec);
-  }
+  static std::string GoodMap() { return SmallMapBytes(8, 6); }
   std::string LogText() const { return FindGlobalVariable("Log")->value; }
   // What every way out of Enter must give back.
   void ExpectBalanced(size_t pools) {
@@ -160,13 +153,8 @@ TEST_F(MapLocationTest, EnterLoadsOnceAndShowsAnActiveMapAgain) {
 }
 
 TEST_F(MapLocationTest, ArrivingOverAnEdgeOntoABlockedCellTakesAFreeOne) {
-  MapSpec spec;
-  spec.width = 8;
-  spec.height = 6;
   // Cell (3, 4), where the party lands coming in over the top, is blocked.
-  spec.cells = {{1, "", 21}, {0, "", 0}, {1, "", 24}};  // stored column by column
-  spec.levels.emplace_back();
-  MapLocation* field = AddMap("Field", BuildMapBytes(spec));
+  MapLocation* field = AddMap("Field", SmallMapBytes(8, 6, 3, 4));
   gPlayer->SetTilePosition(3, 0);
   gMapExitEdge = 0;
   ASSERT_EQ(field->Enter(), 0);

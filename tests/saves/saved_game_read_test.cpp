@@ -22,7 +22,7 @@
 #include "tests/saves/saves_test_support.h"
 #include "presentation/graphics/picture_pool.h"
 #include "tests/fixtures/data_stream_fixtures.h"
-#include "tests/fixtures/world_builder.h"
+#include "tests/fixtures/small_map.h"
 #include "world/explored_area.h"
 #include "world/map.h"
 #include "world/image_slot.h"
@@ -195,12 +195,7 @@ TEST_F(SavedGameReadTest, TheLoadedPlayerTakesItsSpriteOnTheMapShown) {
   PicturePool* pool = CreatePicturePool(kPicturePoolKindGame);
   SelectPicturePool(pool);
   SetMapLoadingFrame([] { return 0; });
-  MapSpec spec;
-  spec.width = 8;
-  spec.height = 6;
-  spec.cells = {{1, "", 47}};
-  spec.levels.emplace_back();
-  auto stream = MemoryStreamOf(BuildMapBytes(spec));
+  auto stream = MemoryStreamOf(SmallMapBytes(8, 6));
   stream->PushPathPart("Field.zma");
   auto map = std::make_unique<Map>(*stream);
   ASSERT_EQ(map->Read(*stream), 0);
