@@ -228,9 +228,11 @@ TEST_F(MapCharactersTest, AttachingGivesThePlayerASpriteOnItsCell) {
 
   // Again, with a plain picture while the map loads: the same sprite, reset,
   // named but not loaded until the preload, and no longer solid.
+  // (A new picture name attaches the player at once on the map shown: the
+  // loading starts first, so that it is deferred too.)
+  map->BeginLoading();
   SetPlayerPictureName("hero.bmp");
   p.SetTilePosition(0, 0);
-  map->BeginLoading();
   map->AttachPlayer();
   EXPECT_EQ(p.GetSprite(), sprite);
   EXPECT_FALSE(sprite->IsAnimated());
