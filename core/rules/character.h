@@ -217,6 +217,21 @@ class Character : public ScenarioRecord, public Retirable {
   static constexpr uint32_t kStateFrozen = 1;
   static constexpr uint32_t kStateBlocking = 2;
 
+  // Walking one cell at a time on the current map (character_moves.cpp).
+  // Column 0, row 0 and cells beyond the map are never entered; a
+  // four-direction sprite never moves diagonally.
+  void MoveToTile(int32_t x, int32_t y);
+  // The cell joins occupiedCells and stops being walkable.
+  void OccupyTile(int32_t x, int32_t y);
+  // Every occupied cell but the own one becomes walkable again.
+  void FreeOccupiedTiles();
+  // Greedy steps around obstacles toward a cell; true when the character
+  // then stands next to it.
+  bool StepTowardDirect(int32_t x, int32_t y, int32_t maxSteps);
+  bool IsFrozen() const { return (stateFlags & kStateFrozen) != 0; }
+  // A sprite whose current animation has mode 3 moves in four directions.
+  bool IsFourDirectional() const;
+
   // Fields, in the order of the record.
   uint8_t inEncounter = 0;
   std::string definitionName;
