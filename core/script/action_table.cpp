@@ -3,6 +3,7 @@
 #include "core/app/engine_commands.h"
 #include "core/rules/player_actions.h"
 #include "core/script/action_handlers.h"
+#include "core/script/dialog_actions.h"
 #include "core/script/map_view_action.h"
 #include "core/script/media_actions.h"
 #include "core/script/place_actions.h"
@@ -15,13 +16,13 @@ namespace {
 // ends with a blank. Rows without a handler belong to parts of the engine
 // that fill them when they are made.
 ActionRow gActionRows[kActionRowCount] = {
-    {"D", 10, nullptr},                        // 0 dialog
+    {"D", 10, DoDialogAction},                 // 0
     {"Co", 5, DoConditionAction},              // 1
     {"Ca", 1, DoCallAction},                   // 2
     {"End", 0, DoEndAction},                   // 3
     {"Change G", 3, DoChangeGlobalAction},     // 4
     {"Te", 3, DoTeleportAction},               // 5
-    {"As", 7, nullptr},                        // 6 question
+    {"As", 7, DoAskAction},                    // 6
     {"A", 3, DoAttributeAction},               // 7
     {"I", 2, DoItemsAction},                   // 8
     {"Launch I", 10, nullptr},                 // 9 drop items

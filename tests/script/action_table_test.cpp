@@ -69,7 +69,6 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
   } waiting[] = {
       {"Launch I", "map play"},     {"Map P", "map play"},
       {"N", "map play"},
-      {"D", "game screens"},        {"As", "game screens"},
   };
   std::vector<bool> listed(kActionRowCount, false);
   for (const auto& row : waiting) {
