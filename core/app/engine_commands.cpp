@@ -28,6 +28,8 @@ bool NeedsGame(int32_t code) {
     case kEngineEndGame:
     case kEngineFreezePlayer:
     case kEngineReleasePlayer:
+    case kEngineFreezeCharacters:
+    case kEngineReleaseCharacters:
       return true;
     default:
       return false;
@@ -115,6 +117,12 @@ void RunEngineCommand(int32_t code) {
       break;
     case kEngineFullscreenOff:
       SetFullscreenPreference(false);
+      break;
+    case kEngineFreezeCharacters:
+      if (gCurrentMap != nullptr) gCurrentMap->SetAllCharactersFrozen(FreezeChange::kFreeze);
+      break;
+    case kEngineReleaseCharacters:
+      if (gCurrentMap != nullptr) gCurrentMap->SetAllCharactersFrozen(FreezeChange::kThaw);
       break;
     default:
       break;

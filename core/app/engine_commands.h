@@ -1,7 +1,7 @@
 #pragma once
 // The engine-command action ("Eng"): the scenario's events ask the engine to
-// save, open, start, end or quit a game, pause, freeze the player and switch
-// full screen, by a command code in p0.
+// save, open, start, end or quit a game, pause, freeze the player or the
+// map's characters, and switch full screen, by a command code in p0.
 #include <cstdint>
 
 class EventAction;
@@ -23,6 +23,8 @@ enum EngineCommand : int32_t {
   kEngineReleasePlayer = 14,
   kEngineFullscreenOn = 15,
   kEngineFullscreenOff = 16,
+  kEngineFreezeCharacters = 18,
+  kEngineReleaseCharacters = 19,
 };
 
 void RunEngineCommand(int32_t code);

@@ -10,8 +10,8 @@
 //
 // Entering, leaving, stepping and drawing are the kinds' own. Enter makes
 // the place shown or runs it (0 on success): a picture location or a shop
-// becomes current, an event location never does; until maps can be shown, a
-// map location's Enter fails (1) and shows nothing.
+// becomes current, an event location never does; a map location whose map
+// cannot be opened fails (1) and changes nothing.
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -28,6 +28,7 @@
 #include "presentation/graphics/scene.h"
 #include "presentation/window/game_window.h"
 #include "world/explored_area.h"
+#include "world/map.h"
 
 std::string gLastSavedGamePath;
 uint32_t gSavedImageLimit = static_cast<uint32_t>(MovableBlock::kMaxUncompressedSize);
@@ -125,6 +126,20 @@ void Commit(StagedGame& stage, const std::string& path) {
   ResetInput();
 }
 
+// On a map the loaded player takes the nearest free cell to the saved one
+// (its own sprite is no obstacle).
+void PlaceOnFreeCell() {
+  Character* player = GetPlayerCharacter();
+  if (gCurrentMap == nullptr || player == nullptr) return;
+  int32_t x = 0;
+  int32_t y = 0;
+  player->GetTilePosition(x, y);
+  gCurrentMap->FindNearestFreeCell(&x, &y, player->GetSprite());
+  player->SetTilePosition(x, y);
+  gCurrentMap->SnapPlayerSprite();
+  gCurrentMap->CenterViewOnPlayer();
+}
+
 void FinishLoad() {
   if (Scene* scene = GetMainScene()) scene->InvalidateAllLayers();
   ResetInput();
@@ -145,6 +160,7 @@ LoadResult LoadStage(StagedGame& stage, ImageReadResult read, const std::string&
     // The oldest games ran their hook before going back to their place.
     CallEventName("OpenGameExit");
     ReturnToPreviousLocation();
+    PlaceOnFreeCell();
   } else if (!ReturnToPreviousLocation()) {
     ShowAlert(kDamagedMessage, GetGameTitle());
     SetGameInProgress(true);
@@ -152,6 +168,7 @@ LoadResult LoadStage(StagedGame& stage, ImageReadResult read, const std::string&
     result = LoadResult::kNoReturn;
   } else {
     CallEventName("OpenGameExit");
+    PlaceOnFreeCell();
   }
   FinishLoad();
   return result;

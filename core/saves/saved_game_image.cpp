@@ -333,17 +333,8 @@ void ReadVariables(ImageReader& in, StagedGame& stage) {
   }
 }
 
-// The explored areas are read by their own reader, which fills the global:
-// the running game's are set aside meanwhile and put back, so that the stage
-// holds the saved ones and the game is untouched.
 void ReadStagedAreas(ImageReader& in, StagedGame& stage) {
-  if (in.Damaged()) return;
-  std::map<std::string, std::unique_ptr<ExploredArea>> running = std::move(gExploredAreas);
-  gExploredAreas.clear();
-  const bool read = ReadExploredAreas(in.Stream());
-  stage.exploredAreas = std::move(gExploredAreas);
-  gExploredAreas = std::move(running);
-  if (!read) in.MarkDamaged();
+  if (!in.Damaged() && !ReadExploredAreas(in.Stream(), stage.exploredAreas)) in.MarkDamaged();
 }
 
 void ReadStagedStack(ImageReader& in, StagedGame& stage) {

@@ -31,7 +31,7 @@ struct StagedGame {
   std::vector<std::string> missingPlugins;
   std::vector<std::pair<std::string, std::string>> variables;
   std::vector<LocationReturn> locationStack;
-  std::map<std::string, std::unique_ptr<ExploredArea>> exploredAreas;
+  ExploredAreaMap exploredAreas;
 };
 
 // How reading an image ended.

@@ -4,6 +4,7 @@
 #include "core/rules/player_actions.h"
 #include "core/script/action_handlers.h"
 #include "core/script/dialog_actions.h"
+#include "core/script/map_view_action.h"
 #include "core/script/media_actions.h"
 #include "core/script/place_actions.h"
 
@@ -47,7 +48,7 @@ ActionRow gActionRows[kActionRowCount] = {
     {"Sp", 2, DoSpellAction},                  // 29
     {"St", 10, DoSpritesAction},               // 30
     {"N", 10, nullptr},                        // 31 characters
-    {"M", 10, nullptr},                        // 32 map view
+    {"M", 10, DoMapViewAction},                // 32
     {"S", 10, DoMusicVolumeAction},            // 33
     {"U", 10, DoControlSwitchesAction},        // 34
     {"T", 10, DoJournalAction},                // 35

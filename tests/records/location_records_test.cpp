@@ -194,7 +194,7 @@ TEST_F(LocationRecordsTest, TheFactoryOverEveryKind) {
   }
 }
 
-TEST_F(LocationRecordsTest, UntilMapsCanBeShownAMapEnterFailsAndLeaveClears) {
+TEST_F(LocationRecordsTest, AMapWithoutItsFileFailsToEnterAndLeaveClears) {
   kqtest::LocationSpec spec;
   for (const int16_t kind : {int16_t{10}}) {
     spec.kind = kind;

@@ -15,10 +15,19 @@
 #include "core/saves/player_picture.h"
 #include "core/saves/saved_game.h"
 #include "core/saves/saved_game_format.h"
+#include "core/data/scenario_paths.h"
 #include "core/script/global_variables.h"
+#include "core/script/retire_list.h"
 #include "host/host_message_box.h"
 #include "tests/saves/saves_test_support.h"
+#include "presentation/graphics/picture_pool.h"
+#include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/small_map.h"
 #include "world/explored_area.h"
+#include "world/map.h"
+#include "world/image_slot.h"
+#include "world/map_file.h"
+#include "world/map_sprite.h"
 
 namespace kqtest {
 namespace {
@@ -180,6 +189,30 @@ TEST_F(SavedGameReadTest, Version12And13LoadEveryField) {
     EXPECT_EQ(HookLog(), "OpenGameExit;");
     EXPECT_TRUE(host::AskedMessageBoxes().empty());
   }
+}
+
+TEST_F(SavedGameReadTest, TheLoadedPlayerTakesItsSpriteOnTheMapShown) {
+  PicturePool* pool = CreatePicturePool(kPicturePoolKindGame);
+  SelectPicturePool(pool);
+  SetMapLoadingFrame([] { return 0; });
+  auto stream = MemoryStreamOf(SmallMapBytes(8, 6));
+  stream->PushPathPart("Field.zma");
+  auto map = std::make_unique<Map>(*stream);
+  ASSERT_EQ(map->Read(*stream), 0);
+  StartRunningGame();
+  map->AttachPlayer();
+  const Character* old = gPlayer;
+  ASSERT_NE(old->GetSprite(), nullptr);
+  ASSERT_EQ(Open(V12File()), LoadResult::kLoaded);
+  // The new player is the player before the map gives it a sprite.
+  ASSERT_NE(gPlayer, old);
+  ASSERT_NE(gPlayer->GetSprite(), nullptr);
+  EXPECT_EQ(gPlayer->GetSprite()->GetImageSlot()->GetPath(), GetPicturePath("hero"));
+  DeletePlayer();
+  DrainRetired();
+  map.reset();
+  SetMapLoadingFrame(nullptr);
+  DeletePicturePool(pool);
 }
 
 TEST_F(SavedGameReadTest, ToleratedVariationsStillLoad) {

@@ -68,7 +68,6 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
     const char* owner;
   } waiting[] = {
       {"N", "map play"},
-      {"M", "locations and saves"},
   };
   std::vector<bool> listed(kActionRowCount, false);
   for (const auto& row : waiting) {
