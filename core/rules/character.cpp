@@ -16,6 +16,7 @@
 #include "core/records/value_bonuses.h"
 #include "presentation/graphics/layer.h"
 #include "presentation/graphics/pixel_buffer.h"
+#include "presentation/graphics/scene.h"
 #include "world/map_sprite.h"
 
 Character* gPlayer = nullptr;
@@ -77,8 +78,14 @@ void FreeAttached(AttachedPicture*& picture) {
 }  // namespace
 
 AttachedPicture::~AttachedPicture() {
-  // Removing the sprite dirties the layer's place on the screen.
-  if (shown != 0 && layer != nullptr) layer->RemoveSprite(spritePosition);
+  // Removing the sprite dirties the layer's place on the screen; a layer the
+  // scene no longer holds (its map went first) is not touched.
+  if (shown != 0 && layer != nullptr && gSceneInstance != nullptr) {
+    const auto& layers = gSceneInstance->GetLayers();
+    const bool alive = std::any_of(layers.begin(), layers.end(),
+                                   [this](const std::unique_ptr<Layer>& l) { return l.get() == layer; });
+    if (alive) layer->RemoveSprite(spritePosition);
+  }
   if (ownsPicture != 0) delete picture;
 }
 

@@ -20,6 +20,8 @@
 #include "presentation/graphics/int_rect.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/pixel_ops.h"
+#include "world/animation_def.h"
+#include "world/image_slot.h"
 #include "world/map.h"
 #include "world/map_sprite.h"
 
@@ -33,6 +35,9 @@ enum DamageKind : int32_t {
   kDamageChemical = 5,
   kDamageCritical = 6,
 };
+
+// What a weapon does at the point it attacks.
+enum AttackKind : int32_t { kAttackProjectile = 0, kAttackCloseHit = 1, kAttackImmediate = 2 };
 
 constexpr int32_t kHealthBarWidth = 37;
 constexpr int32_t kHealthBarHeight = 7;
@@ -111,10 +116,42 @@ void Character::AttackAt(int32_t x, int32_t y) {
   // Without a weapon there is nothing to shoot or strike with.
   if (weapon == nullptr) return;
   if (!weapon->FireTriggerByIndex(1) || !goesOn()) return;
-  static_cast<void>(damage);
-  // What the weapon's attack kind does at the point (a projectile, a close
-  // hit or immediate damage) needs the weapon's projectile picture and the
-  // map's search for the character at the point.
+  weapon = worn[kItemWeapon];
+  if (weapon == nullptr) return;
+  switch (weapon->GetAttackKind()) {
+    case kAttackProjectile: {
+      ProjectileHit hit;
+      hit.kind = 1;
+      hit.shooter = this;
+      hit.damage = Cut16(damage);
+      hit.damageKind = weapon->damageKind;
+      map->LaunchProjectileAt(weapon->GetProjectileImage(), sx, sy, x, y, weapon->projectileSpeed, weapon->range, hit);
+      break;
+    }
+    case kAttackCloseHit: {
+      ImageSlot* picture = weapon->GetProjectileImage();
+      if (picture == nullptr) return;
+      const AnimationDef* def = picture->GetAnimation();
+      const int32_t margin = def != nullptr ? def->collisionRadius : map->cellWidth;
+      Character* victim = map->FindCharacterAtPoint(x, y, margin, side, SideMatch::kOtherSide);
+      if (victim == nullptr) {
+        map->PlayEffect(picture, x, y, 5);
+        break;
+      }
+      if (victim->sprite != nullptr) {
+        map->PlayEffect(picture, TruncateToInt(victim->sprite->drawnX), TruncateToInt(victim->sprite->drawnY), 5);
+      }
+      ResolveCloseHit(victim);
+      break;
+    }
+    case kAttackImmediate:
+      if (Character* victim = map->FindCharacterAtPoint(x, y, map->cellWidth, side, SideMatch::kOtherSide)) {
+        victim->TakeDamage(damage, weapon->damageKind, tileX, tileY, false, true);
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 void Character::AttackTile(int32_t x, int32_t y) {

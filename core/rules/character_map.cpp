@@ -90,6 +90,7 @@ void Character::BecomeCorpse(CorpsePicture corpse) {
   inEncounter = 0;
   Map* map = gCurrentMap;
   if (map == nullptr) return;
+  map->MoveCharacterToDead(this);
   if (sprite != nullptr) {
     map->RemoveFromSolidList(sprite);
     if (corpse == CorpsePicture::kFading) corpsePicture = LeaveFadingPicture(*map, *sprite);

@@ -14,6 +14,7 @@
 #include "core/rules/spell_queue.h"
 #include "core/script/actual_position.h"
 #include "core/script/event_numbers.h"
+#include "world/map.h"
 #include "world/map_sprite.h"
 
 std::vector<Spell*> gQueuedSpells;
@@ -37,11 +38,74 @@ void RunSpellEvent(const Character& c, const Spell& spell, int32_t slot) {
   spell.RunEvent(slot);
 }
 
-// The effect of a spell reaching one character. A projectile and the picture
-// at the target need the current map's effects, which the map adds; without
-// a map a projectile reaches nobody.
-void Reach(Spell& spell, Character& who) {
-  if (spell.effectKind == kShowPicture || spell.effectKind == kShowNothing) who.AddSpellEffect(&spell);
+// The effect of a spell reaching one character: a projectile from the
+// caster's cell to the character's, which gives the effect where it hits;
+// the spell's picture at the character's sprite and the effect; or the
+// effect alone. Without a map a projectile reaches nobody.
+void Reach(Spell& spell, Character& caster, Character& who) {
+  Map* map = gCurrentMap;
+  switch (spell.effectKind) {
+    case kShowProjectile:
+      if (map != nullptr) {
+        ProjectileHit hit;
+        hit.kind = 2;
+        hit.shooter = &caster;
+        hit.spell = &spell;
+        map->LaunchProjectile(spell.GetImage(), caster.tileX, caster.tileY, who.tileX, who.tileY, spell.projectileSpeed,
+                              spell.rangeMax, hit);
+      }
+      break;
+    case kShowPicture:
+      if (map != nullptr && who.sprite != nullptr) {
+        map->PlayEffect(spell.GetImage(), TruncateToInt(who.sprite->drawnX), TruncateToInt(who.sprite->drawnY), 5);
+      }
+      who.AddSpellEffect(&spell);
+      break;
+    case kShowNothing:
+      who.AddSpellEffect(&spell);
+      break;
+    default:
+      break;
+  }
+}
+
+// Allies share the sign of their sides (the neutral side 0 counts with the
+// positive ones); characters of side 0 are never reached.
+bool InGroup(const Character& caster, const Character& other, int16_t targetKind) {
+  if (other.side == 0) return false;
+  const bool ally = (caster.side < 0) == (other.side < 0);
+  return targetKind == kTargetAllies ? ally : !ally;
+}
+
+// Every character of the current map in the spell's group whose distance
+// lies in the band is reached once. A death on the way (the dead list grew)
+// starts the walk again from the first, the marks skipping those already
+// handled. True when someone was reached.
+bool ReachBand(Character& caster, Spell& spell, const RulePlace& place) {
+  Map* map = gCurrentMap;
+  if (map == nullptr) return false;
+  for (Character* c : map->characters) c->spellMark = 0;
+  size_t deadSeen = map->deadCharacters.size();
+  bool reached = false;
+  size_t i = 0;
+  while (i < map->characters.size()) {
+    Character* other = map->characters[i++];
+    if (other->spellMark != 0) continue;
+    other->spellMark = 1;
+    if (InGroup(caster, *other, spell.targetKind)) {
+      const int32_t d = caster.DistanceTo(*other);
+      if (d >= spell.rangeMin && d <= spell.rangeMax) {
+        Reach(spell, caster, *other);
+        reached = true;
+        if (!MayGoOn(caster, place)) return reached;
+      }
+    }
+    if (map->deadCharacters.size() != deadSeen) {
+      deadSeen = map->deadCharacters.size();
+      i = 0;
+    }
+  }
+  return reached;
 }
 
 }  // namespace
@@ -56,8 +120,13 @@ bool SpellEffect::Apply(Character& character, int32_t& amount) {
     amount = character.TakeDamage(roll, own->damageKind, 0, 0, false, true);
     own->RunEvent(kSpellEventApplied);
   } else if (own->repeatsEachTurn != 0) {
-    // With showEachTurn the spell's picture plays at the sprite through the
-    // map's effects first; without a map nothing is shown.
+    // The spell's picture plays at the sprite each turn when asked; without
+    // a map nothing is shown.
+    if (own->showEachTurn != 0 && own->effectKind != kShowNothing && gCurrentMap != nullptr &&
+        character.sprite != nullptr) {
+      gCurrentMap->PlayEffect(own->GetImage(), TruncateToInt(character.sprite->drawnX),
+                              TruncateToInt(character.sprite->drawnY), 5);
+    }
     const int32_t roll = RandomInRange(own->amountMin, own->amountMax);
     amount = character.TakeDamage(roll, own->damageKind, 0, 0, false, false);
     own->RunEvent(kSpellEventApplied);
@@ -89,19 +158,23 @@ void Character::CastSpell(Spell* spell, Character* targetCharacter, bool runEven
         SetFacing(FacingToward(tileX, tileY, targetCharacter->tileX, targetCharacter->tileY),
                   FacingTurn::kTurnSprite);
       }
-      Reach(*spell, *targetCharacter);
+      Reach(*spell, *this, *targetCharacter);
       reached = true;
       break;
     }
     case kTargetCaster:
-      Reach(*spell, *this);
+      Reach(*spell, *this, *this);
       reached = true;
       break;
     case kTargetAllies:
     case kTargetEnemies:
-      // Only the current map's characters can be reached; without a map
-      // nobody is.
-      if (runEvents) ShowFloatingText(spell->targetKind == kTargetAllies ? "No ally in range!" : "No enemy in range!", 4);
+      // Only the current map's characters can be reached (never the
+      // player); without a map nobody is.
+      reached = ReachBand(*this, *spell, place);
+      if (!MayGoOn(*this, place)) return;
+      if (!reached && runEvents) {
+        ShowFloatingText(spell->targetKind == kTargetAllies ? "No ally in range!" : "No enemy in range!", 4);
+      }
       break;
     default:
       break;

@@ -232,6 +232,22 @@ TEST_F(CharacterMapTest, ACharacterFreesItsSpriteAndTheMapForgetsIt) {
   EXPECT_EQ(map->cameraTarget, nullptr);
 }
 
+// A bar still shown when its map (and the map's layers) went first is freed
+// without touching the gone layer (ASan).
+TEST_F(CharacterMapTest, AShownBarOutlivingItsLayerIsFreedSafely) {
+  Character c;
+  c.stamina = 3;
+  c.SetTarget(&c);
+  Layer* top = gSceneInstance->GetLayer(map->topLayer);
+  top->SetSourcePicture(c.healthBar->picture);
+  top->AddSprite(&c.healthBar->spritePosition, 0, 0);
+  c.healthBar->layer = top;
+  c.healthBar->shown = 1;
+  map.reset();
+  c.ClearTarget();
+  EXPECT_EQ(c.healthBar, nullptr);
+}
+
 TEST_F(CharacterMapTest, CastingShowsOnTheCastersSprite) {
   Spell* self = AddSpell("Calm", MapSpell(1, 2, 0, 2, 0, 0));
   Spell* area = AddSpell("Storm", MapSpell(1, 2, 2, 2, 0, 5));
