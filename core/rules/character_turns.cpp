@@ -326,10 +326,9 @@ void Character::Die() {
     return;
   }
   const RulePlace place = NoteRulePlace();
+  // The corpse leaves the living list, so no later hit processes this death
+  // again.
   BecomeCorpse(CorpsePicture::kFading);
-  // Off the living list whatever the corpse did, so that no later hit
-  // processes this death again.
-  map->MoveCharacterToDead(this);
   if (kDeathSlot < events.size() && events[kDeathSlot] != nullptr) {
     PushActualPosition(tileX, tileY);
     RunEventCopy(events[kDeathSlot]);
