@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/records/scenario_record.h"
@@ -216,6 +217,37 @@ class Map : public ScenarioRecord, public Retirable {
   std::vector<MapItem*> items;
   // ---- end of the items ----
 
+  // ---- The frame's play ----
+  // The frame's play (map_update.cpp, encounter.cpp, player_control.cpp,
+  // map_pick_up.cpp). Every step that can run an event, an attack or a
+  // sprite frame is followed by the stop check (MapGoesOn): once the place
+  // has gone nothing of the map is touched.
+  void Update();
+  void UpdateCharacterBehaviour();
+  void RunCombatTurns(uint32_t now);
+  void TickCharacterSprites();
+  void TickEffects();
+  void TickAnimatedSprites();
+  void UpdateDistancesToPlayer();
+  void CheckEncounterStart();
+  // One encounter turn; the death of a non-player character calls it too.
+  void UpdateEncounter();
+  void EndEncounter();
+  // The player is down or no character of the map stands.
+  bool IsFightOver() const;
+  // One step of the player toward a facing (1 to 8).
+  void StepPlayer(int32_t facing);
+  // Keyboard control; false when no direction key is down.
+  bool HandlePlayerKeys();
+  // Mouse control; true while the left button is held.
+  bool HandlePlayerMouse();
+  void FollowPlayerPath();
+  // Takes or opens an item lying on the map; null does nothing.
+  void PickUpItem(MapItem* item);
+  // A text rising 100 pixels at 2 a frame in the top layer, in a scene font.
+  void ShowRisingText(int32_t x, int32_t y, std::string_view text, int32_t fontIndex);
+  // ---- end of the play ----
+
   std::array<std::string, 4> edgeExits;
   LayerRef groundLayer;
   LayerRef topLayer;
@@ -346,6 +378,10 @@ class Map : public ScenarioRecord, public Retirable {
   void CorpseAll(CorpsePicture picture);
   void CorpseNamed(const std::string& name, CorpsePicture picture);
 };
+
+// Adds the time since the current map's last update to every character's
+// lastActionTime, after the game was held for a while.
+void ShiftCharacterTimers();
 
 // The player's sprite, or null while no player is on the map.
 MapSprite* PlayerSprite();

@@ -18,6 +18,7 @@
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
 #include "world/map_sprite.h"
+#include "world/path_finder.h"
 
 Character* gPlayer = nullptr;
 
@@ -109,6 +110,8 @@ Character::Character(const NpcDefinition& definition) {
 }
 
 Character::~Character() {
+  delete path;
+  path = nullptr;
   FreeAttached(ringPicture);
   inventory.clear();
   journal.clear();

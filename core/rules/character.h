@@ -233,6 +233,27 @@ class Character : public ScenarioRecord, public Retirable {
   bool IsFrozen() const { return (stateFlags & kStateFrozen) != 0; }
   // A sprite whose current animation has mode 3 moves in four directions.
   bool IsFourDirectional() const;
+  // The path to follow; the old one goes, null drops it.
+  void SetPath(std::unique_ptr<Path> newPath);
+
+  // Non-player behaviour outside encounters (character_ai.cpp): the tick
+  // at the map update's time, and the walks it makes.
+  void UpdateAI(uint32_t now);
+  // One walking action toward a cell (greedy near and far, by path in
+  // between); true when the character then stands next to the cell.
+  bool WalkTowardTile(int32_t x, int32_t y, int32_t budget);
+  void Wander();
+  // False when its event retired the character or moved the party.
+  bool FollowPlayer();
+
+  // Non-player combat turns and death (character_turns.cpp).
+  void TakeCombatTurn(uint32_t now);
+  void TakeAttackSpellTurn();
+  void TakeSupportSpellTurn();
+  void CastSpellAsNpc(Spell* spell);
+  void AttackTarget();
+  // The death of a non-player character of the current map, processed once.
+  void Die();
 
   // Fields, in the order of the record.
   uint8_t inEncounter = 0;
@@ -351,6 +372,11 @@ class Character : public ScenarioRecord, public Retirable {
 
  private:
   void InitEmpty();
+  enum class SpellTurnKind : uint8_t { kAttack, kSupport };
+  void TakeSpellTurn(SpellTurnKind kind);
+  void StepAwayFromTarget();
+  // One attack and five steps of the allowance.
+  void SpendAttack();
   // Deletes the sprite, first taking it out of the current map's lists that
   // point at it without owning it.
   void FreeSprite();

@@ -266,9 +266,13 @@ int32_t Character::TakeDamage(int32_t amount, int32_t kind, int32_t fromX, int32
       }
     }
   }
-  if (stamina > 0) UpdateHealthBar();
-  // A non-player character left without stamina dies through the map's
-  // play, which processes each death once.
+  // A non-player character left without stamina dies; Die processes each
+  // death once, so a hit on a corpse changes nothing.
+  if (stamina > 0) {
+    UpdateHealthBar();
+  } else if (!IsPlayer()) {
+    Die();
+  }
   PopActualPosition();
   return static_cast<int32_t>(d);
 }

@@ -10,6 +10,7 @@
 #include "core/rules/character.h"
 #include "world/map.h"
 #include "world/map_sprite.h"
+#include "world/path_finder.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ int64_t Chebyshev(int64_t dx, int64_t dy) { return std::max(std::llabs(dx), std:
 }  // namespace
 
 bool Character::IsFourDirectional() const { return sprite != nullptr && sprite->GetAnimationMode() == 3; }
+
+void Character::SetPath(std::unique_ptr<Path> newPath) {
+  delete path;
+  path = newPath.release();
+}
 
 void Character::OccupyTile(int32_t x, int32_t y) {
   occupiedCells.emplace_back(x, y);

@@ -28,6 +28,7 @@ void WalkingTest::TearDown() {
   for (auto& walker : walkers_) walker->sprite = nullptr;
   if (gPlayer != nullptr) gPlayer->sprite = nullptr;
   walkers_.clear();
+  DetachMapSprites();
   map.reset();
   sprites_.clear();
   RulesTest::TearDown();
@@ -38,7 +39,14 @@ void WalkingTest::TearDown() {
   SetPictureLoader(nullptr);
 }
 
+void WalkingTest::DetachMapSprites() {
+  if (map == nullptr) return;
+  for (Character* c : map->characters) c->sprite = nullptr;
+  for (Character* c : map->deadCharacters) c->sprite = nullptr;
+}
+
 Map& WalkingTest::MakeMap(const std::vector<std::string>& rows) {
+  DetachMapSprites();
   map = MakeGridMap(rows);
   return *map;
 }
@@ -62,6 +70,15 @@ Character& WalkingTest::Walker(int32_t x, int32_t y, Directions directions) {
   c.tileY = y;
   GiveSprite(c, directions);
   return c;
+}
+
+Character& WalkingTest::MapWalker(int32_t x, int32_t y, Directions directions) {
+  auto* c = new Character();
+  c->tileX = x;
+  c->tileY = y;
+  GiveSprite(*c, directions);
+  map->characters.push_back(c);
+  return *c;
 }
 
 void WalkingTest::Settle(Character& character) {

@@ -29,6 +29,8 @@ class WalkingTest : public RulesTest {
   // A character standing on (x, y) with a sprite at the cell's centre whose
   // current animation moves in the given directions; the test owns it.
   Character& Walker(int32_t x, int32_t y, Directions directions = Directions::kEight);
+  // The same, one of the map's living characters (the map owns it).
+  Character& MapWalker(int32_t x, int32_t y, Directions directions = Directions::kEight);
   // Gives a character (the player too) a sprite of its own at its cell.
   void GiveSprite(Character& character, Directions directions = Directions::kEight);
   // Ends every sprite motion as if the step's frames had played.
@@ -37,6 +39,8 @@ class WalkingTest : public RulesTest {
   std::unique_ptr<Map> map;
 
  private:
+  // The sprites belong to the test: the map's characters let go of theirs.
+  void DetachMapSprites();
   std::vector<std::unique_ptr<Character>> walkers_;
   std::vector<std::unique_ptr<MapSprite>> sprites_;
 };

@@ -1,0 +1,129 @@
+// The map's frame: the order of its steps, the stop after an event that
+// moves the party, the stepped events, the timers, and the encounter's
+// course.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/locations/location.h"
+#include "core/records/record_lists.h"
+#include "core/rules/rule_time.h"
+#include "core/script/global_variables.h"
+#include "presentation/graphics/pause_snapshot.h"
+#include "tests/world/map_play_support.h"
+#include "world/explored_area.h"
+#include "world/map_sprite.h"
+
+namespace kqtest {
+namespace {
+
+std::vector<std::string> Field(int32_t w, int32_t h) {
+  return std::vector<std::string>(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'));
+}
+
+using MapUpdateTest = MapPlayTest;
+
+TEST(ElapsedTime, IsTheSizeOfTheSignedDifference) {
+  EXPECT_EQ(ElapsedMilliseconds(1200, 0), 1200u);
+  EXPECT_EQ(ElapsedMilliseconds(0, 1200), 1200u);
+  EXPECT_EQ(ElapsedMilliseconds(0x000004AFu, 0xFFFFFFFFu), 1200u) << "across the wrap";
+  EXPECT_EQ(ElapsedMilliseconds(0x80000000u, 0), 0x80000000u);
+}
+
+TEST_F(MapUpdateTest, APausedFrameDoesNothing) {
+  MakeMap(Field(8, 8), 3, 3);
+  Character& npc = Npc(5, 5);
+  npc.behaviour = 0;
+  npc.wanderRadius = 3;
+  npc.SetHomeTile(5, 5);
+  SetGamePaused(true);
+  SetTestClock(200000);
+  map->Update();
+  SetGamePaused(false);
+  EXPECT_EQ(map->lastUpdateTime, 0u);
+  EXPECT_EQ(npc.lastActionTime, 0u);
+  EXPECT_EQ(npc.tileX, 5);
+}
+
+TEST_F(MapUpdateTest, TimersShiftByTheTimeSinceTheLastUpdate) {
+  MakeMap(Field(8, 8), 3, 3);
+  Character& a = Npc(5, 5);
+  a.lastActionTime = 10;
+  SetTestClock(100000);
+  map->lastUpdateTime = 99000;
+  ShiftCharacterTimers();
+  ShiftCharacterTimers();
+  EXPECT_EQ(a.lastActionTime, 2010u) << "twice without an update shifts twice";
+  EXPECT_EQ(map->lastUpdateTime, 99000u);
+  a.lastActionTime = 0xFFFFFF00u;
+  ShiftCharacterTimers();
+  EXPECT_EQ(a.lastActionTime, 0x000002E8u) << "the sum wraps";
+}
+
+// The event of the cell a step enters runs once, when the step ends, and
+// again at the next step onto a cell holding it; an event that may not run
+// during encounters is left out then and not run later either.
+TEST_F(MapUpdateTest, SteppedEventsRunOnceWhenTheStepEnds) {
+  MakeMap(Field(10, 6), 2, 2);
+  const Event* shared = LogEvent("shared");
+  map->cells[3][2].event = const_cast<Event*>(shared);
+  map->cells[4][2].event = const_cast<Event*>(shared);
+  map->StepPlayer(3);
+  map->Update();
+  EXPECT_TRUE(Log().empty()) << "half way";
+  EXPECT_EQ(map->steppedEvents, (std::vector<Event*>{const_cast<Event*>(shared)}));
+  map->Update();
+  EXPECT_EQ(Log(), (std::vector<std::string>{"shared"})) << "the step has ended";
+  map->Update();
+  EXPECT_TRUE(map->steppedEvents.empty()) << "emptied at the next update";
+  map->StepPlayer(3);
+  map->Update();
+  map->Update();
+  EXPECT_EQ(Log(), (std::vector<std::string>{"shared", "shared"}));
+
+  map->cells[5][2].event = const_cast<Event*>(LogEvent("calm"));
+  SetEncounterInProgress(true);
+  map->StepPlayer(3);
+  map->Update();
+  map->Update();
+  SetEncounterInProgress(false);
+  map->Update();
+  map->Update();
+  EXPECT_EQ(Log().size(), 2u) << "not during an encounter, nor later";
+}
+
+// An event that moves the party ends the frame where it ran: nothing after
+// it runs (the player's sprite is not ticked, no area is revealed).
+TEST_F(MapUpdateTest, AnEventThatMovesThePartyEndsTheFrame) {
+  enum Where { kBehaviour, kStepped };
+  for (Where where : {kBehaviour, kStepped}) {
+    MakeMap(Field(10, 8), 2, 2);
+    Character& npc = Npc(6, 5);
+    npc.baseEngageRange = -1;
+    npc.RecomputeValues();
+    npc.behaviour = 2;
+    npc.goalX = 7;
+    npc.goalY = 5;
+    npc.events = {nullptr, where == kBehaviour ? LeaveEvent("goal") : LogEvent("goal")};
+    map->cells[3][2].event = const_cast<Event*>(where == kStepped ? LeaveEvent("cell") : LogEvent("cell"));
+    map->StepPlayer(3);
+    gExploredAreas.clear();
+    ClearLog();
+    map->Update();
+    if (where == kBehaviour) {
+      EXPECT_EQ(Log(), (std::vector<std::string>{"goal"}));
+      EXPECT_EQ(Player().sprite->remainingX, 32.0f) << "the player's sprite was not ticked";
+    } else {
+      EXPECT_EQ(Log(), (std::vector<std::string>{"goal"}));
+      gExploredAreas.clear();
+      map->Update();
+      EXPECT_EQ(Log(), (std::vector<std::string>{"goal", "cell"}));
+    }
+    EXPECT_TRUE(gExploredAreas.empty()) << where << ": nothing revealed after the party left";
+    SetCurrentLocation(FindLocationByName("Here"));
+  }
+}
+
+}  // namespace
+}  // namespace kqtest
