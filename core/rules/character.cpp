@@ -18,6 +18,7 @@
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
 #include "world/map_sprite.h"
+#include "world/path_finder.h"
 
 Character* gPlayer = nullptr;
 
@@ -116,6 +117,8 @@ Character::~Character() {
   FreeAttached(healthBar);
   delete portrait;
   portrait = nullptr;
+  delete path;
+  path = nullptr;
   FreeSprite();
   if (gPlayer == this) gPlayer = nullptr;
 }

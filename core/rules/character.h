@@ -208,6 +208,7 @@ class Character : public ScenarioRecord, public Retirable {
   // Cells between the two sprites' collision circles (0 without either).
   int32_t DistanceToSprite(const MapSprite* other) const;
   int32_t DistanceTo(const Character& other) const { return DistanceToSprite(other.sprite); }
+  int32_t DistanceToMapItem(const MapItem& item) const;
   // The sprite's base position to the pixel centre of the character's cell.
   void SnapSpriteToTile();
   // Leaves the living: off the map's characters into its dead, the ring,

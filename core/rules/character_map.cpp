@@ -13,6 +13,7 @@
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
 #include "world/map.h"
+#include "world/map_item.h"
 #include "world/map_sprite.h"
 
 namespace {
@@ -75,6 +76,8 @@ int32_t Character::DistanceToSprite(const MapSprite* other) const {
   return SaturateToInt32(static_cast<int64_t>(cells));
 }
 
+int32_t Character::DistanceToMapItem(const MapItem& item) const { return DistanceToSprite(item.sprite); }
+
 void Character::SnapSpriteToTile() {
   if (sprite == nullptr || gCurrentMap == nullptr) return;
   const int32_t cw = gCurrentMap->cellWidth;
@@ -101,6 +104,7 @@ void Character::BecomeCorpse(CorpsePicture corpse) {
     dead->DropImageSlot();
     map->AdoptDeadSprite(dead);
   }
+  FreeOccupiedTiles();
   map->SetCellWalkable(tileX, tileY, 1);
 }
 
