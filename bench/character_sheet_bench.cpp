@@ -5,6 +5,8 @@
 // run.
 #include <benchmark/benchmark.h>
 
+#include "bench/frame_baseline.h"
+
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -24,21 +26,9 @@
 
 namespace {
 
-constexpr int32_t kW = 640, kH = 480;
-constexpr double kBudgetMs = 1000.0 / 30.0;
-
-double MemcpyMicroseconds() {
-  std::vector<uint8_t> from(size_t{kW} * kH * 3, 7), to(from.size());
-  constexpr int kRounds = 200;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / kRounds;
-}
+constexpr int32_t kW = benchframe::kWidth, kH = benchframe::kHeight;
+using benchframe::kBudgetMs;
+using benchframe::MemcpyMicroseconds;
 
 // Layout 17: the portrait, 27 texts in a column on the right, the view area
 // and the location name.

@@ -3,6 +3,8 @@
 // frame and as a ratio to a memcpy of the back buffer in the same run.
 #include <benchmark/benchmark.h>
 
+#include "bench/frame_baseline.h"
+
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -23,21 +25,9 @@
 
 namespace {
 
-constexpr int32_t kW = 640, kH = 480;
-constexpr double kBudgetMs = 1000.0 / 30.0;
-
-double MemcpyMicroseconds() {
-  std::vector<uint8_t> from(size_t{kW} * kH * 3, 7), to(from.size());
-  constexpr int kRounds = 200;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / kRounds;
-}
+constexpr int32_t kW = benchframe::kWidth, kH = benchframe::kHeight;
+using benchframe::kBudgetMs;
+using benchframe::MemcpyMicroseconds;
 
 void Put16(std::string& out, int32_t v) {
   out.push_back(static_cast<char>((v >> 8) & 0xFF));

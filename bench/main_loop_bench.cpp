@@ -4,6 +4,8 @@
 // a plain memcpy of the back buffer measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include "bench/frame_baseline.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -26,22 +28,9 @@
 
 namespace {
 
-constexpr int32_t kW = 640, kH = 480;
-constexpr double kBudgetMs = 1000.0 / 30.0;
-
-// Microseconds of one memcpy of a back buffer's bytes, averaged.
-double MemcpyMicroseconds() {
-  std::vector<uint8_t> from(size_t{kW} * kH * 3, 7), to(from.size());
-  constexpr int kRounds = 200;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / kRounds;
-}
+constexpr int32_t kW = benchframe::kWidth, kH = benchframe::kHeight;
+using benchframe::kBudgetMs;
+using benchframe::MemcpyMicroseconds;
 
 // The engine as start-up leaves it, without a scenario: the window, the
 // scene, the input and an unpaced frame clock.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/data/data_stream.h"
+#include "core/data/stream_checks.h"
 #include "core/data/text_utils.h"
 
 ExploredAreaMap gExploredAreas;
@@ -22,33 +23,12 @@ constexpr uint64_t kMinAreaBytes = 1 + 4 + 2 + 2;
 // Counts are stored as i16: no more than this many are written.
 constexpr size_t kMaxStoredCount = 32767;
 
-bool Intact(DataStream& stream) { return stream.GetError() == 0 && stream.GetPosition() <= stream.GetLength(); }
-
-uint64_t BytesLeft(DataStream& stream) {
-  if (!Intact(stream)) return 0;
-  return stream.GetLength() - stream.GetPosition();
-}
-
 int16_t ReadI16(DataStream& stream) { return static_cast<int16_t>(stream.ReadInt16()); }
 
 // Whether a mask of the size holds bits at all (as BitMask decides).
 bool MaskCanHold(int32_t width, int32_t height) {
   return width > 0 && height > 0 && width <= BitMask::kMaxSide && height <= BitMask::kMaxSide &&
          int64_t{width} * height <= BitMask::kMaxPixels;
-}
-
-// A name as the chunk stores it, shifted back; false when it runs past the end.
-bool ReadAreaName(DataStream& stream, std::string& name) {
-  if (BytesLeft(stream) < 1) return false;
-  const uint8_t length = stream.ReadByte();
-  if (!Intact(stream) || BytesLeft(stream) < length) return false;
-  name.assign(length, '\0');
-  if (length != 0 && stream.ReadBytes(std::span(reinterpret_cast<uint8_t*>(name.data()), length)) != 0) {
-    return false;
-  }
-  if (!Intact(stream)) return false;
-  ShiftStringBytes(name, ShiftDirection::kAdd);
-  return true;
 }
 
 }  // namespace
@@ -61,7 +41,9 @@ ExploredArea::ExploredArea(std::set<int32_t> ids, std::unique_ptr<BitMask> mask)
 
 std::unique_ptr<ExploredArea> ExploredArea::Read(DataStream& stream) {
   const auto byteCount = static_cast<int32_t>(stream.ReadInt32());
-  if (!Intact(stream) || byteCount < 0 || static_cast<uint64_t>(byteCount) > BytesLeft(stream)) return nullptr;
+  if (!StreamIntact(stream) || byteCount < 0 || static_cast<uint64_t>(byteCount) > StreamBytesLeft(stream)) {
+    return nullptr;
+  }
   MovableBlock bits;
   if (byteCount > 0) {
     bits.Allocate(static_cast<size_t>(byteCount));
@@ -72,7 +54,7 @@ std::unique_ptr<ExploredArea> ExploredArea::Read(DataStream& stream) {
   }
   const int16_t width = ReadI16(stream);
   const int16_t height = ReadI16(stream);
-  if (!Intact(stream) || width < 0 || height < 0) return nullptr;
+  if (!StreamIntact(stream) || width < 0 || height < 0) return nullptr;
   // The bytes must be exactly the mask's rows, and the mask must be one a
   // map could have made; anything else would be read or written past.
   if (static_cast<uint64_t>(BitMask::RowBytesFor(width)) * static_cast<uint64_t>(height) !=
@@ -82,15 +64,16 @@ std::unique_ptr<ExploredArea> ExploredArea::Read(DataStream& stream) {
   if (byteCount > 0 && !MaskCanHold(width, height)) return nullptr;
 
   std::set<int32_t> ids;
-  if (BytesLeft(stream) >= 2) {
+  if (StreamBytesLeft(stream) >= 2) {
     const uint32_t markerAt = stream.GetPosition();
     if (ReadI16(stream) == kTakenIdsMarker) {
       const int16_t count = ReadI16(stream);
-      if (!Intact(stream) || static_cast<uint64_t>(std::max<int16_t>(count, 0)) * 2 > BytesLeft(stream)) {
+      const auto idBytes = static_cast<uint64_t>(std::max<int16_t>(count, 0)) * 2;
+      if (!StreamIntact(stream) || idBytes > StreamBytesLeft(stream)) {
         return nullptr;
       }
       for (int16_t i = 0; i < count; ++i) ids.insert(ReadI16(stream));
-      if (!Intact(stream)) return nullptr;
+      if (!StreamIntact(stream)) return nullptr;
     } else {
       // An older area: those two bytes begin whatever follows it.
       stream.SetPosition(markerAt);
@@ -198,17 +181,18 @@ bool ReadExploredAreas(DataStream& stream, ExploredAreaMap& out) {
   out.clear();
   // A negative count reads no area, as the loop over it always did.
   const int16_t count = ReadI16(stream);
-  if (!Intact(stream) || static_cast<uint64_t>(std::max<int16_t>(count, 0)) * kMinAreaBytes > BytesLeft(stream)) {
+  const auto leastBytes = static_cast<uint64_t>(std::max<int16_t>(count, 0)) * kMinAreaBytes;
+  if (!StreamIntact(stream) || leastBytes > StreamBytesLeft(stream)) {
     return false;
   }
   std::string name;
   for (int16_t i = 0; i < count; ++i) {
-    if (!ReadAreaName(stream, name)) return false;
+    if (!ReadShiftedName(stream, name, ShiftDirection::kAdd)) return false;
     std::unique_ptr<ExploredArea> area = ExploredArea::Read(stream);
     if (area == nullptr) return false;
     out[name] = std::move(area);
   }
-  return Intact(stream);
+  return StreamIntact(stream);
 }
 
 bool ReadExploredAreas(DataStream& stream) {

@@ -26,6 +26,7 @@ class Event;
 class ImageSlot;
 class Item;
 class MapItem;
+class NpcDefinition;
 class MapSprite;
 class PixelBuffer;
 
@@ -49,6 +50,8 @@ enum class MoraleGroup : uint8_t { kEnemies, kAllies };
 // What SetAllCharactersFrozen does to the frozen bit.
 enum class FreezeChange : uint8_t { kThaw, kFreeze };
 
+// Whether FindCharacterAhead takes anyone or only those of another side.
+enum class AheadTarget : uint8_t { kAnyone, kEnemies };
 // Whether an item's sprite goes to the level its definition chooses or, for
 // the money a fight leaves, always below the characters.
 enum class ItemLevel : uint8_t { kOwnChoice, kForceBelow };
@@ -164,6 +167,37 @@ class Map : public ScenarioRecord, public Retirable {
   // found. The rings never examine column 0 or row 0; when no ring holds a
   // free cell, the cell is the last one examined, which is not free.
   bool FindNearestFreeCell(int32_t* x, int32_t* y, const MapSprite* mover) const;
+
+  // ---- Searches of items and characters (map_search.cpp) ----
+  // Point searches take view pixels (the scene's scroll is taken off the
+  // sprites' drawn positions): with a half size of 0 or less the point must
+  // lie in the shown picture, edges included; above 0 the square of that
+  // half size around it must overlap the picture (touching does not count).
+  // The first match in list order; items opened are passed over.
+  MapItem* FindItemNear(int32_t x, int32_t y, int32_t halfSize) const;
+  Character* FindCharacterNear(int32_t x, int32_t y, int32_t halfSize) const;
+  // The nearest item not opened, or other character, within the distance
+  // limit in cells (the first of equally near ones); null for a searcher
+  // without sprite.
+  MapItem* FindNearestItem(const Character& searcher, int32_t limit) const;
+  Character* FindNearestCharacter(const Character& searcher, int32_t limit) const;
+  // The first character standing on the cell.
+  Character* FindCharacterAtCell(int32_t x, int32_t y) const;
+  // The character that a probe one reach (a cell plus the searcher's radius)
+  // ahead of the searcher in direction (dx, dy) touches: the map's
+  // characters, then the player; of several, the one touched least deeply.
+  Character* FindCharacterAhead(const Character& searcher, int32_t dx, int32_t dy, AheadTarget target) const;
+  // ---- end of the searches ----
+
+  // ---- Characters placed on the map (map_placing.cpp) ----
+  // Places a character made from the definition on (x, y), or for kinds 2
+  // to 6 on a free walkable cell drawn from the whole map (2) or the band of
+  // three rows or columns along its top (3), bottom (4), left (5) or right
+  // (6) edge; its cell cannot be entered while it stands there. Null, and
+  // nothing placed, for a null definition, a cell off the map or a region
+  // without a free walkable cell.
+  Character* PlaceCharacter(const NpcDefinition* definition, int32_t x, int32_t y, int32_t kind, int32_t facing);
+  // ---- end of the characters placed ----
 
   // ---- Items on the map (map_placing.cpp) ----
   // Places a copy of the definition at (x, y) or, when that cell is not
@@ -287,6 +321,10 @@ class Map : public ScenarioRecord, public Retirable {
   // drawn from the first square ring around it holding walkable cells;
   // false when the rings cover the map without finding any.
   bool FindItemCell(int32_t* x, int32_t* y) const;
+  // A free walkable cell of a placement kind's region for the mover: up to
+  // a thousand draws, then one draw among all of them, row by row; false
+  // when there is none. Kinds without a region keep the cell.
+  bool FindRegionCell(int32_t kind, const MapSprite* mover, int32_t* x, int32_t* y) const;
   // The living characters' health bars in the current layer and the ring
   // under the hovered character.
   void DrawCharacterMarks(Scene& scene);

@@ -1,6 +1,7 @@
-// Placing items on the map: a copy of the definition with its own sprite on
-// one of three levels, moved to the nearest walkable cell; and the money a
-// fight or an event leaves.
+// Placing on the map: characters made from their definitions, on their cell
+// or on a free cell of a region; items, a copy of the definition with its
+// own sprite on one of three levels, moved to the nearest walkable cell; and
+// the money a fight or an event leaves.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -10,6 +11,8 @@
 #include "core/app/settings.h"
 #include "core/data/scenario_paths.h"
 #include "core/data/text_utils.h"
+#include "core/records/npc_definition.h"
+#include "core/rules/character.h"
 #include "presentation/graphics/picture_loading.h"
 #include "world/explored_area.h"
 #include "world/image_slot.h"
@@ -28,6 +31,26 @@ struct Cell {
   int32_t x;
   int32_t y;
 };
+
+// The draws a region's cell search makes before it looks at every cell.
+constexpr int32_t kMaxRegionDraws = 1000;
+
+// The region of a placement kind: the whole map, or a band of three rows or
+// columns along an edge; false for kinds without a region.
+bool KindRegion(const Map& map, int32_t kind, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+  *x0 = 0;
+  *y0 = 0;
+  *x1 = map.width - 1;
+  *y1 = map.height - 1;
+  switch (kind) {
+    case 2: return true;
+    case 3: *y1 = 2; return true;
+    case 4: *y0 = map.height - 3; return true;
+    case 5: *x1 = 2; return true;
+    case 6: *x0 = map.width - 3; return true;
+    default: return false;
+  }
+}
 
 int32_t MinusOne(int32_t v) { return v == std::numeric_limits<int32_t>::min() ? v : v - 1; }
 
@@ -149,4 +172,69 @@ MapItem* Map::DropGold(int32_t amount, int32_t x, int32_t y) {
   MapItem* placed = PlaceItem(&money, MinusOne(x), MinusOne(y), 1, 0, ItemLevel::kForceBelow);
   if (placed != nullptr) placed->moneyAmount = amount;
   return placed;
+}
+
+bool Map::FindRegionCell(int32_t kind, const MapSprite* mover, int32_t* x, int32_t* y) const {
+  int32_t x0 = 0;
+  int32_t y0 = 0;
+  int32_t x1 = 0;
+  int32_t y1 = 0;
+  if (!KindRegion(*this, kind, &x0, &y0, &x1, &y1)) return true;
+  auto free = [&](int32_t cx, int32_t cy) { return IsCellWalkable(cx, cy) && IsCellFree(cx, cy, mover); };
+  for (int32_t draw = 0; draw < kMaxRegionDraws; ++draw) {
+    const int32_t cx = RandomInRange(x0, x1);
+    const int32_t cy = RandomInRange(y0, y1);
+    if (free(cx, cy)) {
+      *x = cx;
+      *y = cy;
+      return true;
+    }
+  }
+  // A region with few free cells: one draw among them all, row by row.
+  std::vector<Cell> cells;
+  for (int32_t cy = std::max(y0, 0); cy <= std::min(y1, height - 1); ++cy) {
+    for (int32_t cx = std::max(x0, 0); cx <= std::min(x1, width - 1); ++cx) {
+      if (free(cx, cy)) cells.push_back({cx, cy});
+    }
+  }
+  if (cells.empty()) return false;
+  const Cell& cell = cells[static_cast<size_t>(RandomInRange(0, static_cast<int32_t>(cells.size()) - 1))];
+  *x = cell.x;
+  *y = cell.y;
+  return true;
+}
+
+Character* Map::PlaceCharacter(const NpcDefinition* definition, int32_t x, int32_t y, int32_t kind, int32_t facing) {
+  if (definition == nullptr) return nullptr;
+  auto character = std::make_unique<Character>(*definition);
+  character->CreateInventoryFromDefinition();
+  character->stamina = character->maxStamina;
+  character->magic = character->maxMagic;
+  character->EquipBestItems(character->combatStyle);
+  auto* sprite = new MapSprite;
+  auto* slot = new ImageSlot;
+  const std::string path = GetPicturePath(definition->pictureName);
+  if (IsLoading()) {
+    slot->SetPathDeferred(path);
+  } else {
+    slot->SetPath(path);
+  }
+  sprite->SetImageSlot(slot, SlotOwnership::kOwned);
+  character->SetSprite(sprite);
+  character->SetTilePosition(x, y);
+  int32_t cx = x;
+  int32_t cy = y;
+  // No free walkable cell in the region, or a cell off the map: the
+  // character goes and the map is unchanged.
+  if (!FindRegionCell(kind, sprite, &cx, &cy) || CellAt(cx, cy) == nullptr) return nullptr;
+  character->SetTilePosition(cx, cy);
+  characterSprites.push_back(sprite);
+  if (sprite->GetCollisionRadius() != 0) solidSprites.push_back(sprite);
+  character->SetHomeTile(cx, cy);
+  // A character's cell cannot be entered while it stands there.
+  SetCellWalkable(cx, cy, 0);
+  if (sprite->IsAnimated()) sprite->StartAnimation(0, 0, 0, 0, 0, facing);
+  character->SnapSpriteToTile();
+  characters.push_back(character.release());
+  return characters.back();
 }

@@ -347,7 +347,7 @@ bool MapReader::ReadCharacters() {
   for (int32_t i = 0; i < count; ++i) {
     record.Read(stream_, 0);
     if (!Intact(stream_)) return false;
-    // Placing the character joins here with the characters of the map.
+    map_.PlaceCharacter(FindNpcDefinitionByName(record.definitionName), record.x - 1, record.y - 1, 0, record.facing);
   }
   record.Reset();
   return true;

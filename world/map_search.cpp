@@ -1,9 +1,18 @@
-// Searches of the map: the nearest free cell around a cell.
+// Searches of the map: items and characters near a point of the view, the
+// character on a cell or one reach ahead of another, and the nearest free
+// cell around a cell.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
+#include "core/rules/character.h"
+#include "presentation/graphics/int_rect.h"
+#include "presentation/graphics/pixel_buffer.h"
+#include "presentation/graphics/scene.h"
 #include "world/map.h"
+#include "world/map_item.h"
+#include "world/map_sprite.h"
 
 namespace {
 
@@ -15,7 +24,118 @@ int32_t ClampToInt(int64_t value) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
+// The rectangle of a sprite's shown picture in view pixels: its drawn
+// position less the scene's scroll; none without a picture.
+bool ViewRect(const MapSprite& sprite, IntRect* rect) {
+  const PixelBuffer* picture = sprite.GetShownPicture();
+  if (picture == nullptr) return false;
+  const int64_t scrollX = gSceneInstance != nullptr ? gSceneInstance->scrollX : 0;
+  const int64_t scrollY = gSceneInstance != nullptr ? gSceneInstance->scrollY : 0;
+  *rect = IntRect{ClampToInt(TruncateToInt(sprite.drawnX) - scrollX), ClampToInt(TruncateToInt(sprite.drawnY) - scrollY),
+                  picture->width, picture->height};
+  return true;
+}
+
+// Whether the sprite's picture holds the point (edges included) or, with a
+// half size above 0, overlaps the square of that half size around it.
+bool SpriteNear(const MapSprite* sprite, int32_t x, int32_t y, int32_t halfSize) {
+  IntRect rect;
+  if (sprite == nullptr || !ViewRect(*sprite, &rect)) return false;
+  if (halfSize <= 0) return rect.ContainsPoint(x, y);
+  const IntRect square{ClampToInt(int64_t{x} - halfSize), ClampToInt(int64_t{y} - halfSize),
+                       ClampToInt(int64_t{halfSize} * 2), ClampToInt(int64_t{halfSize} * 2)};
+  return rect.Overlaps(square);
+}
+
 }  // namespace
+
+MapItem* Map::FindItemNear(int32_t x, int32_t y, int32_t halfSize) const {
+  for (MapItem* item : items) {
+    if (item->opened == 0 && SpriteNear(item->sprite, x, y, halfSize)) return item;
+  }
+  return nullptr;
+}
+
+Character* Map::FindCharacterNear(int32_t x, int32_t y, int32_t halfSize) const {
+  for (Character* character : characters) {
+    if (SpriteNear(character->GetSprite(), x, y, halfSize)) return character;
+  }
+  return nullptr;
+}
+
+Character* Map::FindCharacterAtCell(int32_t x, int32_t y) const {
+  for (Character* character : characters) {
+    int32_t cx = 0;
+    int32_t cy = 0;
+    character->GetTilePosition(cx, cy);
+    if (cx == x && cy == y) return character;
+  }
+  return nullptr;
+}
+
+Character* Map::FindCharacterAhead(const Character& searcher, int32_t dx, int32_t dy, AheadTarget target) const {
+  const MapSprite* sprite = searcher.GetSprite();
+  if (sprite == nullptr) return nullptr;
+  int32_t cx = 0;
+  int32_t cy = 0;
+  sprite->GetCollisionCenter(&cx, &cy);
+  const int64_t reach = int64_t{cellWidth} + sprite->GetCollisionRadius();
+  const int64_t px = int64_t{TruncateToInt(sprite->baseX)} + dx * reach + cx;
+  const int64_t py = int64_t{TruncateToInt(sprite->baseY)} + dy * reach + cy;
+  Character* best = nullptr;
+  int64_t bestGap = 0;
+  auto consider = [&](Character* candidate) {
+    if (candidate == nullptr || candidate == &searcher) return;
+    if (target == AheadTarget::kEnemies && candidate->side == searcher.side) return;
+    const MapSprite* other = candidate->GetSprite();
+    if (other == nullptr) return;
+    int32_t ox = 0;
+    int32_t oy = 0;
+    other->GetCollisionCenter(&ox, &oy);
+    const int64_t kx = int64_t{TruncateToInt(other->baseX)} + ox;
+    const int64_t ky = int64_t{TruncateToInt(other->baseY)} + oy;
+    const int64_t r = std::max<int64_t>(other->GetCollisionRadius(), cellWidth / 2);
+    const int64_t gap = std::max(std::abs(kx - px), std::abs(ky - py)) - r - reach;
+    // Of the characters the probe touches, the one touched least deeply.
+    if (gap < 0 && (best == nullptr || gap > bestGap)) {
+      best = candidate;
+      bestGap = gap;
+    }
+  };
+  for (Character* character : characters) consider(character);
+  consider(GetPlayer());
+  return best;
+}
+
+MapItem* Map::FindNearestItem(const Character& searcher, int32_t limit) const {
+  if (searcher.GetSprite() == nullptr) return nullptr;
+  MapItem* nearest = nullptr;
+  int64_t best = int64_t{limit} + 1;
+  for (MapItem* item : items) {
+    if (item->opened != 0 || item->sprite == nullptr) continue;
+    const int64_t distance = searcher.DistanceToSprite(item->sprite);
+    if (distance < best) {
+      best = distance;
+      nearest = item;
+    }
+  }
+  return nearest;
+}
+
+Character* Map::FindNearestCharacter(const Character& searcher, int32_t limit) const {
+  if (searcher.GetSprite() == nullptr) return nullptr;
+  Character* nearest = nullptr;
+  int64_t best = int64_t{limit} + 1;
+  for (Character* character : characters) {
+    if (character == &searcher || character->GetSprite() == nullptr) continue;
+    const int64_t distance = searcher.DistanceTo(*character);
+    if (distance < best) {
+      best = distance;
+      nearest = character;
+    }
+  }
+  return nearest;
+}
 
 bool Map::FindNearestFreeCell(int32_t* x, int32_t* y, const MapSprite* mover) const {
   auto isFree = [&](int64_t cx, int64_t cy) {

@@ -10,6 +10,9 @@
 #include "core/script/event.h"
 #include "core/script/event_action.h"
 #include "core/script/global_variables.h"
+#include "presentation/screens/character_creation_dialog.h"
+#include "presentation/screens/inventory_dialog.h"
+#include "presentation/screens/spell_book_dialog.h"
 #include "presentation/window/game_window.h"
 #include "world/map.h"
 
@@ -20,6 +23,8 @@ constexpr const char* kFullscreenKey = "fullscreen";
 bool NeedsGame(int32_t code) {
   switch (code) {
     case kEngineSave:
+    case kEngineInventory:
+    case kEngineCharacterSheet:
     case kEngineEndGame:
     case kEngineFreezePlayer:
     case kEngineReleasePlayer:
@@ -69,6 +74,16 @@ void RunEngineCommand(int32_t code) {
       // The event ends even when the player cancels.
       OpenGameWithDialog();
       gEventEndRequested = 1;
+      break;
+    case kEngineInventory:
+      RunInventory();
+      break;
+    case kEngineCharacterSheet:
+      RunCharacterSheet();
+      break;
+    case kEngineSpellBook:
+      // The player's book; no game needs to be in progress.
+      RunSpellBook();
       break;
     case kEngineNewGame:
       if (IsGameInProgress()) EndCurrentGame();

@@ -10,9 +10,12 @@ class EventAction;
 enum EngineCommand : int32_t {
   kEngineSave = 1,
   kEngineOpen = 2,
+  kEngineInventory = 3,
+  kEngineCharacterSheet = 4,
   kEngineNewGame = 5,
   kEngineEndGame = 6,
   kEngineQuit = 7,
+  kEngineSpellBook = 8,
   kEnginePause = 10,
   kEngineResume = 11,
   kEngineTogglePause = 12,

@@ -29,6 +29,7 @@
 #include "platform/files/plat_files.h"
 #include "platform/graphics/plat_graphics.h"
 #include "platform/runtime/plat_runtime.h"
+#include "presentation/dialogs/character_dialogs.h"
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/dialogs/interface_layout.h"
 #include "world/path_finder.h"
@@ -186,6 +187,7 @@ void ShutdownGame() {
   gScreenFadedOut = 0;
   SetWindowActivationHandler(nullptr);
   SetMenuCommandHandler(nullptr);
+  RemoveLevelUpNotice();
   if (gMainScene != nullptr) {
     gMainScene->ReleaseAll();
     delete gMainScene;
@@ -267,6 +269,8 @@ int32_t StartEngine(const GameStart& start) {
   AddCustomMenus();
   gMenuQuitHandler = QuitCurrentGame;
   SetMenuCommandHandler(HandleMenuCommand);
+  // Each level the player gains from now on shows its notice.
+  InstallLevelUpNotice();
   stages.Mark("AddCustomMenus");
   if (gHostStarted) host::SetCursor(host::Cursor::kHidden);
   CallEventName("StartGame");

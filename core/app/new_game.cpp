@@ -3,6 +3,7 @@
 #include "core/app/game_state.h"
 #include "core/app/main_loop.h"
 #include "core/app/menus.h"
+#include "core/app/settings.h"
 #include "core/app/stopwatch.h"
 #include "core/locations/location.h"
 #include "core/locations/location_return.h"
@@ -16,12 +17,18 @@
 #include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "host/host.h"
+#include "presentation/dialogs/dialog.h"
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/scene.h"
+#include "presentation/screens/character_creation_dialog.h"
+#include "presentation/screens/race_class_dialog.h"
 #include "presentation/window/game_window.h"
 #include "world/explored_area.h"
 
 namespace {
+
+constexpr int32_t kPluginRaces = 5;
+constexpr int32_t kPluginClasses = 6;
 
 bool LoopRuns() { return (gGameState & kGameRunning) != 0; }
 
@@ -52,14 +59,28 @@ void BeginNewGame() {
   stage.Mark("InitEvents");
   CallEventName("NewGame");
   stage.Mark("CallEventName(\"NewGame\")");
-  // The name, race, class and creation dialogs come with the game screens.
+  // The name dialog comes with the dialogs.
+  if (!LoopRuns()) return;
+  // The race and class choices, each when the scenario asks for its own
+  // records or offers a plugin's.
+  if ((GetAskPlayerRace() && AnyRaceNotFromPlugin()) || (GetPluginKindEnabled(kPluginRaces) && AnyRaceFromPlugin())) {
+    RunModalDialog(new RaceClassDialog(ChoiceKind::kRaces));
+  }
+  if (!LoopRuns()) return;
+  if ((GetAskPlayerClass() && AnyClassNotFromPlugin()) ||
+      (GetPluginKindEnabled(kPluginClasses) && AnyClassFromPlugin())) {
+    RunModalDialog(new RaceClassDialog(ChoiceKind::kClasses));
+  }
   if (!LoopRuns()) return;
   Character* player = GetPlayerCharacter();
   if (player == nullptr) return;
   if (player->GetRace() == nullptr || player->GetRace()->GetName().empty()) player->SetDefaultRace();
   if (player->GetClass() == nullptr || player->GetClass()->GetName().empty()) player->SetDefaultClass();
+  if (GetShowCharacterCreation()) RunModalDialog(new CharacterCreationDialog(SheetChanges::kAllowed));
   stage.Mark("Player creation");
   if (!LoopRuns()) return;
+  player = GetPlayerCharacter();
+  if (player == nullptr) return;
   ResetExploredAreas();
   if (GameWindow* window = GetCurrentGameWindow()) window->InvalidateAll();
   SetGameInProgress(true);

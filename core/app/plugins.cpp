@@ -4,6 +4,8 @@
 
 #include "core/app/game_state.h"
 #include "core/app/hot_keys.h"
+#include "core/app/main_loop.h"
+#include "core/app/menus.h"
 #include "core/app/menus_custom_list.h"
 #include "core/app/scenario_files.h"
 #include "core/app/settings.h"
@@ -16,7 +18,10 @@
 #include "core/records/record_lists.h"
 #include "core/records/scenario_record.h"
 #include "core/script/global_variables.h"
+#include "host/host.h"
 #include "presentation/dialogs/interface_layout.h"
+#include "presentation/dialogs/plugin_dialog.h"
+#include "presentation/dialogs/progress_dialog.h"
 
 std::vector<std::string> gActivePluginNames;
 
@@ -24,6 +29,7 @@ namespace {
 
 constexpr const char* kPluginArchiveName = "Data001.dat";
 constexpr const char* kPluginCommandsName = "Plugin.dat";
+constexpr const char* kLoadingPluginsTitle = "Loading plugins";
 // The two plugin switches and the fifteen kind bytes of "Config".
 constexpr int32_t kPluginSwitchBytes = 17;
 // The nine i16 settings between the hot keys and the custom menus.
@@ -158,12 +164,25 @@ void LoadPlugin(std::string_view name) {
 void Plugin_Init() {
   if (!GetPluginsEnabled()) return;
   if (ListPlugins() && !GetSkipPluginChoice()) {
-    // The player's choice cannot be asked for yet: nothing is ticked, and the
-    // stored choice is left as it is.
-    gActivePluginNames.clear();
+    // The player ticks the plugins to load; the list keeps only those. A
+    // scenario without the dialog's layout cannot ask, and every listed
+    // plugin loads as when the choice is skipped.
+    host::SetCursor(host::Cursor::kHidden);
+    UpdateMenus(true);
+    RunModalDialog(new PluginDialog(gActivePluginNames));
+    UpdateMenus(false);
   }
-  for (const std::string& name : gActivePluginNames) {
-    if (!GameIsRunning()) break;
-    LoadPlugin(name);
+  if (gActivePluginNames.empty() || !GameIsRunning()) return;
+  {
+    ProgressDialog bar;
+    SetProgressDialog(&bar);
+    bar.BeginPhase(kLoadingPluginsTitle, static_cast<int32_t>(gActivePluginNames.size()));
+    for (const std::string& name : gActivePluginNames) {
+      if (!GameIsRunning()) break;
+      LoadPlugin(name);
+      StepProgress();
+    }
   }
+  // The bar's pixels stay in the back buffer until everything is redrawn.
+  ClearMainScene();
 }

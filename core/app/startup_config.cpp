@@ -21,6 +21,8 @@
 #include "presentation/graphics/blitter.h"
 #include "presentation/graphics/picture_loading.h"
 #include "presentation/graphics/picture_pool.h"
+#include "presentation/screens/event_dialog.h"
+#include "presentation/screens/game_screens.h"
 #include "world/path_finder.h"
 
 std::string gDataPath;
@@ -148,6 +150,10 @@ int32_t ReadStartupConfig(const std::string& folder) {
   SetJournalKey(gStartupOptions.journalKey);
   gMapAttackKey = gStartupOptions.attackKey;
   gMapBlockKey = gStartupOptions.blockKey;
+
+  // The game screens: the event dialog's journal key, the rules' choosers.
+  SetEventDialogJournalKey(gStartupOptions.journalKey);
+  InstallGameScreens();
 
   FreeCustomMenus();
 

@@ -5,6 +5,7 @@
 
 #include "core/app/game_state.h"
 #include "core/data/data_stream.h"
+#include "core/data/stream_checks.h"
 #include "core/data/text_utils.h"
 #include "core/locations/location.h"
 #include "core/records/record_lists.h"
@@ -20,28 +21,7 @@ constexpr uint64_t kMinEntryBytes = 4 * 2 + 2;
 // The count is stored as i16: no more entries than this are written.
 constexpr size_t kMaxStoredEntries = 32767;
 
-bool Intact(DataStream& stream) { return stream.GetError() == 0 && stream.GetPosition() <= stream.GetLength(); }
-
-uint64_t BytesLeft(DataStream& stream) {
-  if (!Intact(stream)) return 0;
-  return stream.GetLength() - stream.GetPosition();
-}
-
 int16_t ReadI16(DataStream& stream) { return static_cast<int16_t>(stream.ReadInt16()); }
-
-// A name of the chunk, shifted back; false when it runs past the end.
-bool ReadEntryName(DataStream& stream, std::string& name) {
-  if (BytesLeft(stream) < 1) return false;
-  const uint8_t length = stream.ReadByte();
-  if (!Intact(stream) || BytesLeft(stream) < length) return false;
-  name.assign(length, '\0');
-  if (length != 0 && stream.ReadBytes(std::span(reinterpret_cast<uint8_t*>(name.data()), length)) != 0) {
-    return false;
-  }
-  if (!Intact(stream)) return false;
-  ShiftStringBytes(name, ShiftDirection::kSubtract);
-  return true;
-}
 
 }  // namespace
 
@@ -136,15 +116,18 @@ bool ReadLocationStack(DataStream& stream, std::vector<LocationReturn>& out) {
   out.clear();
   // A negative count reads no entry, as the loop over it always did.
   const int16_t count = std::max<int16_t>(ReadI16(stream), 0);
-  if (!Intact(stream) || static_cast<uint64_t>(count) * kMinEntryBytes > BytesLeft(stream)) return false;
+  if (!StreamIntact(stream) || static_cast<uint64_t>(count) * kMinEntryBytes > StreamBytesLeft(stream)) return false;
   out.resize(static_cast<size_t>(count));
   for (LocationReturn& entry : out) {
     entry.kind = ReadI16(stream);
     entry.x = ReadI16(stream);
     entry.y = ReadI16(stream);
     entry.reserved = ReadI16(stream);
-    if (!Intact(stream)) return false;
-    if (!ReadEntryName(stream, entry.placeName) || !ReadEntryName(stream, entry.musicName)) return false;
+    if (!StreamIntact(stream)) return false;
+    if (!ReadShiftedName(stream, entry.placeName, ShiftDirection::kSubtract) ||
+        !ReadShiftedName(stream, entry.musicName, ShiftDirection::kSubtract)) {
+      return false;
+    }
   }
   return true;
 }

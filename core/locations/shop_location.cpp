@@ -3,6 +3,7 @@
 #include "core/data/data_stream.h"
 #include "core/locations/location_return.h"
 #include "core/script/event.h"
+#include "presentation/screens/shop_dialog.h"
 
 ShopLocation::ShopLocation(DataStream& stream) : Location(stream) {
   const int32_t count = static_cast<int16_t>(stream.ReadInt16());
@@ -33,7 +34,7 @@ int32_t ShopLocation::Enter() {
   CallEventName(entryEventName_);
   RunEventCopy(entryEvent_.get());
   SetActive(true);
-  // The shop dialog itself comes with the game screens.
+  RunShop(*this);
   Leave();
   while (gLocationStack.size() > depth) DropLocationReturn();
   ReturnToPreviousLocation();

@@ -18,6 +18,7 @@
 #include "core/script/game_queries.h"
 #include "core/script/global_variables.h"
 #include "core/script/text_expansion.h"
+#include "presentation/screens/spell_book_dialog.h"
 
 namespace {
 
@@ -197,12 +198,16 @@ void DoSpellAction(const EventAction& action) {
     }
   });
   // "4" casts the prepared spell again while the player's sprite rests on
-  // the map; without a sprite nothing happens.
+  // the map; without a sprite nothing happens. Without a prepared spell, or
+  // with too little magic for it, the spell book opens.
   if (mode != "4" || gPlayer != player || player->IsRetired()) return;
   if (player->GetSprite() == nullptr || player->IsSpriteInMotion()) return;
   Spell* prepared = player->preparedSpell;
-  if (prepared != nullptr && prepared->magicCost <= player->magic) QueueSpell(prepared);
-  // Otherwise the spell book opens, which the game screens bring.
+  if (prepared != nullptr && prepared->magicCost <= player->magic) {
+    QueueSpell(prepared);
+  } else {
+    RunSpellBook();
+  }
 }
 
 std::vector<SpellChoice> ParseSpellChoices(std::string_view text) {

@@ -3,6 +3,7 @@
 #include "core/app/engine_commands.h"
 #include "core/rules/player_actions.h"
 #include "core/script/action_handlers.h"
+#include "core/script/dialog_actions.h"
 #include "core/script/media_actions.h"
 #include "core/script/place_actions.h"
 
@@ -14,16 +15,16 @@ namespace {
 // ends with a blank. Rows without a handler belong to parts of the engine
 // that fill them when they are made.
 ActionRow gActionRows[kActionRowCount] = {
-    {"D", 10, nullptr},                        // 0 dialog
+    {"D", 10, DoDialogAction},                 // 0
     {"Co", 5, DoConditionAction},              // 1
     {"Ca", 1, DoCallAction},                   // 2
     {"End", 0, DoEndAction},                   // 3
     {"Change G", 3, DoChangeGlobalAction},     // 4
     {"Te", 3, DoTeleportAction},               // 5
-    {"As", 7, nullptr},                        // 6 question
+    {"As", 7, DoAskAction},                    // 6
     {"A", 3, DoAttributeAction},               // 7
     {"I", 2, DoItemsAction},                   // 8
-    {"Launch I", 10, nullptr},                 // 9 drop items
+    {"Launch I", 10, DoDropItemsAction},       // 9
     {"G", 2, DoGoldAction},                    // 10
     {"Play S", 2, DoPlaySoundAction},          // 11
     {"Play ", 2, DoPlayMusicAction},           // 12
@@ -33,7 +34,7 @@ ActionRow gActionRows[kActionRowCount] = {
     {"Eng", 1, DoEngineCommandAction},         // 16
     {"Me", 1, DoMenuBarAction},                // 17
     {"F", 2, DoFadeAction},                    // 18
-    {"Map P", 2, nullptr},                     // 19 map position
+    {"Map P", 2, DoMapPositionAction},         // 19
     {"Player M", 1, DoPlayerPictureAction},    // 20
     {"Player B", 1, DoPlayerBAction},          // 21
     {"P", 1, DoPortraitAction},                // 22

@@ -1,5 +1,6 @@
 #include "core/script/place_actions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "core/locations/picture_location.h"
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
+#include "core/script/actual_position.h"
 #include "core/script/event.h"
 #include "core/script/event_action.h"
 #include "core/script/global_variables.h"
@@ -18,6 +20,7 @@
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/scene.h"
 #include "world/map.h"
+#include "world/map_item.h"
 
 namespace {
 
@@ -120,6 +123,17 @@ bool FlagSet(const std::string& text) { return !text.empty() && text[0] == '1'; 
 // overflow it.
 int64_t CellOf(const std::string& text) { return int64_t{ParseInteger(text)} - 1; }
 
+// The item of that name, when there is one, lying on the cell.
+void PlaceNamedItem(Map& map, const std::string& name, int32_t x, int32_t y) {
+  if (const Item* item = FindItemByName(name)) map.PlaceItem(item, x, y, 1, 0, ItemLevel::kOwnChoice);
+}
+
+// A cell in 64 bits, cut to the 32 bits the map's calls take (any value
+// off the map stays off it).
+int32_t Clamp32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 void DoSpritesAction(const EventAction& action) {
@@ -151,6 +165,7 @@ void DoTeleportAction(const EventAction& action) {
   int32_t x = 0;
   int32_t y = 0;
   if (leavesMap) {
+    gPlayer->FreeOccupiedTiles();
     gPlayer->GetTilePosition(x, y);
     mapBefore->SetCellWalkable(x, y, 1);
   }
@@ -160,13 +175,34 @@ void DoTeleportAction(const EventAction& action) {
   // stands on its cell again, so that nobody walks into it.
   if (leavesMap && GetCurrentLocation() == before && gCurrentMap == mapBefore && gPlayer != nullptr) {
     gPlayer->GetTilePosition(x, y);
-    mapBefore->SetCellWalkable(x, y, 0);
+    gPlayer->OccupyTile(x, y);
   }
 }
 
 void DoSavePlaceAction(const EventAction&) { PushLocationReturn(); }
 
 void DoReturnPlaceAction(const EventAction&) { ReturnToPreviousLocation(); }
+
+void DoMapPositionAction(const EventAction& action) {
+  if (!IsGameInProgress() || gPlayer == nullptr) return;
+  Character& player = *gPlayer;
+  Map* map = GetCurrentLocationKind() == kMapLocationKind ? gCurrentMap : nullptr;
+  int32_t x = 0;
+  int32_t y = 0;
+  if (map != nullptr) {
+    player.FreeOccupiedTiles();
+    player.GetTilePosition(x, y);
+    map->SetCellWalkable(x, y, 1);
+  }
+  // Stored as given, without a look at the map's size: the map's own
+  // operations keep to their bounds.
+  player.SetTilePosition(static_cast<int32_t>(CellOf(action.GetParameter(0))),
+                         static_cast<int32_t>(CellOf(action.GetParameter(1))));
+  if (map == nullptr) return;
+  map->SnapPlayerSprite();
+  map->CenterViewOnPlayer();
+  RunFrame();
+}
 
 void DoChangeCellAction(const EventAction& action) {
   if (!IsGameInProgress() || gCurrentMap == nullptr) return;
@@ -184,4 +220,36 @@ void DoChangeCellAction(const EventAction& action) {
   }
   if (FlagSet(action.GetParameter(3))) map.SetCellWalkable(x, y, FlagSet(action.GetParameter(6)) ? 1 : 0);
   if (FlagSet(action.GetParameter(4))) map.SetCellEvent(x, y, LoadEventByName(action.GetParameter(7)));
+}
+
+void DoDropItemsAction(const EventAction& action) {
+  if (!IsGameInProgress() || gCurrentMap == nullptr) return;
+  Map& map = *gCurrentMap;
+  int64_t x = 0;
+  int64_t y = 0;
+  if (ParseInteger(action.GetParameter(2)) != 0) {
+    x = ParseInteger(ExpandText(action.GetParameter(3)));
+    y = ParseInteger(ExpandText(action.GetParameter(4)));
+  } else {
+    // The cell the event runs for; on an empty stack the player's own cell
+    // as the engine numbers it, which scenarios rely on.
+    const ActualPosition at = GetActualPosition();
+    x = at.x;
+    y = at.y;
+  }
+  const int32_t gold = ParseInteger(ExpandText(action.GetParameter(5)));
+  if (gold != 0) map.DropGold(gold, Clamp32(x), Clamp32(y));
+  const int32_t cellX = Clamp32(x - 1);
+  const int32_t cellY = Clamp32(y - 1);
+  const std::string& all = action.GetParameter(0);
+  const int32_t allCount = CountFields(all, ":");
+  for (int32_t i = 1; i <= allCount; ++i) PlaceNamedItem(map, GetField(all, ":", i), cellX, cellY);
+  // One of p1 by chance; the roll of 0 to 100 compares as unsigned, so a
+  // negative chance always wins.
+  const int32_t roll = RandomInRange(0, 100);
+  const auto chance = static_cast<uint32_t>(ParseInteger(ExpandText(action.GetParameter(6))));
+  if (static_cast<uint32_t>(roll) > chance) return;
+  const std::string& some = action.GetParameter(1);
+  const int32_t k = RandomInRange(1, CountFields(some, ":"));
+  PlaceNamedItem(map, GetField(some, ":", k), cellX, cellY);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The action handlers that change where the party is and what the map around
 // it holds: entering another location, saving and returning to a place,
-// rewriting one map cell, and the named sprites of a map. Cells in parameters
+// moving the player, rewriting one map cell, dropping items, and the named
+// sprites of a map. Cells in parameters
 // are 1-based; sprite positions are pixels.
 class EventAction;
 
@@ -18,6 +19,14 @@ void DoSavePlaceAction(const EventAction& action);
 // "R": goes back to the place on top of the location return stack; the event
 // goes on either way.
 void DoReturnPlaceAction(const EventAction& action);
+// "Map P": during a game the player moves to cell (p0, p1), unchecked; on a
+// map its sprite and the view follow at once.
+void DoMapPositionAction(const EventAction& action);
+// "Launch I": during a game, on the current map, drops the gold p5 and every
+// item named in p0 (":"-separated) on a cell, and by a roll against the
+// chance p6 one item named in p1: the cell (p3, p4) when p2 is non-zero,
+// else the cell the event runs for.
+void DoDropItemsAction(const EventAction& action);
 // "C": cell (p0, p1) of the current map: with p2 the ground picture p5, with
 // p3 the walkability p6, with p4 the event p7 (none when empty).
 void DoChangeCellAction(const EventAction& action);

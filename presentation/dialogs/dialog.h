@@ -84,6 +84,10 @@ class Dialog {
  protected:
   // Whether the rectangle lies inside {0, 0, width, height}, edges included.
   bool LiesInside(const IntRect& rect) const;
+  // The "OK" of a dialog that asks for a text (small_dialogs.cpp): inside
+  // the dialog it is the one focus group, closes and starts disabled until
+  // the text is given; outside it, Return and a click close instead.
+  void UseAnswerButton(int32_t index);
 
   bool closeOnClick_ = false;
   bool closeOnReturn_ = false;

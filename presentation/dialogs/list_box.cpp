@@ -77,6 +77,20 @@ void ListBox::Clear() {
   needsRedraw_ = true;
 }
 
+void ListBox::ReorderItems(const std::vector<size_t>& order) {
+  if (order.size() != items_.size()) return;
+  std::vector<bool> seen(items_.size(), false);
+  for (const size_t from : order) {
+    if (from >= items_.size() || seen[from]) return;
+    seen[from] = true;
+  }
+  std::vector<ListItem> reordered;
+  reordered.reserve(items_.size());
+  for (const size_t from : order) reordered.push_back(std::move(items_[from]));
+  items_ = std::move(reordered);
+  needsRedraw_ = true;
+}
+
 std::string ListBox::GetSelectedText() const {
   if (chosen_ < 0 || chosen_ >= ItemCount()) return "";
   return items_[static_cast<size_t>(chosen_)].text;

@@ -32,6 +32,9 @@ class ListBox : public ScrollingList {
   void Configure(int32_t margin, int32_t lineHeight, bool pixelScrolling, bool textMode);
   void AddItem(const PixelBuffer* picture, std::string_view text, bool flagged, ListMerge merge);
   void Clear();
+  // Puts the rows in a new order: row i becomes the old row order[i]. An
+  // order that is not a permutation of the rows changes nothing.
+  void ReorderItems(const std::vector<size_t>& order);
   const std::vector<ListItem>& GetItems() const { return items_; }
   int32_t GetSelection() const { return chosen_; }
   // "" when nothing valid is selected.

@@ -112,7 +112,11 @@ int32_t ScrollingList::TrackList(int32_t mouseX, int32_t mouseY, int32_t buttons
   bool barStep = false;
   bool moved = false;
 
-  if (hover_ && (buttons != 0 || WasClicked() || WasDoubleClicked())) {
+  // Only a held button makes the mouse act: a button swallowed when the
+  // dialog opened, or one released while another was pressed, is up, and the
+  // keys must still move the selection under a resting mouse.
+  const bool held = (buttons & (kButtonDown | kButtonDownByOther)) != 0;
+  if (hover_ && (held || WasClicked() || WasDoubleClicked())) {
     mouseRan = true;
     int64_t row = (int64_t{mouseY} - rect_.y + offset_) / pitch;
     if (row < 0 || row >= count) row = -1;

@@ -28,12 +28,18 @@ TextInputDialog::TextInputDialog(std::string_view pictureName, std::string_view 
     field->SetMaxLength(lengthLimit > 0 ? static_cast<uint32_t>(lengthLimit) : 0);
   }
   if (auto* label = dynamic_cast<TextLabel*>(GetControl(kPromptLabel))) label->SetText(prompt);
-  auto* button = dynamic_cast<FramedButton*>(GetControl(kOkButton));
+  UseAnswerButton(kOkButton);
+}
+
+void Dialog::UseAnswerButton(int32_t index) {
+  auto* button = dynamic_cast<FramedButton*>(GetControl(index));
   if (button != nullptr && LiesInside(button->GetRect())) {
     BeginFocusGroup();
-    AddToFocusGroup(kOkButton);
+    AddToFocusGroup(index);
     button->SetCommand(kCommandClose);
     button->SetEnabled(false);
+    // The title enables the button again; the first step disables it while
+    // the text is empty.
     button->SetTitle("OK");
     FocusFirstControl();
   } else {

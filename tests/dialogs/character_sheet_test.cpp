@@ -51,16 +51,12 @@ class CharacterSheetTest : public DialogEnv {
   explicit CharacterSheetTest(Fonts fonts = Fonts::kFixed) : DialogEnv(fonts) {}
   void SetUp() override {
     DialogEnv::SetUp();
-    ASSERT_EQ(PlatInitFiles(), 0);
     using kqtest::MemberSpec;
-    const kqtest::FolderSpec pictures{
-        "pictures",
-        {MemberSpec{"frame.bmp", kqtest::BuildFramePicture(640, 480, 100, 50, 400, 300)},
-         // Black on the right half: only the left half is on the frame.
-         MemberSpec{"left half.bmp", kqtest::BuildMaskPicture(640, 480, 320, 0, 320, 480)},
-         // Black on the first 100 columns: the frame starts at x 100.
-         MemberSpec{"from 100.bmp", kqtest::BuildMaskPicture(640, 480, 0, 0, 100, 480)}}};
-    SetScenarioArchive(std::make_unique<DataArchive>(kqtest::MemoryStreamOf(kqtest::BuildArchive({pictures}).bytes)));
+    MountPictures({MemberSpec{"frame.bmp", kqtest::BuildFramePicture(640, 480, 100, 50, 400, 300)},
+                   // Black on the right half: only the left half is on the frame.
+                   MemberSpec{"left half.bmp", kqtest::BuildMaskPicture(640, 480, 320, 0, 320, 480)},
+                   // Black on the first 100 columns: the frame starts at x 100.
+                   MemberSpec{"from 100.bmp", kqtest::BuildMaskPicture(640, 480, 0, 0, 100, 480)}});
     CreatePlayer();
   }
   void TearDown() override {
@@ -135,9 +131,9 @@ TEST_F(CharacterSheetTest, RaceClassLocationAndTheExperienceStillMissing) {
   auto* characterClass = new CharacterClass();
   characterClass->SetName("Ranger");
   p.characterClass = characterClass;
-  kqtest::LocationSpec spec;
-  spec.kind = kEventLocationKind;
-  auto place = CreateLocationFromStream(*Named(kqtest::BuildLocationBytes(spec), "Locations/Defs/Town Square"));
+  kqtest::LocationSpec placeRecord;
+  placeRecord.kind = kEventLocationKind;
+  auto place = CreateLocationFromStream(*Named(kqtest::BuildLocationBytes(placeRecord), "Locations/Defs/Town Square"));
   ASSERT_NE(place, nullptr);
   SetCurrentLocation(place.get());
   kqtest::SkillTableSpec table;
@@ -229,9 +225,9 @@ TEST_F(CharacterSheetTest, TheTextLayerIsRedrawnOnlyWhenATextInUseChanged) {
     std::function<void()> change;
     int32_t redraws;
   };
-  kqtest::LocationSpec spec;
-  spec.kind = kEventLocationKind;
-  auto place = CreateLocationFromStream(*Named(kqtest::BuildLocationBytes(spec), "Locations/Defs/Harbour"));
+  kqtest::LocationSpec placeRecord;
+  placeRecord.kind = kEventLocationKind;
+  auto place = CreateLocationFromStream(*Named(kqtest::BuildLocationBytes(placeRecord), "Locations/Defs/Harbour"));
   const Step steps[] = {
       {"nothing changed", [] {}, 0},
       {"a text not in use", [] { gPlayer->stamina = Cut16(gPlayer->stamina + 3); }, 0},
@@ -339,12 +335,7 @@ TEST_F(CharacterSheetGoldenTest, TheMapLocationFrameWithThePlayersSheet) {
   scene.SetSourcePicture(&view);
   scene.GetCurrentLayer()->AddSprite(nullptr, 0, 0);
   InterfaceLayout* sheet = ShowSheet("");
-  Region out;
-  scene.Render(&out);
-  const PixelBuffer* b = scene.GetBackBuffer();
-  screentest::Frame frame{b->width, b->height, {}};
-  frame.bgr.assign(b->pixels, b->pixels + size_t(b->rowBytes) * size_t(b->height));
-  EXPECT_EQ(screentest::CompareWithGolden(frame, "dialogs_character_sheet_17.png"), "");
+  EXPECT_EQ(screentest::CompareWithGolden(RenderFrame(), "dialogs_character_sheet_17.png"), "");
   sheet->Hide();
 }
 

@@ -2,10 +2,16 @@
 
 #include <cstdio>
 
+#include "core/app/frame_clock.h"
+#include "core/app/game_state.h"
 #include "core/app/input_state.h"
 #include "core/app/main_loop.h"
+#include "core/app/message_pump.h"
 #include "core/app/stopwatch.h"
+#include "core/data/data_archive.h"
+#include "core/data/data_files.h"
 #include "host/host_message_box.h"
+#include "platform/files/plat_files.h"
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/dialogs/interface_layout.h"
 #include "presentation/graphics/picture_pool.h"
@@ -104,6 +110,12 @@ void DialogEnv::UseLayout(int32_t index, const kqtest::LayoutSpec& layout) {
   UseLayouts(all);
 }
 
+void DialogEnv::MountPictures(const std::vector<kqtest::MemberSpec>& pictures) {
+  ASSERT_EQ(PlatInitFiles(), 0);
+  const kqtest::FolderSpec folder{"pictures", pictures};
+  SetScenarioArchive(std::make_unique<DataArchive>(kqtest::MemoryStreamOf(kqtest::BuildArchive({folder}).bytes)));
+}
+
 void DialogEnv::Hold(int32_t key, bool down) { SetKeyState(key, down ? 1 : 0); }
 void DialogEnv::MouseAt(int32_t x, int32_t y) { SetMousePosition(x, y); }
 void DialogEnv::Click() { gMouseClicked = 1; }
@@ -113,6 +125,29 @@ void DialogEnv::Press(bool down) {
   gMiddleButton = kButtonUp;
 }
 void DialogEnv::Frame() { UpdateInput(); }
+
+screentest::Frame DialogEnv::RenderFrame() {
+  Region out;
+  scene.Render(&out);
+  const PixelBuffer* b = scene.GetBackBuffer();
+  screentest::Frame frame{b->width, b->height, {}};
+  frame.bgr.assign(b->pixels, b->pixels + size_t(b->rowBytes) * size_t(b->height));
+  return frame;
+}
+
+void DialogEnv::BeginModalFrames(bool (*poll)(host::Event& out)) {
+  MessageSource source{[](host::Event&) { return false; }, [](host::Event&, int32_t) { return false; }, [](int32_t) {}};
+  if (poll != nullptr) source.poll = poll;
+  SetMessageSource(source);
+  gGameState |= kGameRunning;
+  InitFrameClock();
+}
+
+void DialogEnv::EndModalFrames() {
+  FreeFrameClock();
+  gGameState = 0;
+  ResetMessageSource();
+}
 void DialogEnv::StepOnce(Dialog& dialog) {
   Frame();
   dialog.Step();

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "host/host_event.h"
 #include "presentation/dialogs/dialog.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
 #include "tests/fixtures/config_builder.h"
+#include "tests/fixtures/golden_frames.h"
+#include "tests/fixtures/scenario_builder.h"
 
 namespace dialogtest {
 
@@ -36,6 +39,9 @@ class DialogEnv : public ::testing::Test {
   void UseLayouts(const std::vector<kqtest::LayoutSpec>& layouts);
   // One layout at the index, the others empty.
   void UseLayout(int32_t index, const kqtest::LayoutSpec& layout);
+  // Mounts an archive whose "pictures" folder holds the members as the
+  // scenario's data (the interface frames load their pictures from it).
+  static void MountPictures(const std::vector<kqtest::MemberSpec>& pictures);
 
   // The frame's input: keys, the mouse, the click flags, then a snapshot.
   static void Hold(int32_t key, bool down);
@@ -45,8 +51,14 @@ class DialogEnv : public ::testing::Test {
   static void Press(bool down);
   // Takes the frame's snapshot (keys and mouse position).
   static void Frame();
+  // Renders the scene and copies its back buffer for a golden comparison.
+  screentest::Frame RenderFrame();
   // Steps the dialog once after a snapshot.
   static void StepOnce(Dialog& dialog);
+  // Lets RunModalDialog run its frames headless: events from `poll` (none
+  // when null), the game running, a frame clock. EndModalFrames undoes it.
+  static void BeginModalFrames(bool (*poll)(host::Event& out) = nullptr);
+  static void EndModalFrames();
 
   Scene scene;
 

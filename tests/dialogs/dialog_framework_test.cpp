@@ -329,15 +329,10 @@ class ModalLoopTest : public DialogFrameworkTest {
  protected:
   void SetUp() override {
     DialogFrameworkTest::SetUp();
-    SetMessageSource(MessageSource{[](host::Event&) { return false; }, [](host::Event&, int32_t) { return false; },
-                                   [](int32_t) {}});
-    gGameState |= kGameRunning;
-    InitFrameClock();
+    BeginModalFrames();
   }
   void TearDown() override {
-    FreeFrameClock();
-    gGameState = 0;
-    ResetMessageSource();
+    EndModalFrames();
     DialogFrameworkTest::TearDown();
   }
 };

@@ -43,14 +43,6 @@ class GoldenDialogsTest : public DialogEnv {
     ResetMessageSource();
     DialogEnv::TearDown();
   }
-  screentest::Frame Render() {
-    Region out;
-    scene.Render(&out);
-    const PixelBuffer* b = scene.GetBackBuffer();
-    screentest::Frame f{b->width, b->height, {}};
-    f.bgr.assign(b->pixels, b->pixels + size_t(b->rowBytes) * size_t(b->height));
-    return f;
-  }
 };
 
 TEST_F(GoldenDialogsTest, EveryControlKind) {
@@ -92,7 +84,7 @@ TEST_F(GoldenDialogsTest, EveryControlKind) {
   dynamic_cast<TextLabel*>(dialog.GetControl(6))
       ->SetText("A label wraps its words inside its rectangle, so that a long text runs on to a second line.");
   dialog.Draw();
-  EXPECT_EQ(screentest::CompareWithGolden(Render(), "dialogs_every_control.png"), "");
+  EXPECT_EQ(screentest::CompareWithGolden(RenderFrame(), "dialogs_every_control.png"), "");
 }
 
 TEST_F(GoldenDialogsTest, AProgressBarMidPhase) {
@@ -100,7 +92,7 @@ TEST_F(GoldenDialogsTest, AProgressBarMidPhase) {
   ProgressDialog dialog;
   dialog.BeginPhase("Loading game data", 7);
   for (int32_t i = 0; i < 3; ++i) dialog.AdvanceStep();
-  EXPECT_EQ(screentest::CompareWithGolden(Render(), "dialogs_progress_mid_phase.png"), "");
+  EXPECT_EQ(screentest::CompareWithGolden(RenderFrame(), "dialogs_progress_mid_phase.png"), "");
   dialog.Close();
 }
 

@@ -29,15 +29,11 @@ class InterfaceFrameTest : public DialogEnv {
  protected:
   void SetUp() override {
     DialogEnv::SetUp();
-    ASSERT_EQ(PlatInitFiles(), 0);
     using kqtest::MemberSpec;
-    const kqtest::FolderSpec pictures{
-        "pictures",
-        {MemberSpec{"frame.bmp", kqtest::BuildFramePicture(640, 480, 100, 50, 400, 300)},
-         MemberSpec{"other.bmp", kqtest::BuildFramePicture(640, 480, 100, 50, 400, 300)},
-         MemberSpec{"left.bmp", kqtest::BuildMaskPicture(640, 480, 0, 0, 100, 480)},
-         MemberSpec{"huge.bmp", kqtest::BuildMaskPicture(800, 600, 100, 50, 400, 300)}}};
-    SetScenarioArchive(std::make_unique<DataArchive>(kqtest::MemoryStreamOf(kqtest::BuildArchive({pictures}).bytes)));
+    MountPictures({MemberSpec{"frame.bmp", kqtest::BuildFramePicture(640, 480, 100, 50, 400, 300)},
+                   MemberSpec{"other.bmp", kqtest::BuildFramePicture(640, 480, 100, 50, 400, 300)},
+                   MemberSpec{"left.bmp", kqtest::BuildMaskPicture(640, 480, 0, 0, 100, 480)},
+                   MemberSpec{"huge.bmp", kqtest::BuildMaskPicture(800, 600, 100, 50, 400, 300)}});
   }
   void TearDown() override {
     FreeInterfaceLayouts();
@@ -181,12 +177,7 @@ TEST_F(InterfaceFrameTest, GoldenFrameOfTheMapLocationWithItsMask) {
   scene.SetSourcePicture(&view);
   scene.GetCurrentLayer()->AddSprite(nullptr, 0, 0);
   ASSERT_TRUE(GetInterfaceLayout(17)->Show());
-  Region out;
-  scene.Render(&out);
-  const PixelBuffer* b = scene.GetBackBuffer();
-  screentest::Frame frame{b->width, b->height, {}};
-  frame.bgr.assign(b->pixels, b->pixels + size_t(b->rowBytes) * size_t(b->height));
-  EXPECT_EQ(screentest::CompareWithGolden(frame, "dialogs_interface_frame_17.png"), "");
+  EXPECT_EQ(screentest::CompareWithGolden(RenderFrame(), "dialogs_interface_frame_17.png"), "");
 }
 
 }  // namespace

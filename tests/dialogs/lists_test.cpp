@@ -187,6 +187,29 @@ TEST_F(ListsTest, ClicksAndKeys) {
   ClearClick();
 }
 
+TEST_F(ListsTest, KeysActUnderARestingMouseWhileNoButtonIsHeld) {
+  // A button swallowed when the dialog opened, or released while another
+  // was pressed, is not held.
+  for (const int32_t buttons : {int32_t{kButtonSwallowed}, int32_t{kButtonUpByOther}, int32_t{kButtonUp}}) {
+    auto list = MakeList(3);
+    Hold(kKeyDown, true);
+    MouseAt(20, 5);
+    Frame();
+    AdvanceMs(151);
+    EXPECT_EQ(list->Track(20, 5, buttons), kCommandListMoved) << buttons;
+    EXPECT_EQ(list->GetSelection(), 1) << buttons;
+    Hold(kKeyDown, false);
+  }
+  // A held button over the rows keeps the keys out.
+  auto list = MakeList(3);
+  Hold(kKeyDown, true);
+  Frame();
+  AdvanceMs(151);
+  EXPECT_EQ(list->Track(20, 5, kButtonDown), 0);
+  EXPECT_EQ(list->GetSelection(), 0);
+  Hold(kKeyDown, false);
+}
+
 TEST_F(ListsTest, DownKeepsTheSelectionInViewAndRestoreSelectionFitsAShorterList) {
   auto list = MakeList(10);
   Hold(kKeyDown, true);

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "core/app/game_state.h"
 #include "core/data/data_stream.h"
+#include "core/data/stream_checks.h"
 #include "core/data/scenario_paths.h"
 #include "core/locations/location.h"
 #include "core/locations/location_return.h"
@@ -41,17 +41,7 @@ LocationReturn Entry(int32_t kind, int32_t x, int32_t y, std::string place, std:
   return entry;
 }
 
-std::string Written() {
-  DataStream out;
-  MovableBlock block(16);
-  out.AttachBlock(block, BlockOwnership::kTake);
-  WriteLocationStack(out);
-  const uint32_t length = out.GetPosition();
-  out.SetPosition(0);
-  std::string bytes(length, '\0');
-  out.ReadBytes(std::span(reinterpret_cast<uint8_t*>(bytes.data()), length));
-  return bytes;
-}
+std::string Written() { return BytesWrittenBy(WriteLocationStack); }
 
 bool ReadBack(const std::string& bytes) {
   auto stream = MemoryStreamOf(bytes);

@@ -9,53 +9,25 @@
 #include <vector>
 
 #include "core/app/game_state.h"
-#include "core/data/data_archive.h"
-#include "core/data/data_files.h"
+#include "core/app/main_loop.h"
+#include "core/app/message_pump.h"
+#include "core/data/text_utils.h"
 #include "core/locations/location.h"
 #include "core/locations/location_return.h"
-#include "core/records/record_lists.h"
 #include "core/rules/character.h"
 #include "core/script/event.h"
 #include "core/script/event_action.h"
 #include "core/script/global_variables.h"
-#include "core/script/retire_list.h"
-#include "platform/files/plat_files.h"
-#include "presentation/graphics/picture_pool.h"
-#include "tests/fixtures/data_stream_fixtures.h"
+#include "host/host.h"
+#include "presentation/graphics/scene.h"
 #include "tests/fixtures/event_builder.h"
-#include "tests/fixtures/scenario_builder.h"
-#include "tests/fixtures/world_builder.h"
+#include "tests/locations/place_test_map.h"
 #include "tests/locations/traced_location.h"
 #include "world/map.h"
-#include "world/map_file.h"
 #include "world/map_sprite.h"
 
 namespace kqtest {
 namespace {
-
-PixelBuffer* LoadFromData(const std::string& name, int* status) { return LoadDataPicture(name, status); }
-
-EventAction ActionOf(const ActionSpec& spec) {
-  EventAction action;
-  auto stream = MemoryStreamOf(BuildActionBytes(spec));
-  action.Read(*stream);
-  return action;
-}
-
-void Execute(const ActionSpec& spec) { ActionOf(spec).Execute(); }
-
-std::unique_ptr<Event> EventOf(const EventSpec& spec) {
-  auto stream = MemoryStreamOf(BuildEventBytes(spec));
-  auto event = std::make_unique<Event>();
-  event->Read(*stream);
-  return event;
-}
-
-ActionSpec ChangeCell(const std::string& x, const std::string& y, const std::string& flags, const std::string& ground,
-                      const std::string& walkable, const std::string& event) {
-  return {"", "Change cell",
-          {x, y, flags.substr(0, 1), flags.substr(1, 1), flags.substr(2, 1), ground, walkable, event}};
-}
 
 ActionSpec Sprites(const std::string& clauses, const std::string& redraw = "0") {
   return {"", "St", {clauses, redraw}};
@@ -63,76 +35,6 @@ ActionSpec Sprites(const std::string& clauses, const std::string& redraw = "0") 
 
 // The event "other" is the one of two actions.
 bool IsOther(const Event* event) { return event != nullptr && event->MainActions().size() == 2; }
-
-class PlaceActionsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(PlatInitFiles(), kPlatErrNone);
-    SetPictureLoader(&LoadFromData);
-    gPermanentPicturePool = CreatePicturePool(kPicturePoolKindPermanent);
-    gGamePicturePool = CreatePicturePool(kPicturePoolKindGame);
-    gGroundPicturePool = CreatePicturePool(kPicturePoolKindGame);
-    SelectPicturePool(gGamePicturePool);
-    SetMapLoadingFrame([] { return 0; });
-    const EventSpec self({ChangeCell("2", "2", "001", "", "", "other")});
-    SetScenarioArchive(std::make_unique<DataArchive>(MemoryStreamOf(
-        BuildArchive({{"pictures", {{"grass.bmp", BuildBitmapPicture(32, 32, 0, 200, 0)}}},
-                      EventDefsFolder({{"other", EventSpec({EndAction(), EndAction()})}, {"self", self}})})
-            .bytes)));
-
-    MapSpec spec;
-    spec.width = 8;
-    spec.height = 6;
-    spec.cells = {{1, "self", 0}, {1, "", 46}};
-    spec.levels.emplace_back();
-    spec.hasGround = true;
-    spec.groundColumns = 8;
-    spec.groundRows = 6;
-    spec.ground = {{0, 47}};
-    mapStream = MemoryStreamOf(BuildMapBytes(spec));
-    mapStream->PushPathPart("Town.zma");
-    map = std::make_unique<Map>(*mapStream);
-    ASSERT_EQ(map->Read(*mapStream), 0);
-    ASSERT_EQ(gCurrentMap, map.get());
-
-    town = AddPlace("Town", kMapLocationKind);
-    SetCurrentLocation(town);
-    CreatePlayer();
-    gPlayer->stamina = 10;
-    gPlayer->SetTilePosition(2, 3);
-    map->SetCellWalkable(2, 3, 0);
-    SetGameInProgress(true);
-    gGameState = kGameRunning;
-    gPlaceCalls.clear();
-    gEventAbortRequested = 0;
-    InitLocationStack();
-  }
-  void TearDown() override {
-    FreeLocationStack();
-    SetGameInProgress(false);
-    gGameState = 0;
-    gEventAbortRequested = 0;
-    map.reset();
-    mapStream.reset();
-    SetCurrentLocation(nullptr);
-    DeletePlayer();
-    DrainRetired();
-    ClearAllRecordLists();
-    SetMapLoadingFrame(nullptr);
-    while (!gPicturePools.empty()) DeletePicturePool(gPicturePools.begin()->second);
-    gPicturePoolStack.clear();
-    gCurrentPicturePool = nullptr;
-    gPermanentPicturePool = gGamePicturePool = gGroundPicturePool = nullptr;
-    SetPictureLoader(nullptr);
-    RemoveScenarioArchive();
-    PlatShutdownFiles();
-  }
-  bool Walkable(int32_t x, int32_t y) const { return map->IsCellWalkable(x, y); }
-
-  std::unique_ptr<DataStream> mapStream;
-  std::unique_ptr<Map> map;
-  Location* town = nullptr;
-};
 
 TEST_F(PlaceActionsTest, TeleportEntersAndAFailedMapStopsTheEvent) {
   AddPlace("Forest", kMapLocationKind);
@@ -200,6 +102,31 @@ TEST_F(PlaceActionsTest, SaveAndReturnToAPlace) {
   gPlayer->GetTilePosition(x, y);
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(2, 3));
   EXPECT_EQ(gEventAbortRequested, 0);
+}
+
+TEST_F(PlaceActionsTest, MapPositionMovesThePlayerUnchecked) {
+  map->AttachPlayer();
+  const MapSprite* sprite = gPlayer->GetSprite();
+  ASSERT_NE(sprite, nullptr);
+  Execute({"", "Map Position", {"4", "6"}});
+  int32_t x = 0, y = 0;
+  gPlayer->GetTilePosition(x, y);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(3, 5));
+  EXPECT_TRUE(Walkable(2, 3));  // the cell left
+  EXPECT_EQ(sprite->baseX, 3 * 32 + 16);
+  EXPECT_EQ(sprite->baseY, 5 * 32 + 16);
+  // Off the map either way: stored as given, and nothing reads past the map.
+  for (const char* cell : {"0", "9999", "-2147483648"}) {
+    Execute({"", "Map Position", {cell, cell}});
+    gPlayer->GetTilePosition(x, y);
+    EXPECT_EQ(x, static_cast<int32_t>(ParseInteger(cell) - int64_t{1})) << cell;  // wraps as 32 bits
+  }
+  Execute({"", "Map Position", {"2", "2"}});
+  // Without a game in progress the player stays.
+  SetGameInProgress(false);
+  Execute({"", "Map Position", {"5", "5"}});
+  gPlayer->GetTilePosition(x, y);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(1, 1));
 }
 
 TEST_F(PlaceActionsTest, ChangeCellKeepsToTheMapAndItsFlags) {
@@ -308,6 +235,32 @@ TEST_F(PlaceActionsTest, SpritesOnAMap) {
   SetCurrentLocation(nullptr);
   Execute(Sprites("0,x,flag.bmp,1,1,"));
   EXPECT_EQ(map->eventSprites.size(), 4u);
+}
+
+// Frames drawn while the sprites action runs, and the suspension count seen
+// in each.
+std::vector<int32_t> gFrameSuspension;
+bool CountingPoll(host::Event& out) {
+  out = host::Event{};
+  if (gMainScene != nullptr) gFrameSuspension.push_back(gMainScene->suspendCount);
+  return false;
+}
+
+TEST_F(PlaceActionsTest, SpritesShowAtOnceWhenAsked) {
+  SetMessageSource(MessageSource{CountingPoll, nullptr, nullptr});
+  gMainScene = new Scene();
+  ASSERT_EQ(gMainScene->Create(64, 48, 24, 0), 0);
+  gMainScene->suspendCount = 2;
+  gFrameSuspension.clear();
+  Execute(Sprites("0,a,flag.bmp,1,1,", "0"));
+  EXPECT_TRUE(gFrameSuspension.empty());
+  Execute(Sprites("0,b,flag.bmp,1,1,", "1"));
+  EXPECT_EQ(gFrameSuspension, std::vector<int32_t>{0});
+  EXPECT_EQ(gMainScene->suspendCount, 2);
+  EXPECT_EQ(map->eventSprites.size(), 2u);
+  delete gMainScene;
+  gMainScene = nullptr;
+  ResetMessageSource();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/records/spell.h"
 #include "core/script/event.h"
 #include "core/script/global_variables.h"
+#include "host/host_message_box.h"
 #include "tests/fixtures/config_builder.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/record_builder.h"
@@ -240,13 +241,7 @@ TEST_F(PluginsTest, ThePluginOrderAndTheChoice) {
   ASSERT_TRUE(kqtest::WriteFileBytes(dir_.Join("Plugins/empty/notes"), "a folder without an archive"));
   ReadScenarioFiles(LoadProgress::kShown);
 
-  // The choice cannot be asked for: nothing is loaded.
-  SetSkipPluginChoice(false);
-  Plugin_Init();
-  EXPECT_TRUE(gActivePluginNames.empty());
-  EXPECT_EQ(GetPluginArchiveCount(), 0);
-
-  // Plugins not taken: nothing either.
+  // Plugins not taken: nothing is loaded.
   SetSkipPluginChoice(true);
   SetPluginsEnabled(false);
   Plugin_Init();
@@ -263,6 +258,27 @@ TEST_F(PluginsTest, ThePluginOrderAndTheChoice) {
   const auto who = LoadEventByName("Who");
   ASSERT_NE(who, nullptr);
   EXPECT_EQ(who->GetMainCount(), 1) << "but the first plugin's file";
+}
+
+TEST_F(PluginsTest, AScenarioWithoutTheChoiceDialogLoadsEveryListedPlugin) {
+  SetScenarioArchive(std::make_unique<DataArchive>(
+      kqtest::MemoryStreamOf(kqtest::BuildArchive(kqtest::RecordFolders(ScenarioRecords())).bytes)));
+  gPluginsFolder = dir_.Join("Plugins/");
+  ASSERT_TRUE(kqtest::WritePlugin(dir_.Join("Plugins"), ExtraPlugin()));
+  PluginSpec second = ExtraPlugin();
+  second.name = "Second";
+  ASSERT_TRUE(kqtest::WritePlugin(dir_.Join("Plugins"), second));
+  host::SetScriptedMessageBoxAnswers({});
+  // The choice is asked for, but the scenario has no picture or areas for
+  // its dialog: the player is told, and nothing was unticked.
+  SetSkipPluginChoice(false);
+  Plugin_Init();
+  bool told = false;
+  for (const host::AskedMessageBox& box : host::AskedMessageBoxes()) told = told || box.text == "Can't load dialog picture.";
+  host::ClearScriptedMessageBoxAnswers();
+  EXPECT_TRUE(told);
+  EXPECT_EQ(gActivePluginNames, (Words{"Extra", "Second"}));
+  EXPECT_EQ(GetPluginArchiveCount(), 2);
 }
 
 TEST_F(PluginsTest, NothingLoadsOnceTheGameStops) {

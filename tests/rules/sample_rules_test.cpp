@@ -15,6 +15,8 @@
 #include "core/saves/player_picture.h"
 #include "core/script/event.h"
 #include "core/script/global_variables.h"
+#include "presentation/dialogs/character_dialogs.h"
+#include "presentation/dialogs/simple_controls.h"
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/sample_rules.h"
 
@@ -50,8 +52,20 @@ TEST(SampleRules, TheTrainingKeyEquipsAndLevelsTheHero) {
   // What a location does with the keys of its frame: the fired entry's event
   // runs.
   harness.AtFrame(4, [&fired] { fired = GetGlobalHotKeyList()->Check(GameKeyInput()); });
+  // Each level it gains shows its notice (modal dialogs inside frame 4),
+  // which Return closes.
+  std::vector<std::string> noticeLevels;
+  for (const int32_t frame : {6, 12}) {
+    harness.AtFrame(frame, [&harness, &noticeLevels] {
+      if (auto* notice = dynamic_cast<LevelUpDialog*>(harness.TopDialog())) {
+        noticeLevels.push_back(dynamic_cast<TextLabel*>(notice->GetControl(0))->GetText());
+      }
+      harness.HoldKey(13);
+    });
+  }
   EXPECT_EQ(harness.RunFrames(6), 6);
   ASSERT_TRUE(fired);
+  EXPECT_EQ(noticeLevels, (std::vector<std::string>{"1", "2"}));
 
   Character* hero = GetPlayer();
   ASSERT_NE(hero, nullptr);

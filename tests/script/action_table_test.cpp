@@ -67,10 +67,8 @@ TEST(ActionTableTest, RowsWaitingForTheirOwners) {
     const char* prefix;
     const char* owner;
   } waiting[] = {
-      {"Launch I", "map play"},     {"Map P", "map play"},
       {"N", "map play"},
       {"M", "locations and saves"},
-      {"D", "game screens"},        {"As", "game screens"},
   };
   std::vector<bool> listed(kActionRowCount, false);
   for (const auto& row : waiting) {

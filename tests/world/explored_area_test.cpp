@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "core/data/data_stream.h"
+#include "core/data/stream_checks.h"
 #include "presentation/graphics/picture_pool.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/scenario_builder.h"
@@ -56,17 +56,7 @@ SetBits Block(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   return {(right - left + 1) * (bottom - top + 1), left, top, right, bottom};
 }
 
-std::string Written() {
-  DataStream out;
-  MovableBlock block(16);
-  out.AttachBlock(block, BlockOwnership::kTake);
-  WriteExploredAreas(out);
-  const uint32_t length = out.GetPosition();
-  out.SetPosition(0);
-  std::string bytes(length, '\0');
-  out.ReadBytes(std::span(reinterpret_cast<uint8_t*>(bytes.data()), length));
-  return bytes;
-}
+std::string Written() { return BytesWrittenBy(WriteExploredAreas); }
 
 bool ReadBack(const std::string& bytes) {
   auto stream = MemoryStreamOf(bytes);

@@ -13,10 +13,14 @@
 #include "core/app/settings.h"
 #include "core/data/text_utils.h"
 #include "core/records/item.h"
+#include "core/records/npc_definition.h"
+#include "core/rules/character.h"
+#include "core/script/retire_list.h"
 #include "core/records/record_lists.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/world_builder.h"
 #include "tests/world/grid_map.h"
+#include "tests/world/npc_definitions.h"
 #include "tests/world/world_test_support.h"
 #include "world/explored_area.h"
 #include "world/image_slot.h"
@@ -279,20 +283,20 @@ TEST_F(MapPlacingTest, MapFileItemsArePlacedOnTheirCells) {
   coin->SetName("Items/Coin.itm");
   coin->mapPicture = "coin.bmp";
   Item* registered = gItemList.Add(std::move(coin));
-  MapSpec spec;
-  spec.width = 4;
-  spec.height = 3;
-  spec.cells = {{1, "", 11}};
-  spec.levels = {LevelSpec{}};
-  spec.hasGround = true;
-  spec.ground = {{0, 11}};
-  spec.groundColumns = 4;
-  spec.groundRows = 3;
-  spec.items = {{1, 1, 2, registered->GetName(), "", 7}, {3, 2, 0, registered->GetName(), "", 8},
+  MapSpec file;
+  file.width = 4;
+  file.height = 3;
+  file.cells = {{1, "", 11}};
+  file.levels = {LevelSpec{}};
+  file.hasGround = true;
+  file.ground = {{0, 11}};
+  file.groundColumns = 4;
+  file.groundRows = 3;
+  file.items = {{1, 1, 2, registered->GetName(), "", 7}, {3, 2, 0, registered->GetName(), "", 8},
                 {2, 2, 1, "nothing", "", 9}};
   gGroundPicturePool = CreatePicturePool(kPicturePoolKindGame);
   SetMapLoadingFrame([] { return 0; });
-  auto stream = MemoryStreamOf(BuildMapBytes(spec));
+  auto stream = MemoryStreamOf(BuildMapBytes(file));
   auto map = std::make_unique<Map>(*stream);
   ASSERT_EQ(map->Read(*stream), 0);
   SetMapLoadingFrame(nullptr);
@@ -302,6 +306,171 @@ TEST_F(MapPlacingTest, MapFileItemsArePlacedOnTheirCells) {
   EXPECT_EQ(map->items[0]->facing, 2);
   map.reset();
   gItemList.Clear();
+}
+
+class MapPlaceCharacterTest : public MapPlacingTest {
+ protected:
+  void SetUp() override {
+    MapPlacingTest::SetUp();
+    guard = MakeNpcDefinition("Guard", "coin.bmp", 20, 5);
+    spinner = MakeNpcDefinition("Spinner", "spin.zan", 20, 5);
+  }
+  void TearDown() override {
+    grid.map.reset();
+    DrainRetired();
+    MapPlacingTest::TearDown();
+  }
+  static void At(const Character& c, int32_t x, int32_t y) {
+    int32_t cx = 0;
+    int32_t cy = 0;
+    c.GetTilePosition(cx, cy);
+    EXPECT_EQ(cx, x);
+    EXPECT_EQ(cy, y);
+    EXPECT_EQ(c.homeX, x);
+    EXPECT_EQ(c.homeY, y);
+  }
+  std::unique_ptr<NpcDefinition> guard;
+  std::unique_ptr<NpcDefinition> spinner;
+};
+
+TEST_F(MapPlaceCharacterTest, KindsWithoutARegionKeepTheGivenCell) {
+  for (const int32_t kind : {-1, 0, 1, 7}) {
+    SCOPED_TRACE(::testing::Message() << "kind " << kind);
+    Map& map = MapOf({"....", "..#.", "...."});
+    Character* c = map.PlaceCharacter(guard.get(), 2, 1, kind, 5);
+    ASSERT_NE(c, nullptr);
+    At(*c, 2, 1);
+    EXPECT_FALSE(map.IsCellWalkable(2, 1)) << "the character's cell, walkable or not before";
+    ASSERT_EQ(map.characters.size(), 1u);
+    EXPECT_EQ(map.characters[0], c);
+    EXPECT_EQ(c->stamina, 20);
+    EXPECT_EQ(c->magic, 5);
+    ASSERT_NE(c->sprite, nullptr);
+    EXPECT_EQ(c->sprite->GetImageSlot()->GetPath(), "Pictures/coin.bmp");
+    EXPECT_EQ(c->sprite->baseX, 2 * 32 + 16);
+    EXPECT_EQ(c->sprite->baseY, 1 * 32 + 16);
+    EXPECT_TRUE(Holds(map.characterSprites, c->sprite));
+    EXPECT_FALSE(Holds(map.solidSprites, c->sprite)) << "no collision circle";
+  }
+}
+
+TEST_F(MapPlaceCharacterTest, NothingIsPlacedWithoutADefinitionOrOffTheMap) {
+  Map& map = MapOf(Open(4, 3));
+  EXPECT_EQ(map.PlaceCharacter(nullptr, 1, 1, 0, 5), nullptr);
+  EXPECT_EQ(map.PlaceCharacter(guard.get(), -1, 1, 0, 5), nullptr);
+  EXPECT_EQ(map.PlaceCharacter(guard.get(), 4, 1, 1, 5), nullptr);
+  EXPECT_TRUE(map.characters.empty());
+  EXPECT_TRUE(map.characterSprites.empty());
+}
+
+TEST_F(MapPlaceCharacterTest, RegionKindsDrawAFreeWalkableCellOfTheirBand) {
+  struct {
+    int32_t kind;
+    int32_t x0, y0, x1, y1;  // the band on a 10 x 8 map
+  } const cases[] = {
+      {2, 0, 0, 9, 7}, {3, 0, 0, 9, 2}, {4, 0, 5, 9, 7}, {5, 0, 0, 2, 7}, {6, 7, 0, 9, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind);
+    Map& map = MapOf(Open(10, 8));
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+      SeedRandom(seed);
+      Character* placed = map.PlaceCharacter(guard.get(), 30, 30, c.kind, 5);
+      ASSERT_NE(placed, nullptr);
+      EXPECT_GE(placed->tileX, c.x0);
+      EXPECT_LE(placed->tileX, c.x1);
+      EXPECT_GE(placed->tileY, c.y0);
+      EXPECT_LE(placed->tileY, c.y1);
+    }
+    // Each took a cell of its own.
+    for (size_t i = 0; i < map.characters.size(); ++i) {
+      for (size_t j = i + 1; j < map.characters.size(); ++j) {
+        EXPECT_FALSE(map.characters[i]->tileX == map.characters[j]->tileX &&
+                     map.characters[i]->tileY == map.characters[j]->tileY);
+      }
+    }
+  }
+}
+
+TEST_F(MapPlaceCharacterTest, ColumnIsDrawnBeforeTheRow) {
+  Map& map = MapOf(Open(10, 8));
+  // The draws that making the character takes come first.
+  SeedRandom(99);
+  {
+    Character made(*guard);
+    made.CreateInventoryFromDefinition();
+    made.EquipBestItems(made.combatStyle);
+  }
+  const int32_t column = RandomInRange(0, 9);
+  const int32_t row = RandomInRange(0, 7);
+  SeedRandom(99);
+  Character* placed = map.PlaceCharacter(guard.get(), 0, 0, 2, 5);
+  ASSERT_NE(placed, nullptr);
+  At(*placed, column, row);
+}
+
+TEST_F(MapPlaceCharacterTest, BandsOfAShortMapOnlyTakeItsRows) {
+  // Rows 0 to 2 are drawn on a map two rows high; row 2 is never taken.
+  Map& map = MapOf({"#.#.#.", "##.###"});
+  for (int32_t n = 0; n < 4; ++n) {
+    Character* placed = map.PlaceCharacter(guard.get(), 0, 0, 3, 5);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_LE(placed->tileY, 1);
+  }
+  // The four walkable cells are taken: the next draws find none, then the
+  // whole band holds none, and the character goes.
+  EXPECT_EQ(map.PlaceCharacter(guard.get(), 0, 0, 3, 5), nullptr);
+  EXPECT_EQ(map.characters.size(), 4u);
+  EXPECT_EQ(map.characterSprites.size(), 4u);
+}
+
+TEST_F(MapPlaceCharacterTest, ACellUnderASolidSpriteIsNotTaken) {
+  // Of the left band only (0, 0) and (1, 0) are walkable, and a solid sprite
+  // covers (1, 0) for a mover with a circle (its probe point is the centre
+  // of cell (0, -1)).
+  Map& map = MapOf({"..########", "##########"});
+  map.solidMargin = 0;
+  auto* blocker = new MapSprite;
+  blocker->SetImageSlot(new ImageSlot("Pictures/coin.bmp"), SlotOwnership::kOwned);
+  blocker->ownRadius = 10;
+  blocker->SetPosition(16, -16);
+  map.eventSprites.push_back(blocker);
+  map.solidSprites.push_back(blocker);
+  Character* placed = map.PlaceCharacter(spinner.get(), 5, 1, 5, 5);
+  ASSERT_NE(placed, nullptr);
+  At(*placed, 0, 0);
+  EXPECT_EQ(map.PlaceCharacter(spinner.get(), 5, 1, 5, 5), nullptr) << "(0, 0) is taken now";
+  EXPECT_EQ(map.characters.size(), 1u);
+}
+
+TEST_F(MapPlaceCharacterTest, AnimatedSpritesPlayTowardTheFacingAndMayBeSolid) {
+  Map& map = MapOf(Open(4, 4));
+  Character* c = map.PlaceCharacter(spinner.get(), 1, 1, 0, 6);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->sprite->direction, 6);
+  EXPECT_TRUE(Holds(map.solidSprites, c->sprite));
+}
+
+TEST_F(MapPlaceCharacterTest, MapFileCharactersStandOnTheirCells) {
+  gNpcDefinitionList.Add(std::move(guard));
+  MapSpec file;
+  file.width = 4;
+  file.height = 3;
+  file.cells = {{0, "", 11}};  // nothing walkable
+  file.levels = {LevelSpec{}};
+  file.characters = {{1, 1, 3, "Guard", ""}, {2, 2, 3, "Nobody", ""}};
+  gGroundPicturePool = CreatePicturePool(kPicturePoolKindGame);
+  SetMapLoadingFrame([] { return 0; });
+  auto stream = MemoryStreamOf(BuildMapBytes(file));
+  auto map = std::make_unique<Map>(*stream);
+  map->BeginLoading();
+  ASSERT_EQ(map->Read(*stream), 0);
+  ASSERT_EQ(map->characters.size(), 1u) << "an unknown definition places nothing";
+  At(*map->characters[0], 0, 0);
+  EXPECT_FALSE(map->IsCellWalkable(0, 0));
+  EXPECT_EQ(map->characters[0]->sprite->GetImageSlot()->GetPicture(), nullptr) << "deferred while the map loads";
+  map.reset();
+  gNpcDefinitionList.Clear();
 }
 
 }  // namespace
