@@ -119,6 +119,8 @@ Character::~Character() {
   FreeAttached(healthBar);
   delete portrait;
   portrait = nullptr;
+  delete path;
+  path = nullptr;
   FreeSprite();
   if (gPlayer == this) gPlayer = nullptr;
 }

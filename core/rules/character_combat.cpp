@@ -24,6 +24,7 @@
 #include "world/image_slot.h"
 #include "world/map.h"
 #include "world/map_sprite.h"
+#include "world/path_finder.h"
 
 namespace {
 
@@ -289,7 +290,9 @@ void Character::SetBlocking(bool on, int32_t x, int32_t y) {
     stateFlags &= ~kStateBlocking;
     if (sprite != nullptr) sprite->SetAnimation(0, PlayOnce::kNo);
   }
-  // The path is given up here once characters have paths.
+  // A blocking character, or one leaving the stance, walks no further.
+  delete path;
+  path = nullptr;
 }
 
 void Character::SetTarget(Character* newTarget) {

@@ -104,6 +104,7 @@ void Character::BecomeCorpse(CorpsePicture corpse) {
     dead->DropImageSlot();
     map->AdoptDeadSprite(dead);
   }
+  FreeOccupiedTiles();
   map->SetCellWalkable(tileX, tileY, 1);
 }
 

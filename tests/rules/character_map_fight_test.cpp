@@ -104,11 +104,14 @@ TEST_F(CharacterMapFightTest, AFightOnTheMapEndsInACorpse) {
   foe->TakeDamage(4, 0, player.tileX, player.tileY, false, true);
   EXPECT_EQ(foe->stamina, 0);
   map->SetCellWalkable(5, 3, 0);
+  foe->OccupyTile(6, 3);
   foe->BecomeCorpse(CorpsePicture::kFading);
   EXPECT_EQ(map->characters, (std::vector<Character*>{far, neutral}));
   EXPECT_EQ(map->deadCharacters, (std::vector<Character*>{foe}));
   EXPECT_EQ(foe->sprite, nullptr);
   EXPECT_TRUE(map->IsCellWalkable(5, 3));
+  EXPECT_TRUE(map->IsCellWalkable(6, 3)) << "the cells it held are free again";
+  EXPECT_TRUE(foe->occupiedCells.empty());
   EXPECT_EQ(gSceneInstance->GetLayer(*map->GetMainLayerRef())->GetFades().size(), 1u);
   foe->BecomeCorpse(CorpsePicture::kFading);
   EXPECT_EQ(map->deadCharacters.size(), 1u) << "a corpse is listed once";

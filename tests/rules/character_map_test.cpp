@@ -16,7 +16,9 @@
 #include "world/animation_def.h"
 #include "world/image_slot.h"
 #include "world/map.h"
+#include "world/map_item.h"
 #include "world/map_sprite.h"
+#include "world/path_finder.h"
 
 namespace kqtest {
 namespace {
@@ -148,6 +150,10 @@ TEST_F(CharacterMapTest, DistancesCountCellsBetweenTheCircles) {
     EXPECT_EQ(a.DistanceTo(b), row.cells) << row.x << "," << row.y;
     EXPECT_EQ(b.DistanceTo(a), row.cells);
   }
+  const Item definition;
+  MapItem item(definition);
+  item.sprite = MakeSprite("Pictures/hero.zan", 10, 100);
+  EXPECT_EQ(a.DistanceToMapItem(item), 3) << "through the item's sprite";
   Character none;
   EXPECT_EQ(a.DistanceTo(none), 0);
   EXPECT_EQ(none.DistanceTo(a), 0);
@@ -165,17 +171,22 @@ TEST_F(CharacterMapTest, SnapPutsTheSpriteOnTheCellCentre) {
   none.SnapSpriteToTile();  // nothing to move
 }
 
-TEST_F(CharacterMapTest, BlockingPlaysItsAnimationAndRestEndsIt) {
+TEST_F(CharacterMapTest, BlockingPlaysItsAnimationGivesUpThePathAndRestEndsIt) {
   Character c;
   c.SetSprite(MakeSprite("Pictures/hero.zan", 100, 100));
   c.tileX = c.tileY = 4;
+  c.path = new Path(PathNodeStore());
   c.SetBlocking(true, 4, 2);
   EXPECT_EQ(c.facing, 1);
   EXPECT_EQ(Current(c), Numbered(c, 2));
   EXPECT_EQ(c.sprite->playingOnce, 1);
+  EXPECT_EQ(c.path, nullptr);
+  c.path = new Path(PathNodeStore());
   c.SetBlocking(false, 0, 0);
   EXPECT_EQ(Current(c), Numbered(c, 0));
   EXPECT_FALSE(c.IsBlocking());
+  EXPECT_EQ(c.path, nullptr);
+  c.path = new Path(PathNodeStore());  // freed with the character (LSan)
 }
 
 TEST_F(CharacterMapTest, CorpseFadesOnTheMainLevelAndTheSpriteGoes) {
