@@ -110,8 +110,6 @@ Character::Character(const NpcDefinition& definition) {
 }
 
 Character::~Character() {
-  delete path;
-  path = nullptr;
   FreeAttached(ringPicture);
   inventory.clear();
   journal.clear();
