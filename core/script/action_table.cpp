@@ -47,7 +47,7 @@ ActionRow gActionRows[kActionRowCount] = {
     {"Spell S", 10, DoSpellChoiceAction},      // 28
     {"Sp", 2, DoSpellAction},                  // 29
     {"St", 10, DoSpritesAction},               // 30
-    {"N", 10, nullptr},                        // 31 characters
+    {"N", 10, DoCharactersAction},             // 31
     {"M", 10, DoMapViewAction},                // 32
     {"S", 10, DoMusicVolumeAction},            // 33
     {"U", 10, DoControlSwitchesAction},        // 34

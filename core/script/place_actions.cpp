@@ -134,7 +134,50 @@ int32_t Clamp32(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// The character operations of a clause's first field.
+enum CharacterOperation : int32_t {
+  kPlaceCharacter = 0,
+  kRemoveCharacterNamed = 1,
+  kRemoveAllCharacters = 2,
+  kKillCharacterNamed = 3,
+  kKillAllCharacters = 4,
+};
+
+// The facing a placed character starts with.
+constexpr int32_t kPlacedFacing = 5;
+
+void ApplyCharacterClause(Map& map, const std::string& clause) {
+  std::string name = GetField(clause, ",", 2);
+  ToLowerInPlace(name);
+  switch (ParseInteger(GetField(clause, ",", 1))) {
+    case kPlaceCharacter: {
+      const int64_t x = CellOf(ExpandText(GetField(clause, ",", 3)));
+      const int64_t y = CellOf(ExpandText(GetField(clause, ",", 4)));
+      const auto kind = static_cast<int16_t>(ParseInteger(GetField(clause, ",", 5)));
+      // An unknown definition places nothing.
+      map.PlaceCharacter(FindNpcDefinitionByName(name), Clamp32(x), Clamp32(y), kind, kPlacedFacing);
+      break;
+    }
+    case kRemoveCharacterNamed: map.RemoveCharacterNamed(name); break;
+    case kRemoveAllCharacters: map.RemoveAllCharacters(); break;
+    case kKillCharacterNamed: map.KillCharacterNamed(name); break;
+    case kKillAllCharacters: map.KillAllCharacters(); break;
+    default: break;
+  }
+}
+
 }  // namespace
+
+void DoCharactersAction(const EventAction& action) {
+  const std::string& clauses = action.GetParameter(0);
+  const int32_t count = CountFields(clauses, kClauseSeparator);
+  for (int32_t i = 1; i <= count; ++i) {
+    // A clause's character may run an event as it is placed or dies: the
+    // map is asked for again each time.
+    if (!IsGameInProgress() || gCurrentMap == nullptr) return;
+    ApplyCharacterClause(*gCurrentMap, GetField(clauses, kClauseSeparator, i));
+  }
+}
 
 void DoSpritesAction(const EventAction& action) {
   Location* location = GetCurrentLocation();

@@ -11,6 +11,9 @@ class EventAction;
 // among the characters, below or above them, 2 removes the sprites of a name
 // and 3 every named sprite. p1 non-zero shows the result at once.
 void DoSpritesAction(const EventAction& action);
+// "N": places, removes or kills the map's characters, one "****" clause at a
+// time (operation, name, x, y, placement kind).
+void DoCharactersAction(const EventAction& action);
 // "Te": enters the location p0; a map that cannot be entered stops every
 // running event.
 void DoTeleportAction(const EventAction& action);

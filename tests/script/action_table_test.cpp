@@ -60,33 +60,16 @@ TEST(ActionTableTest, TypeNamesWhereOrderDecides) {
   for (const auto& row : rows) EXPECT_EQ(GetActionTypeIndex(row.type), row.index) << '"' << row.type << '"';
 }
 
-// Rows whose handlers other parts of the engine fill; each owner takes its
-// rows out of this list when it fills them.
-TEST(ActionTableTest, RowsWaitingForTheirOwners) {
-  const struct {
-    const char* prefix;
-    const char* owner;
-  } waiting[] = {
-      {"N", "map play"},
-  };
-  std::vector<bool> listed(kActionRowCount, false);
-  for (const auto& row : waiting) {
-    const int32_t index = GetActionTypeIndex(row.prefix);
-    ASSERT_LT(index, kActionRowCount) << row.prefix;
-    listed[size_t(index)] = true;
-    EXPECT_EQ(GetActionRow(index)->handler, nullptr) << row.prefix << " is filled: take it out (" << row.owner << ")";
-  }
-  for (int32_t i = 0; i < kActionRowCount; ++i) {
-    if (!listed[size_t(i)]) {
-      EXPECT_NE(GetActionRow(i)->handler, nullptr) << GetActionRow(i)->prefix;
-    }
-  }
+// Every row has its handler: no action type of a scenario is read and then
+// silently skipped.
+TEST(ActionTableTest, EveryRowHasItsHandler) {
+  for (int32_t i = 0; i < kActionRowCount; ++i) EXPECT_NE(GetActionRow(i)->handler, nullptr) << GetActionRow(i)->prefix;
 }
 
 TEST(ActionTableTest, SwappedHandlerRunsForOneScope) {
   gTrace.clear();
   const EventAction action = ActionOf(TraceStep("seen"));
-  action.Execute();  // a waiting row: nothing
+  action.Execute();  // the row's own handler: nothing here
   EXPECT_TRUE(gTrace.empty());
   {
     ScopedActionHandler trace(kTraceRow, TraceAction);
