@@ -73,7 +73,9 @@ Map::~Map() {
   RemoveNamedSprites();
   SweepDeadSprites();
   FreePathFinder();
-  // The player outlives the map: its sprite leaves the layers that go.
+  // The player outlives the map: its way over these cells ends here, and its
+  // sprite leaves the layers that go.
+  if (Character* player = GetPlayer()) player->SetPath(nullptr);
   if (MapSprite* player = PlayerSprite()) player->RemoveDrawnPicture();
   cells.clear();
   if (HasEmptyLevels()) {

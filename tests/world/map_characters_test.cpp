@@ -20,6 +20,7 @@
 #include "world/animation_def.h"
 #include "world/image_slot.h"
 #include "world/map.h"
+#include "world/path_finder.h"
 #include "world/map_sprite.h"
 
 namespace kqtest {
@@ -470,8 +471,14 @@ TEST_F(MapCharacterMarksTest, ThePlayerIsDrawnInTheMainLevelAndOutlivesTheMap) {
   for (Character* c : map->characters) sprites.emplace_back(std::exchange(c->sprite, nullptr));
   map->characterSprites.clear();
   map->solidSprites.clear();
+  PathNodeStore nodes;
+  PathNode* step = nodes.Make(3, 3, 0, 0, nullptr);
+  auto way = std::make_unique<Path>(std::move(nodes));
+  way->Push(step);
+  p.SetPath(std::move(way));
   map.reset();
   EXPECT_EQ(p.sprite->drawnLayer.added, 0) << "its picture left the layer before the layer went";
+  EXPECT_EQ(p.GetPath(), nullptr) << "its way over the map's cells went with the map";
 }
 
 }  // namespace
