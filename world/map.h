@@ -246,6 +246,8 @@ class Map : public ScenarioRecord, public Retirable {
   void PickUpItem(MapItem* item);
   // A text rising 100 pixels at 2 a frame in the top layer, in a scene font.
   void ShowRisingText(int32_t x, int32_t y, std::string_view text, int32_t fontIndex);
+  // The item under the mouse pointer in this frame.
+  MapItem* hoveredItem = nullptr;
   // ---- end of the play ----
 
   std::array<std::string, 4> edgeExits;

@@ -37,6 +37,7 @@ void EraseAll(std::vector<T*>& list, const T* entry) {
 // every list that shows or blocks with it; the item goes with its sprite.
 void TakeItemOffMap(Map& map, MapItem* item) {
   EraseAll(map.items, item);
+  if (map.hoveredItem == item) map.hoveredItem = nullptr;
   if (gPlayer != nullptr && gPlayer->pickUpGoal == item) gPlayer->pickUpGoal = nullptr;
   if (MapSprite* sprite = item->sprite) {
     sprite->RemoveDrawnPicture();

@@ -29,6 +29,7 @@
 namespace {
 
 constexpr uint32_t kEncounterTurnInterval = 1200;
+constexpr int32_t kHoverHalfSize = 16;
 
 uint32_t NowMilliseconds() { return static_cast<uint32_t>(PlatMilliseconds()); }
 
@@ -110,6 +111,15 @@ void Map::Update() {
 
   lastUpdateTime = NowMilliseconds();
   const uint32_t now = lastUpdateTime;
+
+  int32_t mouseX = 0;
+  int32_t mouseY = 0;
+  int32_t buttons = 0;
+  GetMouseAndButtons(mouseX, mouseY, buttons);
+  mouseX -= viewRect.x;
+  mouseY -= viewRect.y;
+  hoveredCharacter = FindCharacterNear(mouseX, mouseY, kHoverHalfSize);
+  hoveredItem = FindItemNear(mouseX, mouseY, kHoverHalfSize);
 
   UpdateDistancesToPlayer();
   CheckEncounterStart();

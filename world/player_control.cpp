@@ -167,7 +167,12 @@ bool Map::HandlePlayerKeys() {
   GetMouseWithRightButton(mx, my, right_state);
   player->SetBlocking(Held(gMapBlockKey) || right_state == kButtonDown, gx, gy);
 
-  if (!Held(gMapAttackKey) && !LeftButtonHeld()) {
+  if (Held(gMapAttackKey)) {
+    if ((player->GetStateFlags() & kStateAttackHeld) == 0) {
+      player->ActTowardTile(gx, gy, ActAnimation::kPlay);
+      if (!MapGoesOn(this, place)) return direction;
+    }
+  } else if (!LeftButtonHeld()) {
     player->SetStateFlags(player->GetStateFlags() & ~kStateAttackHeld);
   }
   if (!direction) return false;
@@ -185,7 +190,8 @@ bool Map::HandlePlayerKeys() {
     return true;
   }
 
-  player->pickUpGoal = ItemAtCell(*this, gx, gy);
+  player->target = FindCharacterAtCell(gx, gy);
+  if (player->target == nullptr) player->pickUpGoal = ItemAtCell(*this, gx, gy);
   if (player->target == nullptr && player->pickUpGoal == nullptr) {
     player->SetPath(player->FindPath(this, x, y, gx, gy, kPathCostLimit, GoalMode::kAcceptNearGoal));
   }
@@ -224,7 +230,10 @@ bool Map::HandlePlayerMouse() {
   if (player->IsBlocking()) {
     if ((player->GetStateFlags() & kStateAttackHeld) != 0) {
       if (gx != px || gy != py) player->SetFacing(FacingToward(px, py, gx, gy), FacingTurn::kTurnSprite);
-    } else if (player->GetWeaponRange() > 1 && player->GetWeaponAttackKind() == 0) {
+    } else if (player->GetWeaponRange() <= 1) {
+      player->ActTowardTile(gx, gy, ActAnimation::kPlay);
+      return true;
+    } else if (player->GetWeaponAttackKind() == 0) {
       player->SetBlocking(false, 0, 0);
       player->SetStateFlags((player->GetStateFlags() & ~Character::kStateBlocking) | kStateAttacking |
                             kStateAttackHeld);
@@ -237,7 +246,15 @@ bool Map::HandlePlayerMouse() {
 
   if (player->IsSpriteInMotion() || player->target != nullptr || player->pickUpGoal != nullptr) return true;
   bool requested = false;
-  {
+  player->target = FindCharacterNear(mx, my, kMouseHalfSize);
+  if (Character* target = player->target) {
+    if (IsMouseControlEnabled()) {
+      player->SetPath(player->FindPath(this, px, py, target->tileX, target->tileY, kPathCostLimit,
+                                       GoalMode::kAcceptNearGoal));
+      requested = true;
+    }
+  } else {
+    player->pickUpGoal = hoveredItem;
     if (MapItem* item = player->pickUpGoal; item != nullptr && IsMouseControlEnabled()) {
       int32_t ix = 0;
       int32_t iy = 0;

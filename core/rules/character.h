@@ -68,6 +68,9 @@ enum class FacingTurn : uint8_t { kKeep, kTurnSprite };
 // Whether a character that leaves the living leaves its last picture fading
 // out on the map (a kill) or vanishes (a removal).
 enum class CorpsePicture : uint8_t { kNone, kFading };
+// Whether an action toward a cell that takes nothing plays the act
+// animation (or shoots ahead with a projectile weapon).
+enum class ActAnimation : uint8_t { kNone, kPlay };
 
 class Character : public ScenarioRecord, public Retirable {
  public:
@@ -254,6 +257,12 @@ class Character : public ScenarioRecord, public Retirable {
   void AttackTarget();
   // The death of a non-player character of the current map, processed once.
   void Die();
+  // One action toward a neighbouring cell (character_act.cpp): leaves the
+  // block stance, faces it, then shoots, strikes, talks or takes an item.
+  void ActTowardTile(int32_t x, int32_t y, ActAnimation animate);
+  // Set by an action toward a cell: bit 4 acting, bit 8 holding back the
+  // next attack until the keys and the button are released.
+  static constexpr uint32_t kStateActingTowardCell = 4 | 8;
 
   // Fields, in the order of the record.
   uint8_t inEncounter = 0;

@@ -301,10 +301,23 @@ void Character::AttackTarget() {
   if (attacksLeft <= 0 || target == nullptr) return;
   Map* map = gCurrentMap;
   if (map == nullptr) return;
+  const RulePlace place = NoteRulePlace();
   Character* victim = target;
   const int32_t reach = GetWeaponRange();
   if (reach <= 1) {
-    if (DistanceTo(*victim) > 1) WalkTowardTile(victim->tileX, victim->tileY, 1);
+    auto strike = [&] {
+      if (victim->stamina > 0) {
+        ActTowardTile(victim->tileX, victim->tileY, ActAnimation::kPlay);
+        if (!MayGoOn(*this, place)) return;
+      }
+      SpendAttack();
+    };
+    if (DistanceTo(*victim) <= 1) {
+      if (!IsSpriteInMotion()) strike();
+      return;
+    }
+    WalkTowardTile(victim->tileX, victim->tileY, 1);
+    if (DistanceTo(*victim) <= 1 && !IsSpriteInMotion() && stamina > 0 && !IsRetired()) strike();
     return;
   }
   if (Chebyshev(int64_t{victim->tileX} - tileX, int64_t{victim->tileY} - tileY) > reach) {

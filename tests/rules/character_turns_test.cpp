@@ -190,5 +190,26 @@ TEST_F(CharacterTurnsTest, StyleFiveWandersUntilHurtThenFightsAsStyleOne) {
   EXPECT_EQ(c.hurtSwitchDone, 1);
 }
 
+// A close fighter next to its target strikes and spends its allowance; one
+// farther away walks toward it.
+TEST_F(CharacterTurnsTest, AttackersStrikeNextToTheTargetAndWalkOtherwise) {
+  Character& c = Caster(10, 11, 1);
+  GiveSprite(*gPlayer);
+  c.stepsLeft = 7;
+  c.AttackTarget();
+  EXPECT_EQ(c.attacksLeft, 0);
+  EXPECT_EQ(c.stepsLeft, 2);
+  gPlayer->sprite = nullptr;  // the fixture owns it
+  DeletePlayer();
+
+  Character& far = Caster(10, 14, 4);
+  GiveSprite(*gPlayer);
+  far.AttackTarget();
+  EXPECT_EQ(far.tileX, 11) << "a step toward the target";
+  EXPECT_EQ(far.attacksLeft, 1);
+  gPlayer->sprite = nullptr;  // the fixture owns it
+  DeletePlayer();
+}
+
 }  // namespace
 }  // namespace kqtest

@@ -1,5 +1,6 @@
 #include "tests/world/map_play_support.h"
 
+#include "core/app/game_state.h"
 #include "core/app/input_state.h"
 #include "core/locations/location.h"
 #include "core/records/record_lists.h"
@@ -74,6 +75,8 @@ void MapPlayTest::SetUp() {
   gMapExitEdge = 4;
   SetGameInProgress(true);
   InitInput();
+  SetKeyboardControlEnabled(true);
+  SetMouseControlEnabled(true);
 }
 
 void MapPlayTest::TearDown() {
@@ -85,6 +88,8 @@ void MapPlayTest::TearDown() {
   events_.clear();
   gScripted.reset();
   ShutdownInput();
+  SetKeyboardControlEnabled(true);
+  SetMouseControlEnabled(true);
   SetCurrentLocation(nullptr);
   ClearAllRecordLists();
   SetEncounterInProgress(false);

@@ -2,6 +2,7 @@
 // the kept path, and taking items lying on the map.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/app/game_state.h"
 #include "core/app/input_state.h"
 #include "core/app/startup_config.h"
+#include "core/script/global_variables.h"
 #include "tests/world/map_play_support.h"
 #include "world/explored_area.h"
 #include "world/map_item.h"
@@ -278,6 +280,96 @@ TEST_F(PlayerControlTest, TakingAnItemLyingOffTheMapWritesNothingOutside) {
   item->SetCell(40, -3);
   map->PickUpItem(item);
   EXPECT_TRUE(map->items.empty());
+}
+
+TEST_F(PlayerControlTest, KeysAimAtTheCharacterOnTheGoalCell) {
+  MakeMap(Field(7, 7), 3, 3);
+  Character& npc = Npc(4, 3);
+  Hold({kKeyRight});
+  EXPECT_TRUE(map->HandlePlayerKeys());
+  EXPECT_EQ(Player().target, &npc);
+  EXPECT_EQ(Player().path, nullptr) << "no path toward a target by the keys";
+}
+
+// A click on a far cell walks the path the path finder gives, a step per
+// rest of the sprite; releasing the button keeps the path.
+TEST_F(PlayerControlTest, AClickOnACellWalksThere) {
+  MakeMap({"........", "........", "...#....", "...#....", "........"}, 1, 2);
+  std::unique_ptr<Path> expected = Player().FindPath(map.get(), 1, 2, 6, 3, 35, GoalMode::kAcceptNearGoal);
+  ASSERT_NE(expected, nullptr);
+  std::vector<Cell> way;
+  for (auto it = expected->Steps().rbegin(); it != expected->Steps().rend(); ++it) way.emplace_back((*it)->x, (*it)->y);
+  Press(6 * 32 + 16, 3 * 32 + 16);
+  map->Update();
+  Release();
+  // The first step is under way; the rest of the path finder's way is kept.
+  EXPECT_EQ(PlayerCell(), way.front());
+  ASSERT_NE(Player().path, nullptr);
+  std::vector<Cell> kept;
+  for (auto it = Player().path->Steps().rbegin(); it != Player().path->Steps().rend(); ++it) {
+    kept.emplace_back((*it)->x, (*it)->y);
+  }
+  EXPECT_EQ(kept, std::vector<Cell>(way.begin() + 1, way.end()));
+  for (int i = 0; i < 60 && !(PlayerCell() == Cell(6, 3) && !Player().IsSpriteInMotion()); ++i) map->Update();
+  EXPECT_EQ(PlayerCell(), Cell(6, 3));
+}
+
+// A click on an item walks next to it and takes it there (with keyboard
+// control on, releasing the button would forget the item).
+TEST_F(PlayerControlTest, AClickOnAnItemWalksNextToItAndTakesIt) {
+  MakeMap(Field(9, 5), 1, 2);
+  SetKeyboardControlEnabled(false);
+  MapItem* item = map->PlaceItem(AddTakeItem("Gem", {8, "", "gem", "", 1}), 6, 2, 1, 0, ItemLevel::kOwnChoice);
+  ASSERT_NE(item, nullptr);
+  map->SetCellWalkable(6, 2, 0);
+  const int32_t px = TruncateToInt(item->sprite->baseX);
+  const int32_t py = TruncateToInt(item->sprite->baseY);
+  Press(px, py);
+  map->Update();
+  ASSERT_EQ(Player().pickUpGoal, item);
+  Release();
+  for (int i = 0; i < 40 && !map->items.empty(); ++i) map->Update();
+  EXPECT_TRUE(map->items.empty());
+  EXPECT_EQ(Log(), (std::vector<std::string>{"gem"}));
+  EXPECT_EQ(PlayerCell(), Cell(5, 2)) << "it stopped next to the item";
+  EXPECT_FALSE(map->IsCellWalkable(6, 2)) << "the item's cell keeps its byte";
+}
+
+// A click on a character without stamina walks to within two cells, runs
+// its talk event once and forgets it.
+TEST_F(PlayerControlTest, AClickOnACharacterWithoutStaminaTalks) {
+  MakeMap(Field(10, 5), 1, 2);
+  Character& trader = Npc(7, 2, 0);
+  trader.baseEngageRange = -1;
+  trader.RecomputeValues();
+  trader.events = {nullptr, nullptr, LogEvent("hello")};
+  SetKeyboardControlEnabled(false);
+  Press(7 * 32 + 16, 2 * 32 + 16);
+  map->Update();
+  Release();
+  for (int i = 0; i < 40; ++i) map->Update();
+  EXPECT_EQ(Log(), (std::vector<std::string>{"hello"}));
+  EXPECT_EQ(Player().target, nullptr);
+  EXPECT_LE(trader.distanceToPlayer, 2);
+}
+
+// The attack key acts toward the goal cell once and not again while held:
+// toward a character without stamina it talks.
+TEST_F(PlayerControlTest, TheAttackKeyActsOncePerPress) {
+  MakeMap(Field(7, 7), 3, 3);
+  Character& trader = Npc(4, 3, 0);
+  trader.baseEngageRange = -1;
+  trader.RecomputeValues();
+  trader.events = {nullptr, nullptr, LogEvent("hello")};
+  const int8_t savedKey = gMapAttackKey;
+  gMapAttackKey = 'a';
+  Hold({kKeyRight, 'a'});
+  map->HandlePlayerKeys();
+  EXPECT_EQ(Log(), (std::vector<std::string>{"hello"}));
+  EXPECT_EQ(Player().GetStateFlags() & Character::kStateActingTowardCell, Character::kStateActingTowardCell);
+  map->HandlePlayerKeys();
+  EXPECT_EQ(Log().size(), 1u) << "held: no second action";
+  gMapAttackKey = savedKey;
 }
 
 }  // namespace
