@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/frame_baseline.h"
 #include "bench/paired_timing.h"
 #include "core/app/input_state.h"
 #include "core/app/main_loop.h"
@@ -36,8 +37,8 @@
 
 namespace {
 
-constexpr int32_t kW = 640, kH = 480;
-constexpr double kBudgetMs = 1000.0 / 30.0;
+constexpr int32_t kW = benchframe::kWidth, kH = benchframe::kHeight;
+constexpr double kBudgetMs = benchframe::kBudgetMs;
 
 PixelBuffer* MakePicture(const std::string& name, int* status) {
   auto* picture = new PixelBuffer();
@@ -108,18 +109,7 @@ class ScreenWorld {
   bool ok = false;
 };
 
-double MemcpyMicroseconds() {
-  std::vector<uint8_t> from(size_t{kW} * kH * 3, 7), to(from.size());
-  constexpr int kRounds = 200;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / kRounds;
-}
+using benchframe::MemcpyMicroseconds;
 
 void BM_InventoryRefreshBesideStableSort(benchmark::State& state) {
   ScreenWorld world;
