@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/app/ambient_sounds.h"
 #include "core/app/frame_clock.h"
 #include "core/app/hot_keys.h"
 #include "core/app/input_state.h"
@@ -22,7 +23,9 @@
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
+#include "presentation/media/sound_effect.h"
 #include "world/map.h"
+#include "world/path_finder.h"
 
 MapLocation::MapLocation(DataStream& stream) : Location(stream) {
   ReadAmbientSounds(stream, ambientSounds_);
@@ -138,7 +141,18 @@ int32_t MapLocation::Enter() {
     gOpenMapLocation = this;
     SetCurrentLocation(this);
     if (scene != nullptr) scene->HideAllLayers();
+    if (Character* walker = GetPlayer()) walker->SetPath(nullptr);
     stage.Mark("  reset global vars");
+    // The place's ambient slots replace the last place's; only the chance's
+    // low byte counts.
+    for (int32_t slot = 0; slot < kAmbientSoundSlots; ++slot) {
+      const AmbientSoundSlot& ambient = ambientSounds_[static_cast<size_t>(slot)];
+      if (ambient.soundName.empty()) {
+        SetAmbientSound(slot, nullptr, 0);
+      } else {
+        SetAmbientSound(slot, LoadSoundByName(ambient.soundName), static_cast<int8_t>(ambient.chance & 0xFF));
+      }
+    }
     stage.Mark("  ambient sounds init");
     if (IsActive()) return ShowAgain(file);
 
@@ -173,6 +187,7 @@ int32_t MapLocation::Enter() {
     PurgeCurrentPicturePool();
     map->PreloadStampPictures();
     map->PreloadCharacterPictures();
+    map->PreloadItemPictures();
     ClearMainScene();
     if (player != nullptr) {
       player->SetTilePosition(arrival.x, arrival.y);
@@ -309,7 +324,9 @@ void MapLocation::Step() {
   } else {
     interfaceClickArmed_ = 0;
   }
-  // The map's own frame (player control, characters, exits) comes with map play.
+  // The map's own frame: player control, characters, fights and exits. What
+  // follows touches only the frame's input, so it runs even when the map left.
+  if (map_ != nullptr) map_->Update();
   if (onInterface) {
     SwallowMouseButtons();
     SetLeftButton(x, y, buttons);

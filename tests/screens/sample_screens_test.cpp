@@ -19,6 +19,7 @@
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/dialogs/list_box.h"
 #include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/sample_walkthrough.h"
 #include "tests/fixtures/sample_screens.h"
 
 namespace screenstest {
@@ -81,7 +82,7 @@ TEST(SampleScreensTest, ANewGameTakesTheRaceByKeysTheClassByClickAndShowsTheCrea
   std::string race, klass;
   int32_t steps = 0;
   const int32_t at = harness.FramesRun();
-  harness.HoldKey('n');
+  harness.HoldKey(kqtest::walkthrough::kNewGameKey);
   auto onTop = [&](int32_t frame, std::function<void(Dialog&)> act) {
     harness.AtFrame(frame, [&harness, &steps, act] {
       ++steps;
