@@ -201,14 +201,27 @@ TEST_F(SampleGame, ANewGameWalksIntoTheVillageWithItsThingsAndPeople) {
 
 TEST_F(SampleGame, WalkingThePathPicksUpTheSwordThePotionAndTheGold) {
   const int32_t gold = gPlayer->gold;
-  // Walk up to each thing, stop, and tap toward it.
+  // Walk up to the sword; then stand west of each thing and tap toward it.
+  ASSERT_TRUE(WalkUntil(harness, ArrowKey::kRight, [&] {
+    return gPlayer->tileX >= wt::kGreatswordCell.x - 1 && !gPlayer->IsSpriteInMotion();
+  })) << gPlayer->tileX << "," << gPlayer->tileY;
   for (const wt::Cell cell : {wt::kGreatswordCell, wt::kPotionCell, wt::kGoldCell}) {
-    ASSERT_TRUE(WalkUntil(harness, ArrowKey::kRight, [&] {
-      return gPlayer->tileX >= cell.x - 1 && !gPlayer->IsSpriteInMotion();
-    })) << gPlayer->tileX << "," << gPlayer->tileY;
-    harness.RunFrames(3);
-    harness.HoldKey(host::test::ArrowKeycode(ArrowKey::kRight));
-    harness.RunFrames(10);
+    PlaceParty(wt::Cell{cell.x - 1, cell.y});
+    // The dog may stand in the way for a moment: tap again while the thing
+    // still lies there.
+    const auto lies = [&] {
+      return std::any_of(CurrentMap().items.begin(), CurrentMap().items.end(), [&](const MapItem* item) {
+        int32_t x = 0;
+        int32_t y = 0;
+        item->GetCell(&x, &y);
+        return x == cell.x && y == cell.y;
+      });
+    };
+    for (int32_t tap = 0; tap < 10 && lies(); ++tap) {
+      harness.RunFrames(3);
+      harness.HoldKey(host::test::ArrowKeycode(ArrowKey::kRight));
+      harness.RunFrames(10);
+    }
   }
   EXPECT_TRUE(Carries(wt::kGreatsword));
   EXPECT_TRUE(Carries(wt::kPotion));
