@@ -254,6 +254,7 @@ void MapLocation::Leave() {
   // is no longer the current one.
   if (Map* map = map_.release()) {
     if (gCurrentMap == map) gCurrentMap = nullptr;
+    map->LeaveScene();
     Retire(map);
   }
   layout_ = nullptr;
