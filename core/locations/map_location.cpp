@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "core/app/ambient_sounds.h"
 #include "core/app/frame_clock.h"
 #include "core/app/hot_keys.h"
 #include "core/app/input_state.h"
@@ -23,7 +22,6 @@
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
-#include "presentation/media/sound_effect.h"
 #include "world/map.h"
 #include "world/path_finder.h"
 
@@ -143,16 +141,7 @@ int32_t MapLocation::Enter() {
     if (scene != nullptr) scene->HideAllLayers();
     if (Character* walker = GetPlayer()) walker->SetPath(nullptr);
     stage.Mark("  reset global vars");
-    // The place's ambient slots replace the last place's; only the chance's
-    // low byte counts.
-    for (int32_t slot = 0; slot < kAmbientSoundSlots; ++slot) {
-      const AmbientSoundSlot& ambient = ambientSounds_[static_cast<size_t>(slot)];
-      if (ambient.soundName.empty()) {
-        SetAmbientSound(slot, nullptr, 0);
-      } else {
-        SetAmbientSound(slot, LoadSoundByName(ambient.soundName), static_cast<int8_t>(ambient.chance & 0xFF));
-      }
-    }
+    LoadLocationAmbientSounds(ambientSounds_);
     stage.Mark("  ambient sounds init");
     if (IsActive()) return ShowAgain(file);
 

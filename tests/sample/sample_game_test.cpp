@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/app/ambient_sounds.h"
 #include "core/app/startup_config.h"
 #include "core/locations/location.h"
+#include "core/locations/shop_location.h"
 #include "core/records/item.h"
 #include "core/records/record_lists.h"
 #include "core/records/spell.h"
@@ -26,6 +28,8 @@
 #include "presentation/media/music.h"
 #include "presentation/screens/event_dialog.h"
 #include "presentation/screens/shop_dialog.h"
+#include "presentation/screens/shop_prices.h"
+#include "presentation/screens/spell_book_dialog.h"
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/sample_records.h"
@@ -112,13 +116,15 @@ class SampleGame : public ::testing::Test {
   }
   // Walks from the cell west of this one onto it and answers the dialog its
   // event opens: a choice's control, or 0 for Return.
-  bool StepEastAndChoose(wt::Cell cell, int32_t choice) {
+  bool StepEastAndChoose(wt::Cell cell, int32_t choice, const std::function<void(EventDialog&)>& seen = {}) {
     PlaceParty(wt::Cell{cell.x - 1, cell.y});
     const int32_t right = host::test::ArrowKeycode(ArrowKey::kRight);
     int32_t asked = 0;
     DialogAnswers answers(harness, [&](Dialog* top) {
-      if (dynamic_cast<EventDialog*>(top) == nullptr) return;
+      auto* dialog = dynamic_cast<EventDialog*>(top);
+      if (dialog == nullptr) return;
       if (asked == 0) harness.PushKey(right, false);
+      if (asked == 0 && seen) seen(*dialog);
       // One answer, and another only if the dialog is still there later.
       if (asked++ % 20 != 0) return;
       if (choice > 0) {
@@ -241,12 +247,25 @@ TEST_F(SampleGame, TheWellAsksAndItsChoiceBranches) {
   }
 }
 
-TEST_F(SampleGame, TheAltarTeachesTheSpell) {
+TEST_F(SampleGame, TheAltarTeachesTheSpellAndTheBookCastsIt) {
   const Spell* spell = FindSpellByName(wt::kLearnedSpell);
   ASSERT_NE(spell, nullptr);
   EXPECT_FALSE(gPlayer->KnowsSpell(spell));
   ASSERT_TRUE(StepEastAndChoose(wt::kAltarCell, 0));
   EXPECT_TRUE(gPlayer->KnowsSpell(spell));
+  ASSERT_TRUE(gPlayer->spellEffects.empty());
+  bool cast = false;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      if (cast || dynamic_cast<SpellBookDialog*>(top) == nullptr) return;
+      cast = true;
+      harness.ClickControl(wt::kCastControl);
+    });
+    harness.HoldKey(wt::kSpellBookKey);
+    for (int32_t frame = 0; frame < 60 && gPlayer->spellEffects.empty(); ++frame) harness.RunFrames(1);
+  }
+  EXPECT_TRUE(cast);
+  ASSERT_EQ(gPlayer->spellEffects.size(), 1u) << "the blessing holds the caster";
 }
 
 TEST_F(SampleGame, TheDoorOpensTheShopOverTheVillage) {
@@ -260,6 +279,14 @@ TEST_F(SampleGame, TheDoorOpensTheShopOverTheVillage) {
   harness.RunFrames(3);
   EXPECT_EQ(Place(), wt::kVillageLocation) << "the shop closes back onto the map";
   EXPECT_TRUE(PartyAt(wt::Cell{wt::kDoorCell.x, wt::kDoorCell.y + 1}));
+  // The walkthrough's prices are the shop's.
+  const auto* shop = dynamic_cast<const ShopLocation*>(FindLocationByName(wt::kShopLocation));
+  ASSERT_NE(shop, nullptr);
+  const float factor = ShopPriceFactor(shop->GetPriceLevel());
+  const auto cost = [&](const char* name) { return ShopBuyingCost(FindItemByName(name)->price, factor); };
+  EXPECT_EQ(ShownShopPrice(cost("Sword")), wt::kShopSwordPrice);
+  EXPECT_EQ(ShownShopPrice(cost("Potion")), wt::kShopPotionPrice);
+  EXPECT_EQ(ShopSellingPrice(cost("Potion")), wt::kShopBuysPotionFor);
 }
 
 TEST_F(SampleGame, TheEastEdgeLeadsIntoTheForestAndBack) {
@@ -277,7 +304,10 @@ TEST_F(SampleGame, TheGateEndsTheGameOrLetsThePartyTurnBack) {
   PlaceParty(wt::Cell{wt::kVillageWidth - 2, wt::kPathRow});
   ASSERT_TRUE(WalkUntil(harness, ArrowKey::kRight, [&] { return Place() == wt::kForestLocation; }));
   harness.RunFrames(2);
-  ASSERT_TRUE(StepEastAndChoose(wt::kGateCell, wt::kGateTurnBackChoice));
+  bool movie = false;
+  ASSERT_TRUE(StepEastAndChoose(wt::kGateCell, wt::kGateTurnBackChoice,
+                                [&](EventDialog& gate) { movie = gate.GetMovie() != nullptr; }));
+  EXPECT_TRUE(movie) << "the gate's clip plays beside its choices";
   EXPECT_TRUE(IsGameInProgress());
   EXPECT_EQ(Place(), wt::kForestLocation);
   ASSERT_TRUE(StepEastAndChoose(wt::kGateCell, wt::kGateRestChoice));
