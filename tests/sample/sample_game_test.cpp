@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -93,6 +94,11 @@ class SampleGame : public ::testing::Test {
     StartNewSampleGame(harness);
     ASSERT_TRUE(IsGameInProgress());
     ASSERT_NE(gPlayer, nullptr);
+    ASSERT_NE(gCurrentMap, nullptr);
+    // The village's people are held still unless a test watches them: the
+    // party is put on cells at once, and a dog that catches up on a slow
+    // machine would stand in its way.
+    gCurrentMap->SetAllCharactersFrozen(FreezeChange::kFreeze);
   }
   void TearDown() override { harness.Finish(); }
 
@@ -203,6 +209,34 @@ TEST_F(SampleGame, ANewGameWalksIntoTheVillageWithItsThingsAndPeople) {
   ASSERT_EQ(map.hotSpots.size(), 1u) << "the door the entry event adds";
   EXPECT_EQ(map.hotSpots[0]->name, wt::kDoorSprite);
   EXPECT_EQ(map.hotSpots[0]->eventName, wt::kDoorEvent);
+}
+
+TEST_F(SampleGame, TheVillagerWandersNearHomeAndTheDogFollowsTheParty) {
+  PlaceParty(wt::Cell{12, wt::kPathRow});
+  CurrentMap().SetAllCharactersFrozen(FreezeChange::kThaw);
+  const auto named = [](const char* name) -> const Character* {
+    for (const Character* c : gCurrentMap->characters) {
+      if (c->definitionName == name) return c;
+    }
+    return nullptr;
+  };
+  const Character* villager = named(wt::kVillager);
+  const Character* dog = named(wt::kDog);
+  ASSERT_TRUE(villager != nullptr && dog != nullptr);
+  const auto near = [](const Character* c, wt::Cell cell, int32_t cells) {
+    return std::abs(c->tileX - cell.x) <= cells && std::abs(c->tileY - cell.y) <= cells;
+  };
+  bool villagerMoved = false;
+  bool villagerStrayed = false;
+  const wt::Cell villagerStart{villager->tileX, villager->tileY};
+  for (int32_t frame = 0; frame < 3000 && !(villagerMoved && near(dog, wt::Cell{12, wt::kPathRow}, 1)); ++frame) {
+    harness.RunFrames(1);
+    villagerMoved = villagerMoved || villager->tileX != villagerStart.x || villager->tileY != villagerStart.y;
+    villagerStrayed = villagerStrayed || !near(villager, wt::kVillagerHome, wt::kVillagerWanders + 1);
+  }
+  EXPECT_TRUE(near(dog, wt::Cell{12, wt::kPathRow}, 1)) << dog->tileX << "," << dog->tileY;
+  EXPECT_TRUE(villagerMoved);
+  EXPECT_FALSE(villagerStrayed) << "one step of slack for a step under way";
 }
 
 TEST_F(SampleGame, WalkingThePathPicksUpTheSwordThePotionAndTheGold) {

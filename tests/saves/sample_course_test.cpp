@@ -39,6 +39,7 @@ void Press(kqtest::EngineHarness& harness, char key) {
 }
 
 struct Kept {
+  std::string name;
   int32_t gold = 0;
   std::vector<std::string> items;
   std::string visits;
@@ -48,6 +49,7 @@ struct Kept {
 
 Kept Keep() {
   Kept k;
+  k.name = gPlayer->GetName();
   k.gold = gPlayer->gold;
   for (const auto& item : gPlayer->GetInventory()) k.items.push_back(item->GetName());
   k.visits = FindGlobalVariable("visits")->value;
@@ -71,12 +73,13 @@ TEST(SampleCourse, ANewGameIsSavedQuitAndOpenedAgain) {
     EXPECT_EQ(GetCurrentLocation()->GetName(), "Title");
     kqtest::StartNewSampleGame(harness);
     ASSERT_TRUE(IsGameInProgress());
+    EXPECT_EQ(gPlayer->GetName(), kqtest::kSampleHeroName);
     EXPECT_EQ(GetCurrentLocation()->GetName(), kqtest::walkthrough::kVillageLocation);
     gPlayer->gold = 42;
     gPlayer->AddItemCopy(FindItemByName("Sword"));
     saved = Keep();
     Press(harness, 's');
-    EXPECT_EQ(gProposed, " game.qeb");
+    EXPECT_EQ(gProposed, "Ada game.qeb");
     ASSERT_TRUE(std::filesystem::exists(gChosen)) << gLastSavedGamePath;
     EXPECT_EQ(gLastSavedGamePath, gChosen);
     Press(harness, 'q');
@@ -94,6 +97,7 @@ TEST(SampleCourse, ANewGameIsSavedQuitAndOpenedAgain) {
     ASSERT_TRUE(IsGameInProgress());
     ASSERT_NE(gPlayer, nullptr);
     const Kept opened = Keep();
+    EXPECT_EQ(opened.name, "Ada");
     EXPECT_EQ(opened.gold, saved.gold);
     EXPECT_EQ(opened.items, saved.items);
     EXPECT_EQ(opened.visits, saved.visits);
