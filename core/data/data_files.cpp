@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "core/data/data_path.h"
@@ -218,13 +219,14 @@ bool ListDataFolder(std::string_view path, std::vector<std::string>& names) {
   ToLowerInPlace(wanted);
   if (!wanted.empty() && wanted.back() != '/') wanted.push_back('/');
   bool found = false;
+  std::set<std::string_view> listed;
   for (const DataArchive* archive : SearchedArchives()) {
     const ArchiveFolder* folder = FolderNamed(*archive, wanted);
     if (folder == nullptr) continue;
     found = true;
     // A name an earlier archive lists already is the same file to lookups.
     for (const auto& [name, member] : folder->members) {
-      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+      if (listed.insert(name).second) names.push_back(name);
     }
   }
   return found;

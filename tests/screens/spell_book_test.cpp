@@ -1,5 +1,6 @@
 // The spell book: its levels, what can be cast, and the "Sp" action's
 // quick cast that opens it.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,13 @@
 #include "core/script/game_queries.h"
 #include "presentation/dialogs/list_box.h"
 #include "presentation/screens/spell_book_dialog.h"
+#include "platform/runtime/plat_clock.h"
+#include "presentation/graphics/picture_pool.h"
+#include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/small_map.h"
 #include "tests/screens/screen_env.h"
+#include "world/map.h"
+#include "world/map_file.h"
 #include "world/map_sprite.h"
 
 namespace screenstest {
@@ -179,6 +186,33 @@ TEST_F(SpellBookTest, TheQuickCastQueuesThePreparedSpellOrOpensTheBookOnlyWhileT
   }
   delete gPlayer->sprite;
   gPlayer->sprite = nullptr;
+}
+
+// The book the quick cast opens holds the game: the map's characters do not
+// count its time as waited.
+TEST_F(SpellBookTest, TheBookOfTheQuickCastIsNoTimeTheCharactersWaited) {
+  Learn("Blaze", BookSpell(1, 50, "a blaze"));
+  SetModalFrameHook([](Dialog& dialog) { dialog.Close(); });
+  PicturePool* pool = CreatePicturePool(kPicturePoolKindGame);
+  SelectPicturePool(pool);
+  SetMapLoadingFrame([] { return 0; });
+  auto stream = kqtest::MemoryStreamOf(kqtest::SmallMapBytes(8, 6));
+  stream->PushPathPart("Field.zma");
+  auto map = std::make_unique<Map>(*stream);
+  Character* npc = new Character();
+  map->characters.push_back(npc);
+  gCurrentMap = map.get();
+  gPlayer->preparedSpell = FindSpellByName("Blaze");  // too dear: the book opens
+  gPlayer->sprite = new MapSprite();
+  constexpr uint32_t kHeldMs = 5000;
+  map->lastUpdateTime = static_cast<uint32_t>(PlatMilliseconds()) - kHeldMs;
+  DoSpellAction(ActionOf("Sp", {"", "4"}));
+  EXPECT_GE(npc->lastActionTime, kHeldMs);
+  delete gPlayer->sprite;
+  gPlayer->sprite = nullptr;
+  map.reset();
+  SetMapLoadingFrame(nullptr);
+  DeletePicturePool(pool);
 }
 
 }  // namespace
