@@ -30,6 +30,7 @@
 #include "presentation/screens/race_class_dialog.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/new_game_answers.h"
 #include "tests/fixtures/record_builder.h"
 #include "tests/fixtures/test_paths.h"
 #include "world/explored_area.h"
@@ -92,8 +93,8 @@ LargeGame& Game() {
 }
 
 // The sample's own game: the sample started headless as the player starts
-// it, a new game begun from its title with the race, class and creation
-// screens accepted as they come, so the player, the records, the places and
+// it, a new game begun from its title with its name typed and the race,
+// class and creation screens accepted as they come, so the player, the records, the places and
 // the globals are the sample's.
 struct SampleGame {
   kqtest::EngineHarness harness;
@@ -107,14 +108,15 @@ struct SampleGame {
     harness.RunFrames(2);
     const int32_t at = harness.FramesRun();
     harness.HoldKey('n');
-    for (int32_t k = 3; k <= 30; k += 3) {
+    for (int32_t k = 3; k <= 36; k += 3) {
       harness.AtFrame(at + k, [this] {
+        if (kqtest::AnswerNameEntry(harness)) return;
         Dialog* top = harness.TopDialog();
         if (dynamic_cast<RaceClassDialog*>(top) != nullptr) harness.ClickControl(2);
         if (dynamic_cast<CharacterCreationDialog*>(top) != nullptr) harness.ClickControl(27);
       });
     }
-    harness.RunFrames(32);
+    harness.RunFrames(38);
     if (!IsGameInProgress() || gPlayer == nullptr) return;
     path = harness.Folder() + "/sample.qeb";
     image = SavedImage();
