@@ -4,28 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "core/data/data_stream.h"
-#include "core/data/movable_block.h"
 #include "core/script/retire_list.h"
 #include "presentation/graphics/picture_pool.h"
+#include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/world_builder.h"
 #include "world/map.h"
 #include "world/map_file.h"
 
 namespace {
-
-void Put16(std::string& s, int32_t v) {
-  s.push_back(static_cast<char>(v >> 8));
-  s.push_back(static_cast<char>(v));
-}
-void PutText(std::string& s, std::string_view t) {
-  s.push_back(static_cast<char>(t.size()));
-  s.append(t);
-}
 
 constexpr int kSide = 256;
 constexpr int kSprites = 2000;
@@ -33,51 +23,19 @@ constexpr int kSprites = 2000;
 // Cells in runs of 16 alternating walkable and not; one level of sprites
 // cycling over four stamps; a ground grid of one picture.
 std::string BigMap() {
-  std::string out;
-  Put16(out, 1);
-  Put16(out, 1);
-  PutText(out, "grass.png");
-  Put16(out, 4);
-  for (const char* stamp : {"tree.png", "rock.png", "wall.png", "door.png"}) PutText(out, stamp);
-  Put16(out, kSide);
-  Put16(out, kSide);
-  Put16(out, 32);
-  Put16(out, 32);
-  for (int i = 0; i < kSide * kSide / 16; ++i) {
-    Put16(out, i % 2);
-    PutText(out, "");
-    Put16(out, 15);
-  }
-  Put16(out, 1);
-  out.append(8, '\0');
-  PutText(out, "objects");
-  Put16(out, kSprites);
+  kqtest::MapSpec spec = kqtest::FieldMapSpec(kSide, kSide);
+  spec.stamps = {"tree.png", "rock.png", "wall.png", "door.png"};
+  spec.cells.clear();
+  for (int i = 0; i < kSide * kSide / 16; ++i) spec.cells.push_back(kqtest::CellRun{static_cast<int16_t>(i % 2), "", 15});
   for (int i = 0; i < kSprites; ++i) {
-    Put16(out, (i * 37) % (kSide * 32));
-    Put16(out, (i * 91) % (kSide * 32));
-    Put16(out, i % 4 + 1);
-    PutText(out, "");
+    spec.levels[0].sprites.push_back(kqtest::SpriteSpec{static_cast<int16_t>((i * 37) % (kSide * 32)),
+                                                        static_cast<int16_t>((i * 91) % (kSide * 32)),
+                                                        static_cast<int16_t>(i % 4 + 1), ""});
   }
-  Put16(out, 0);
-  Put16(out, 0);
-  Put16(out, kSide);
-  Put16(out, kSide);
-  Put16(out, 32);
-  Put16(out, 32);
-  Put16(out, 1);
-  Put16(out, -1);
-  Put16(out, 0);
-  return out;
+  return kqtest::BuildMapBytes(spec);
 }
 
-std::unique_ptr<DataStream> StreamOver(const std::string& bytes) {
-  auto stream = std::make_unique<DataStream>();
-  MovableBlock block(bytes.size());
-  std::memcpy(block.Lock(), bytes.data(), bytes.size());
-  block.Unlock();
-  stream->AttachBlock(block, BlockOwnership::kTake);
-  return stream;
-}
+std::unique_ptr<DataStream> StreamOver(const std::string& bytes) { return kqtest::MemoryStreamOf(bytes); }
 
 PixelBuffer* NoPicture(const std::string&, int* status) {
   *status = -1;

@@ -4,14 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "bench/paired_timing.h"
 #include "core/data/data_stream.h"
-#include "core/data/movable_block.h"
 #include "core/data/scenario_paths.h"
 #include "core/locations/location.h"
 #include "core/locations/map_location.h"
@@ -20,79 +17,32 @@
 #include "core/script/retire_list.h"
 #include "platform/files/plat_files.h"
 #include "presentation/graphics/picture_pool.h"
+#include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/record_builder.h"
 #include "tests/fixtures/test_paths.h"
+#include "tests/fixtures/world_builder.h"
 #include "world/map.h"
 #include "world/map_file.h"
 
 namespace {
 
-void Put16(std::string& s, int32_t v) {
-  s.push_back(static_cast<char>(v >> 8));
-  s.push_back(static_cast<char>(v));
-}
-void PutText(std::string& s, std::string_view t) {
-  s.push_back(static_cast<char>(t.size()));
-  s.append(t);
-}
-
 constexpr int kSide = 128;
 
-// Cells in runs of 16, one level without sprites, no ground grid.
+// Every cell walkable, in runs of 16; one level without sprites.
 std::string FieldMap() {
-  std::string out;
-  Put16(out, 1);
-  Put16(out, 1);
-  PutText(out, "grass.png");
-  Put16(out, 0);
-  Put16(out, kSide);
-  Put16(out, kSide);
-  Put16(out, 32);
-  Put16(out, 32);
-  for (int i = 0; i < kSide * kSide / 16; ++i) {
-    Put16(out, 1);
-    PutText(out, "");
-    Put16(out, 15);
-  }
-  Put16(out, 1);
-  out.append(8, '\0');
-  PutText(out, "objects");
-  Put16(out, 0);
-  Put16(out, 0);
-  Put16(out, 0);
-  Put16(out, kSide);
-  Put16(out, kSide);
-  Put16(out, 32);
-  Put16(out, 32);
-  Put16(out, 1);
-  Put16(out, -1);
-  Put16(out, 0);
-  return out;
+  kqtest::MapSpec spec = kqtest::FieldMapSpec(kSide, kSide);
+  spec.cells.assign(kSide * kSide / 16, kqtest::CellRun{1, "", 15});
+  return kqtest::BuildMapBytes(spec);
 }
 
 // A map location record with no sounds, keys, layout, exits or events.
 std::string FieldLocation() {
-  std::string out;
-  Put16(out, 10);
-  for (int i = 0; i < 4; ++i) Put16(out, 0);
-  PutText(out, "");
-  for (int i = 0; i < 3; ++i) {
-    PutText(out, "");
-    Put16(out, 0);
-  }
-  for (int i = 0; i < 3; ++i) Put16(out, 0);  // global keys, hot keys, layout
-  for (int i = 0; i < 6; ++i) PutText(out, "");  // four exits, entry event, extra
-  for (int i = 0; i < 3; ++i) Put16(out, 0);  // an empty inline event
-  return out;
+  kqtest::LocationSpec spec;
+  spec.kind = 10;
+  return kqtest::BuildLocationBytes(spec);
 }
 
-std::unique_ptr<DataStream> StreamOver(const std::string& bytes) {
-  auto stream = std::make_unique<DataStream>();
-  MovableBlock block(bytes.size());
-  std::memcpy(block.Lock(), bytes.data(), bytes.size());
-  block.Unlock();
-  stream->AttachBlock(block, BlockOwnership::kTake);
-  return stream;
-}
+std::unique_ptr<DataStream> StreamOver(const std::string& bytes) { return kqtest::MemoryStreamOf(bytes); }
 
 void BM_MapLocationEnterBesideMapRead(benchmark::State& state) {
   kqtest::TempDir dir;

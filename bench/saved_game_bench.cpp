@@ -1,6 +1,7 @@
-// Writing and opening the saved game of a large game (1000 carried items,
-// 200 explored areas of 128 x 128 cells), each beside zlib's own compress or
-// uncompress of the same image.
+// Writing and opening a saved game, each beside zlib's own compress or
+// uncompress of the same image: the sample's game (a new game begun from its
+// title, as the player begins it) and a large game (1000 carried items, 200
+// explored areas of 128 x 128 cells).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -24,12 +25,31 @@
 #include "core/script/global_variables.h"
 #include "core/script/retire_list.h"
 #include "platform/files/plat_files.h"
+#include "presentation/dialogs/dialog.h"
+#include "presentation/screens/character_creation_dialog.h"
+#include "presentation/screens/race_class_dialog.h"
 #include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/new_game_answers.h"
 #include "tests/fixtures/record_builder.h"
 #include "tests/fixtures/test_paths.h"
 #include "world/explored_area.h"
 
 namespace {
+
+// The version-12 image of the game in progress.
+std::string SavedImage() {
+  DataStream image;
+  MovableBlock block(512);
+  image.AttachBlock(block, BlockOwnership::kTake);
+  if (WriteSavedImageV12(image) != 0) return {};
+  // The block may be larger than what was written: the image ends where
+  // the writing stopped.
+  const uint32_t length = image.GetPosition();
+  MovableBlock* written = image.GetBlock();
+  if (written == nullptr || written->GetSize() < length) return {};
+  return std::string(static_cast<const char*>(written->Lock()), length);
+}
 
 struct LargeGame {
   kqtest::TempDir dir;
@@ -66,16 +86,44 @@ LargeGame& Game() {
     SetCurrentLocation(FindLocationByName("Town"));
     SetGameInProgress(true);
     g->path = g->dir.Join("large.qeb");
-    DataStream image;
-    MovableBlock block(512);
-    image.AttachBlock(block, BlockOwnership::kTake);
-    WriteSavedImageV12(image);
-    const MovableBlock* written = image.GetBlock();
-    g->image.assign(static_cast<const char*>(const_cast<MovableBlock*>(written)->Lock()), written->GetSize());
+    g->image = SavedImage();
     return g;
   }();
   return *game;
 }
+
+// The sample's own game: the sample started headless as the player starts
+// it, a new game begun from its title with its name typed and the race,
+// class and creation screens accepted as they come, so the player, the records, the places and
+// the globals are the sample's.
+struct SampleGame {
+  kqtest::EngineHarness harness;
+  std::string path;
+  std::string image;  // the version-12 image of the game
+  bool ready = false;
+
+  SampleGame() {
+    harness.WriteSample();
+    if (harness.Start() != 0) return;
+    harness.RunFrames(2);
+    const int32_t at = harness.FramesRun();
+    harness.HoldKey('n');
+    for (int32_t k = 3; k <= 36; k += 3) {
+      harness.AtFrame(at + k, [this] {
+        if (kqtest::AnswerNameEntry(harness)) return;
+        Dialog* top = harness.TopDialog();
+        if (dynamic_cast<RaceClassDialog*>(top) != nullptr) harness.ClickControl(2);
+        if (dynamic_cast<CharacterCreationDialog*>(top) != nullptr) harness.ClickControl(27);
+      });
+    }
+    harness.RunFrames(38);
+    if (!IsGameInProgress() || gPlayer == nullptr) return;
+    path = harness.Folder() + "/sample.qeb";
+    image = SavedImage();
+    ready = !image.empty();
+  }
+  ~SampleGame() { harness.Finish(); }
+};
 
 std::string Compressed(const std::string& image) {
   uLongf size = compressBound(static_cast<uLong>(image.size()));
@@ -128,5 +176,57 @@ void BM_OpenSavedGameBesideUncompress(benchmark::State& state) {
   ratios.Report(state, "uncompress_per_open");
 }
 BENCHMARK(BM_OpenSavedGameBesideUncompress)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The sample's game last: its run starts and shuts down the whole engine.
+void BM_WriteSampleSavedGameBesideCompress(benchmark::State& state) {
+  SampleGame g;
+  if (!g.ready) {
+    state.SkipWithError("the sample's new game did not begin");
+    return;
+  }
+  benchpair::PairedRatios ratios;
+  for (auto _ : state) {
+    const double measured = benchpair::PairedRatios::Time(1, [&] {
+      DataStream stream(g.path);
+      benchmark::DoNotOptimize(WriteSavedGame(stream));
+    });
+    const double baseline = benchpair::PairedRatios::Time(1, [&] { benchmark::DoNotOptimize(Compressed(g.image)); });
+    ratios.Add(measured, baseline);
+  }
+  ratios.Report(state, "compress_per_write");
+  state.counters["image_bytes"] = static_cast<double>(g.image.size());
+}
+BENCHMARK(BM_WriteSampleSavedGameBesideCompress)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_OpenSampleSavedGameBesideUncompress(benchmark::State& state) {
+  SampleGame g;
+  if (!g.ready) {
+    state.SkipWithError("the sample's new game did not begin");
+    return;
+  }
+  {
+    DataStream stream(g.path);
+    WriteSavedGame(stream);
+  }
+  const std::string packed = Compressed(g.image);
+  std::vector<uint8_t> out(g.image.size());
+  benchpair::PairedRatios ratios;
+  for (auto _ : state) {
+    const double measured = benchpair::PairedRatios::Time(1, [&] {
+      DataStream stream(g.path);
+      benchmark::DoNotOptimize(OpenSavedGame(stream));
+      DrainRetired();
+    });
+    const double baseline = benchpair::PairedRatios::Time(1, [&] {
+      uLongf size = static_cast<uLongf>(out.size());
+      benchmark::DoNotOptimize(uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                                          static_cast<uLong>(packed.size())));
+    });
+    ratios.Add(measured, baseline);
+  }
+  ratios.Report(state, "uncompress_per_open");
+  state.counters["image_bytes"] = static_cast<double>(g.image.size());
+}
+BENCHMARK(BM_OpenSampleSavedGameBesideUncompress)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace

@@ -3,7 +3,7 @@
 // mixed kinds and 200 events, beside the sample alone: the cost per added
 // record at each size (equal figures mean the cost grows linearly), and the
 // 5000-record start beside reading the same archive's bytes through a
-// DataStream alone.
+// DataStream alone; and the record files' reading alone at the same sizes.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -19,10 +19,15 @@
 #include "core/app/game_entry.h"
 #include "core/app/game_state.h"
 #include "core/app/main_loop.h"
+#include "core/app/scenario_files.h"
+#include "core/data/data_archive.h"
+#include "core/data/data_files.h"
 #include "core/data/data_stream.h"
 #include "core/records/item.h"
+#include "core/records/record_lists.h"
 #include "platform/files/plat_files.h"
 #include "tests/fixtures/config_builder.h"
+#include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/event_builder.h"
 #include "tests/fixtures/record_builder.h"
 #include "tests/fixtures/sample_records.h"
@@ -219,5 +224,40 @@ void BM_StartUpGrowingWithRecords(benchmark::State& state) {
   state.counters["start_over_read_5000"] = fastest(starts.back()) / fastest(reads);
 }
 BENCHMARK(BM_StartUpGrowingWithRecords)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The part of start-up that grows with the records, alone: the scenario's
+// record files read from the same enlarged archives (mounted from memory),
+// without the window, the fonts and the first frame that every start pays
+// the same. The fastest of several reads at each size, in the main thread's
+// CPU time; per-record costs as above.
+void BM_RecordsReadGrowingWithRecords(benchmark::State& state) {
+  std::array<std::string, kRecordCounts.size()> archives;
+  for (size_t i = 0; i < kRecordCounts.size(); ++i) {
+    archives[i] = kqtest::BuildArchive(EnlargedSample(kRecordCounts[i])).bytes;
+  }
+  std::array<double, kRecordCounts.size()> fastest;
+  fastest.fill(1e9);
+  for (auto _ : state) {
+    for (size_t i = 0; i < kRecordCounts.size(); ++i) {
+      SetScenarioArchive(std::make_unique<DataArchive>(kqtest::MemoryStreamOf(archives[i])));
+      const double start = ThreadSeconds();
+      ReadScenarioFiles(LoadProgress::kHidden);
+      fastest[i] = std::min(fastest[i], ThreadSeconds() - start);
+      ClearAllRecordLists();
+      RemoveScenarioArchive();
+    }
+  }
+  state.counters["read_ms_sample_alone"] = fastest[0] * 1e3;
+  std::array<double, kRecordCounts.size()> perRecord{};
+  for (size_t i = 1; i < kRecordCounts.size(); ++i) {
+    const std::string n = std::to_string(kRecordCounts[i]);
+    state.counters["read_ms_" + n] = fastest[i] * 1e3;
+    perRecord[i] = (fastest[i] - fastest[0]) / kRecordCounts[i];
+    state.counters["us_per_added_record_" + n] = perRecord[i] * 1e6;
+  }
+  if (perRecord[1] > 0.0) state.counters["per_record_5000_over_1000"] = perRecord.back() / perRecord[1];
+  if (perRecord[2] > 0.0) state.counters["per_record_5000_over_2000"] = perRecord.back() / perRecord[2];
+}
+BENCHMARK(BM_RecordsReadGrowingWithRecords)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
