@@ -14,7 +14,7 @@ struct GameStart {
   std::string configFolder;
   // A fixed seed for the random draws instead of the clock's, so that a
   // scripted run plays the same way every time.
-  std::optional<uint32_t> randomSeed;
+  std::optional<uint32_t> randomSeed = std::nullopt;
 };
 
 extern NativeHandles gStartupHandles;

@@ -1,6 +1,7 @@
 #include "tests/playthrough/sample_play.h"
 
 #include "core/rules/character.h"
+#include "tests/fixtures/screen_layouts.h"
 
 namespace playtest {
 
@@ -19,7 +20,9 @@ std::vector<Step> Opening() {
       Frames(2),
       Checkpoint("title"),
       Key('n'),
+      Checkpoint("race", Screen::kRace),
       Control(Screen::kRace, kRaceOk),
+      Checkpoint("class", Screen::kRace),
       Control(Screen::kRace, kRaceOk),
       Checkpoint("creation", Screen::kCreation),
       Control(Screen::kCreation, kCreationOk),
@@ -76,11 +79,22 @@ std::string CheckpointAfterOpening(const std::string& name) { return name == "op
 const std::vector<CheckpointExpectation>& Checkpoints() {
   static const std::vector<CheckpointExpectation> table{
       {"title", {{"location", "Title"}, {"player", "no"}, {"global visits", "1"}}},
+      {"race", {{"location", "Title"}, {"player", "yes"}}},
+      {"class", {{"location", "Title"}, {"race", "Human"}}},
       {"creation", {{"location", "Title"}, {"race", "Human"}}},
       {"created", {{"location", "Square"}}},
       {"saved", {{"location", "Square"}}},
       {"forest", {{"location", "Forest"}}},
       {"end", {{"location", "Forest"}}},
+  };
+  return table;
+}
+
+const std::vector<WindowCheckpoint>& WindowCheckpoints() {
+  static const std::vector<WindowCheckpoint> table{
+      {"title", "n"},
+      {"race", "", kqtest::kRaceLayout, "ok"},
+      {"class", ""},
   };
   return table;
 }

@@ -1,0 +1,51 @@
+#pragma once
+// Another program's window on the X server, driven as a user would: found by
+// its title, given keys and clicks through the server (the XTEST extension,
+// so they arrive as a real keyboard's and mouse's would), and read back from
+// the server. The X libraries are opened when connecting, so that nothing of
+// the engine needs them to run.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host_types.h"
+
+namespace host::remote {
+
+class Desktop {
+ public:
+  Desktop();
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  enum class Connection : uint8_t { kConnected, kNoLibraries, kNoServer };
+  // Connects to the server $DISPLAY names; Reason says what is missing.
+  Connection Connect();
+  const std::string& Reason() const { return reason_; }
+
+  // A mapped window whose title contains `title`, searched from the root
+  // down; 0 when there is none.
+  uint64_t FindWindow(std::string_view title);
+  // The window's rectangle on the screen (its size included); false when it
+  // is gone.
+  bool WindowRect(uint64_t window, Rect& out);
+  // What the server shows of the window, 24-bit, blue first, rows top-down;
+  // empty when it cannot be read.
+  std::vector<uint8_t> Grab(uint64_t window, int32_t& width, int32_t& height);
+
+  // Gives the window the keyboard focus and presses and releases the key of
+  // the character (a letter or a digit) or of a named key ("Return",
+  // "Escape", "Right").
+  bool PressKey(uint64_t window, std::string_view key);
+  // Moves the pointer to the window's pixel and clicks the left button.
+  bool Click(uint64_t window, int32_t x, int32_t y);
+
+ private:
+  struct Library;
+  Library* x_ = nullptr;
+  std::string reason_;
+};
+
+}  // namespace host::remote
