@@ -42,9 +42,18 @@ class Desktop {
   // Moves the pointer to the window's pixel and clicks the left button.
   bool Click(uint64_t window, int32_t x, int32_t y);
 
+  // Becomes the server's window manager, as small as a bare server needs:
+  // windows are mapped and placed as they ask, and a window that asks for
+  // full screen (the desktop standard's state) covers the screen, and gets
+  // its place back when it leaves it. It serves on a thread and connection
+  // of its own until the desktop goes; false when another manager runs.
+  bool ManageWindows();
+
  private:
   struct Library;
+  struct Manager;
   Library* x_ = nullptr;
+  Manager* manager_ = nullptr;
   std::string reason_;
 };
 

@@ -55,8 +55,8 @@ void AddPlace(GameSnapshot& s) {
     s["cell"] = std::to_string(x) + "," + std::to_string(y);
   }
   s["map items"] = Join(map->items, [](const MapItem* item) { return item->GetName(); });
-  s["map characters"] = Join(map->characters, [](const Character* c) { return c->GetName(); });
-  s["map dead"] = Join(map->deadCharacters, [](const Character* c) { return c->GetName(); });
+  s["map characters"] = Join(map->characters, [](const Character* c) { return c->definitionName; });
+  s["map dead"] = Join(map->deadCharacters, [](const Character* c) { return c->definitionName; });
 }
 
 }  // namespace
@@ -67,6 +67,11 @@ GameSnapshot TakeGameSnapshot() {
   AddPlace(s);
   for (const auto& variable : gGlobalVariables) s["global " + variable->name] = variable->value;
   return s;
+}
+
+GameSnapshot SavedPart(GameSnapshot snapshot) {
+  for (const char* key : {"map characters", "map dead", "map items"}) snapshot.erase(key);
+  return snapshot;
 }
 
 std::string MissingFromSnapshot(const GameSnapshot& snapshot,

@@ -16,6 +16,11 @@ using GameSnapshot = std::map<std::string, std::string>;
 // player's cell and what lies or walks on it, and every global variable.
 GameSnapshot TakeGameSnapshot();
 
+// What a saved game holds of the snapshot: all but the map's people and the
+// things lying on it, which come back from the map file as it has them
+// (things picked up stay taken only when the map remembers them).
+GameSnapshot SavedPart(GameSnapshot snapshot);
+
 // Each expected value that the snapshot lacks or holds otherwise, one line
 // each ("gold: 12, expected 15"); empty when all hold.
 std::string MissingFromSnapshot(const GameSnapshot& snapshot,

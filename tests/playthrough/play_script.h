@@ -40,6 +40,14 @@ enum class Act : uint8_t {
   kCheckpoint,  // compares the frame and the state with checkpoint `text`
   kUntilPlace,  // waits until the current location is `text`
   kCall,        // calls `call` (checks and faults of the test's own)
+  kPress,       // puts the key `code` down (it stays down)
+  kRelease,     // lets the key `code` go
+  kType,        // types the text `text` into the focused field
+  kListItem,    // clicks the row of the list (control `code`) whose text is `text`
+  kPressCell,   // presses the mouse button over the map's cell (x, y) for two frames
+  kUntilCell,   // waits until the player stands still on the map's cell (x, y)
+  kStrike,      // presses the button over the character `text` until it is down
+  kMenu,        // chooses item `x` of the menu `code` in the menu strip
 };
 
 struct Step {
@@ -71,6 +79,18 @@ inline Step Checkpoint(std::string_view name, Screen on = Screen::kNoDialog) {
 inline Step Call(std::function<void()> call, Screen on = Screen::kAny) {
   return Step{Act::kCall, on, 0, 0, 0, {}, 1, std::move(call)};
 }
+inline Step Press(int32_t code, Screen on = Screen::kNoDialog) { return Step{Act::kPress, on, code, 0, 0, {}, 1}; }
+inline Step Release(int32_t code, Screen on = Screen::kNoDialog) {
+  return Step{Act::kRelease, on, code, 0, 0, {}, 2};
+}
+inline Step Type(std::string_view text, Screen on) { return Step{Act::kType, on, 0, 0, 0, text, 3}; }
+inline Step ListRowNamed(Screen on, int32_t control, std::string_view text) {
+  return Step{Act::kListItem, on, control, 0, 0, text, 4};
+}
+inline Step PressCell(int32_t x, int32_t y) { return Step{Act::kPressCell, Screen::kNoDialog, 0, x, y, {}, 4}; }
+inline Step UntilCell(int32_t x, int32_t y) { return Step{Act::kUntilCell, Screen::kAny, 0, x, y, {}, 1}; }
+inline Step Strike(std::string_view character) { return Step{Act::kStrike, Screen::kAny, 0, 0, 0, character, 4}; }
+inline Step Menu(int32_t menu, int32_t item) { return Step{Act::kMenu, Screen::kNoDialog, menu, item, 0, {}, 8}; }
 inline Step UntilPlace(std::string_view place) {
   return Step{Act::kUntilPlace, Screen::kNoDialog, 0, 0, 0, place, 1};
 }
@@ -102,6 +122,10 @@ class PlayScript {
   bool Ready(const Step& step) const;
   void Carry(const Step& step);
   void ClickListRow(int32_t control, int32_t row);
+  void ClickListItem(int32_t control, std::string_view text);
+  void PressAt(int32_t viewX, int32_t viewY);
+  void PressCell(int32_t x, int32_t y);
+  void StrikeAt(std::string_view character);
   void Fail(const std::string& why);
 
   kqtest::EngineHarness& harness_;
@@ -114,7 +138,11 @@ class PlayScript {
   bool failed_ = false;
 };
 
-// The frames a step waits for its screen or place before the run fails.
-inline constexpr int32_t kScriptPatience = 240;
+// The frames a step waits for its screen or place before the run fails; a
+// fight may last longer.
+inline constexpr int32_t kScriptPatience = 600;
+inline constexpr int32_t kFightPatience = 1800;
+// A strike is pressed again every so many frames while the fight goes on.
+inline constexpr int32_t kStrikeEvery = 10;
 
 }  // namespace playtest

@@ -35,8 +35,6 @@ RunResult PlaySample(const std::vector<Step>& steps, const std::string& saveFold
     ADD_FAILURE() << "the sample did not start";
     return result;
   }
-  // Modal dialogs keep their own frame rate, which the virtual clock follows.
-  SetModalPacing(ModalPacing::kSixtiethSecond);
   {
     PlayScript script(harness, steps, saveFolder, [&](std::string_view name) {
       result.checkpoints[std::string(name)] = Seen{CopyBackBuffer(harness), TakeGameSnapshot()};
