@@ -272,7 +272,8 @@ class Map : public ScenarioRecord, public Retirable {
   int32_t groundTileWidth = 0;
   int32_t groundTileHeight = 0;
   int32_t solidMargin = 0;
-  // cells[x][y]
+  // cells[x][y]. Once the map is searched, walkability changes go through
+  // SetCellWalkable, which the path finder's copy of the walkable cells follows.
   std::vector<std::vector<MapCell>> cells;
   uint32_t levelCount = 0;
   uint32_t belowLevel = 0;

@@ -138,6 +138,7 @@ int32_t PictureLocation::Enter() {
   RunEventCopy(entryEvent_.get());
   if (!IsActive() || gOpenPictureLocation != this) return 0;
   if (HasLayout() && layout_ != nullptr) SetHasLayout(layout_->Show());
+  LoadLocationAmbientSounds(ambientSounds_);
   RunPluginLinks();
   FreeScratchBuffer();
   return 0;
@@ -168,6 +169,8 @@ void PictureLocation::ClearSpriteLayer() {
 }
 
 void PictureLocation::Draw() {
+  // The sheet's texts follow the player every frame.
+  if (HasLayout() && layout_ != nullptr) layout_->UpdateCharacterTexts();
   Layer* layer = LayerOf(spriteLayer_);
   if (layer == nullptr) return;
   layer->Clear();
