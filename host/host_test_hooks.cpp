@@ -33,6 +33,20 @@ bool RunIdleCallback() {
   return true;
 }
 
+int32_t ArrowKeycode(ArrowKey arrow) {
+  switch (arrow) {
+    case ArrowKey::kUp:
+      return SDLK_UP;
+    case ArrowKey::kDown:
+      return SDLK_DOWN;
+    case ArrowKey::kLeft:
+      return SDLK_LEFT;
+    case ArrowKey::kRight:
+      return SDLK_RIGHT;
+  }
+  return SDLK_UNKNOWN;
+}
+
 void PushKey(WindowId window, int32_t keycode, bool down, bool repeat, uint8_t modifiers) {
   SDL_Event ev{};
   ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;

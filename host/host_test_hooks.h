@@ -15,6 +15,10 @@ enum class WindowEventKind : uint8_t {
   kFocusGained, kFocusLost, kMinimised, kRestored, kClose, kExposed, kLeave, kEnter,
 };
 
+enum class ArrowKey : uint8_t { kUp, kDown, kLeft, kRight };
+// The desktop key code of an arrow key, for PushKey.
+int32_t ArrowKeycode(ArrowKey arrow);
+
 // keycode is a desktop key code; modifiers are ModifierBits (left-hand keys).
 void PushKey(WindowId window, int32_t keycode, bool down, bool repeat, uint8_t modifiers);
 void PushText(WindowId window, std::string_view utf8);

@@ -83,7 +83,11 @@ Map::~Map() {
   // The player outlives the map: its way over these cells ends here, and its
   // sprite leaves the layers that go.
   if (Character* player = GetPlayer()) player->SetPath(nullptr);
-  if (MapSprite* player = PlayerSprite()) player->RemoveDrawnPicture();
+  // A map left earlier no longer holds the player's sprite: it may be drawn
+  // on the next map by now.
+  if (!leftScene_) {
+    if (MapSprite* player = PlayerSprite()) player->RemoveDrawnPicture();
+  }
   cells.clear();
   if (HasEmptyLevels()) {
     levelSprites[belowLevel].clear();
@@ -111,11 +115,7 @@ Map::~Map() {
   DeleteAll(effectSprites);
   DeleteAll(eventSprites);
   DeleteAll(deadSprites);
-  if (gSceneInstance != nullptr) {
-    gSceneInstance->RemoveLayer(groundLayer);
-    for (LayerRef& ref : levelLayers) gSceneInstance->RemoveLayer(ref);
-    gSceneInstance->RemoveLayer(topLayer);
-  }
+  RemoveLayers();
   levelLayers.clear();
   levelSprites.clear();
   groundGrid.clear();
@@ -124,6 +124,20 @@ Map::~Map() {
   events.clear();
   if (gCurrentMap == this) gCurrentMap = nullptr;
   if (gTickingMap == this) gTickingMap = nullptr;
+}
+
+void Map::RemoveLayers() {
+  if (gSceneInstance == nullptr) return;
+  gSceneInstance->RemoveLayer(groundLayer);
+  for (LayerRef& ref : levelLayers) gSceneInstance->RemoveLayer(ref);
+  gSceneInstance->RemoveLayer(topLayer);
+}
+
+void Map::LeaveScene() {
+  if (leftScene_) return;
+  if (MapSprite* player = PlayerSprite()) player->RemoveDrawnPicture();
+  RemoveLayers();
+  leftScene_ = true;
 }
 
 LayerRef* Map::GetMainLayerRef() { return mainLevel < levelLayers.size() ? &levelLayers[mainLevel] : nullptr; }

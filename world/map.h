@@ -98,6 +98,11 @@ class Map : public ScenarioRecord, public Retirable {
   LayerRef* GetMainLayerRef();
   // Shows every layer of the map again.
   void ShowLayers();
+  // Takes the map off the scene when its place is left: the player's sprite
+  // and every layer of the map go, so that nothing drawn still points at the
+  // pictures the next place purges while the map waits to be deleted (an
+  // event of it may still be running). Its sprites then draw nowhere.
+  void LeaveScene();
   // Binds the sprites of one level to their stamps and starts the animated ones.
   void BindLayerSprites(SpriteList& list);
 
@@ -355,6 +360,9 @@ class Map : public ScenarioRecord, public Retirable {
   // ---- end of the characters ----
 
  private:
+  // Set once LeaveScene took the map off the scene.
+  bool leftScene_ = false;
+  void RemoveLayers();
   // Whether the levels have their indices (the empty levels below and above
   // take event sprites only then).
   bool HasEmptyLevels() const {

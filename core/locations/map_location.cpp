@@ -23,6 +23,7 @@
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
 #include "world/map.h"
+#include "world/path_finder.h"
 
 MapLocation::MapLocation(DataStream& stream) : Location(stream) {
   ReadAmbientSounds(stream, ambientSounds_);
@@ -138,7 +139,9 @@ int32_t MapLocation::Enter() {
     gOpenMapLocation = this;
     SetCurrentLocation(this);
     if (scene != nullptr) scene->HideAllLayers();
+    if (Character* walker = GetPlayer()) walker->SetPath(nullptr);
     stage.Mark("  reset global vars");
+    LoadLocationAmbientSounds(ambientSounds_);
     stage.Mark("  ambient sounds init");
     if (IsActive()) return ShowAgain(file);
 
@@ -173,6 +176,7 @@ int32_t MapLocation::Enter() {
     PurgeCurrentPicturePool();
     map->PreloadStampPictures();
     map->PreloadCharacterPictures();
+    map->PreloadItemPictures();
     ClearMainScene();
     if (player != nullptr) {
       player->SetTilePosition(arrival.x, arrival.y);
@@ -239,6 +243,7 @@ void MapLocation::Leave() {
   // is no longer the current one.
   if (Map* map = map_.release()) {
     if (gCurrentMap == map) gCurrentMap = nullptr;
+    map->LeaveScene();
     Retire(map);
   }
   layout_ = nullptr;
@@ -311,7 +316,9 @@ void MapLocation::Step() {
   } else {
     interfaceClickArmed_ = 0;
   }
-  // The map's own frame (player control, characters, exits) comes with map play.
+  // The map's own frame: player control, characters, fights and exits. What
+  // follows touches only the frame's input, so it runs even when the map left.
+  if (map_ != nullptr) map_->Update();
   if (onInterface) {
     SwallowMouseButtons();
     SetLeftButton(x, y, buttons);

@@ -14,13 +14,13 @@ TEST(SampleLoading, EveryKindAndThePluginBeforeTheGameRuns) {
   kqtest::EngineHarness harness;
   harness.WriteSample();
   ASSERT_EQ(harness.Start(), 0);
-  EXPECT_EQ(gSpellList.Count(), 5u);
+  EXPECT_EQ(gSpellList.Count(), 6u);
   EXPECT_EQ(gRaceList.Count(), 2u);
   EXPECT_EQ(gClassList.Count(), 2u);
   EXPECT_EQ(gSkillTableList.Count(), 2u);
-  EXPECT_EQ(gItemList.Count(), 11u);
-  EXPECT_EQ(gLocationList.Count(), 7u);
-  EXPECT_EQ(gNpcDefinitionList.Count(), 2u);
+  EXPECT_EQ(gItemList.Count(), 12u);
+  EXPECT_EQ(gLocationList.Count(), 8u);
+  EXPECT_EQ(gNpcDefinitionList.Count(), 5u);
   EXPECT_EQ(gActivePluginNames, std::vector<std::string>{"Sample Extras"});
   ASSERT_NE(FindSpellByName("fire"), nullptr);
   EXPECT_TRUE(FindSpellByName("fire")->IsFromPlugin());

@@ -1,5 +1,5 @@
 // The sample played headless through its course: the title, a new game in
-// the town, a save through the hot key and a scripted chooser, quitting, a
+// the village, a save through the hot key and a scripted chooser, quitting, a
 // second run that opens the save and finds the game as it was left.
 #include <gtest/gtest.h>
 
@@ -16,11 +16,9 @@
 #include "core/saves/saved_game.h"
 #include "core/script/global_variables.h"
 #include "platform/files/plat_files.h"
-#include "presentation/dialogs/dialog.h"
-#include "presentation/screens/character_creation_dialog.h"
-#include "presentation/screens/race_class_dialog.h"
 #include "tests/fixtures/engine_harness.h"
-#include "tests/fixtures/new_game_answers.h"
+#include "tests/fixtures/sample_course.h"
+#include "tests/fixtures/sample_walkthrough.h"
 #include "tests/fixtures/test_paths.h"
 
 namespace {
@@ -38,22 +36,6 @@ PlatError Chooser(const PlatChooserRequest* request, char* path, size_t size) {
 void Press(kqtest::EngineHarness& harness, char key) {
   harness.HoldKey(key);
   harness.RunFrames(4);
-}
-
-// Starts a new game with "n" and answers the name, race, class and creation
-// screens it opens as they come.
-void NewGame(kqtest::EngineHarness& harness) {
-  const int32_t at = harness.FramesRun();
-  harness.HoldKey('n');
-  for (int32_t k = 3; k <= 36; k += 3) {
-    harness.AtFrame(at + k, [&harness] {
-      if (kqtest::AnswerNameEntry(harness)) return;
-      Dialog* top = harness.TopDialog();
-      if (dynamic_cast<RaceClassDialog*>(top) != nullptr) harness.ClickControl(2);
-      if (dynamic_cast<CharacterCreationDialog*>(top) != nullptr) harness.ClickControl(27);
-    });
-  }
-  harness.RunFrames(38);
 }
 
 struct Kept {
@@ -89,10 +71,10 @@ TEST(SampleCourse, ANewGameIsSavedQuitAndOpenedAgain) {
     harness.RunFrames(2);
     ASSERT_NE(GetCurrentLocation(), nullptr);
     EXPECT_EQ(GetCurrentLocation()->GetName(), "Title");
-    NewGame(harness);
+    kqtest::StartNewSampleGame(harness);
     ASSERT_TRUE(IsGameInProgress());
-    EXPECT_EQ(gPlayer->GetName(), "Ada");
-    EXPECT_EQ(GetCurrentLocation()->GetName(), "Square");
+    EXPECT_EQ(gPlayer->GetName(), kqtest::kSampleHeroName);
+    EXPECT_EQ(GetCurrentLocation()->GetName(), kqtest::walkthrough::kVillageLocation);
     gPlayer->gold = 42;
     gPlayer->AddItemCopy(FindItemByName("Sword"));
     saved = Keep();

@@ -20,6 +20,7 @@
 #include "presentation/dialogs/list_box.h"
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/new_game_answers.h"
+#include "tests/fixtures/sample_walkthrough.h"
 #include "tests/fixtures/sample_screens.h"
 
 namespace screenstest {
@@ -82,7 +83,7 @@ TEST(SampleScreensTest, ANewGameTakesTheNameTheRaceByKeysTheClassByClickAndShows
   std::string race, klass;
   int32_t steps = 0;
   const int32_t at = harness.FramesRun();
-  harness.HoldKey('n');
+  harness.HoldKey(kqtest::walkthrough::kNewGameKey);
   auto onTop = [&](int32_t frame, std::function<void(Dialog&)> act) {
     harness.AtFrame(frame, [&harness, &steps, act] {
       ++steps;

@@ -7,6 +7,7 @@
 
 #include "core/script/global_variables.h"
 #include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/sample_walkthrough.h"
 #include "tests/fixtures/event_trace.h"
 
 namespace kqtest {
@@ -53,7 +54,7 @@ TEST(EngineEventsTest, SampleCountsVisitsAndSaysGoodbye) {
   harness.RunFrames(2);
   EXPECT_EQ(GlobalValue("visits"), "2");
   EXPECT_EQ(GlobalValue("farewell"), "");
-  harness.ChooseMenuItem(0, 0);  // File > Exit
+  harness.ChooseMenuItem(kqtest::walkthrough::kFileMenu, kqtest::walkthrough::kExitMenuItem);
   harness.RunFrames(10);
   EXPECT_FALSE(harness.LoopRunning());
   EXPECT_EQ(GlobalValue("farewell"), "said");

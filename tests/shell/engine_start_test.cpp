@@ -19,6 +19,7 @@
 #include "presentation/window/game_window.h"
 #include "presentation/window/screen_presenter.h"
 #include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/sample_walkthrough.h"
 
 namespace {
 
@@ -193,8 +194,11 @@ TEST(EngineStart, SampleScenarioRunsThirtyFramesAndFileExitQuits) {
   ASSERT_EQ(bar.menus.size(), 2u);
   ASSERT_EQ(bar.menus[1].items.size(), 2u);
   EXPECT_EQ(bar.menus[1].items[0].text, "About the sample");
+  ASSERT_EQ(bar.menus[0].items.size(), 3u) << "the scenario's Save and Open above Exit";
+  EXPECT_EQ(bar.menus[0].items[kqtest::walkthrough::kSaveMenuItem].text, "Save");
+  EXPECT_EQ(bar.menus[0].items[kqtest::walkthrough::kOpenMenuItem].text, "Open");
   EXPECT_EQ(harness.RunFrames(30), 30);
-  harness.ChooseMenuItem(0, 0);
+  harness.ChooseMenuItem(kqtest::walkthrough::kFileMenu, kqtest::walkthrough::kExitMenuItem);
   harness.RunFrames(10);
   EXPECT_FALSE(harness.LoopRunning());
   EXPECT_EQ(harness.FramesRun(), 31);

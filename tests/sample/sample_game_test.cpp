@@ -1,0 +1,389 @@
+// The sample game's pieces, each played headless through the real start-up:
+// a new game walks into the village, the things on its path are picked up,
+// its cells, door, people and exit do what the walkthrough says, and the
+// gate in the forest ends the game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "core/app/ambient_sounds.h"
+#include "core/app/startup_config.h"
+#include "core/locations/location.h"
+#include "core/locations/shop_location.h"
+#include "core/records/item.h"
+#include "core/records/record_lists.h"
+#include "core/records/spell.h"
+#include "core/rules/character.h"
+#include "core/script/event.h"
+#include "core/saves/saved_game.h"
+#include "core/script/global_variables.h"
+#include "platform/files/plat_files.h"
+#include "presentation/dialogs/dialog.h"
+#include "presentation/media/music.h"
+#include "presentation/screens/event_dialog.h"
+#include "presentation/screens/shop_dialog.h"
+#include "presentation/screens/shop_prices.h"
+#include "presentation/screens/spell_book_dialog.h"
+#include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/sample_course.h"
+#include "tests/fixtures/sample_records.h"
+#include "tests/fixtures/sample_scenario.h"
+#include "tests/fixtures/sample_walkthrough.h"
+#include "world/map.h"
+#include "world/map_item.h"
+#include "world/map_sprite.h"
+
+namespace kqtest {
+namespace {
+
+namespace wt = walkthrough;
+using host::test::ArrowKey;
+
+constexpr int32_t kReturnKeycode = 13;
+
+std::string Lowered(const std::string& key) {
+  std::string out = key;
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+TEST(SampleKeys, NoTwoHotKeysOfOnePlaceClash) {
+  // The keys every place may hear: the scenario's, its plugin's and the
+  // map's attack and block keys.
+  std::map<std::string, std::string> everywhere;
+  auto add = [](std::map<std::string, std::string>& keys, const std::string& key, const std::string& owner) {
+    const auto [at, fresh] = keys.emplace(Lowered(key), owner);
+    EXPECT_TRUE(fresh) << "'" << key << "' of " << owner << " clashes with " << at->second;
+  };
+  for (const HotKeySpec& key : SampleConfig().hotKeys) add(everywhere, key.key, key.eventName);
+  const PluginSpec plugin = SamplePlugin();
+  ASSERT_TRUE(plugin.config.has_value());
+  for (const HotKeySpec& key : plugin.config->hotKeys) add(everywhere, key.key, "the plugin's " + key.eventName);
+  add(everywhere, std::string(1, static_cast<char>(gMapAttackKey)), "the map's attack");
+  add(everywhere, std::string(1, static_cast<char>(gMapBlockKey)), "the map's block");
+
+  RecordSet records = SampleRecordSet();
+  for (const auto& entry : plugin.records.locations) records.locations.push_back(entry);
+  for (const auto& [name, location] : records.locations) {
+    std::map<std::string, std::string> keys = everywhere;
+    for (const HotKeySpec& key : location.hotKeys) add(keys, key.key, name + "'s " + key.eventName);
+  }
+  // The title's keys are the walkthrough's.
+  const auto title = std::find_if(records.locations.begin(), records.locations.end(),
+                                  [](const auto& entry) { return entry.first == wt::kTitleLocation; });
+  ASSERT_NE(title, records.locations.end());
+  std::set<std::string> titleKeys;
+  for (const HotKeySpec& key : title->second.hotKeys) titleKeys.insert(key.key);
+  EXPECT_EQ(titleKeys, (std::set<std::string>{std::string(1, wt::kNewGameKey), std::string(1, wt::kOpenKey),
+                                               std::string(1, wt::kQuitKey)}));
+}
+
+class SampleGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    harness.WriteSample();
+    ASSERT_EQ(harness.Start(), 0);
+    harness.RunFrames(2);
+    StartNewSampleGame(harness);
+    ASSERT_TRUE(IsGameInProgress());
+    ASSERT_NE(gPlayer, nullptr);
+    ASSERT_NE(gCurrentMap, nullptr);
+    // The village's people are held still unless a test watches them: the
+    // party is put on cells at once, and a dog that catches up on a slow
+    // machine would stand in its way.
+    gCurrentMap->SetAllCharactersFrozen(FreezeChange::kFreeze);
+  }
+  void TearDown() override { harness.Finish(); }
+
+  Map& CurrentMap() { return *gCurrentMap; }
+  // Puts the party on a cell of the current map, as the "Map P" action does.
+  void PlaceParty(wt::Cell cell) {
+    gPlayer->FreeOccupiedTiles();
+    gCurrentMap->SetCellWalkable(gPlayer->tileX, gPlayer->tileY, 1);
+    gPlayer->SetTilePosition(cell.x, cell.y);
+    gCurrentMap->SnapPlayerSprite();
+    gCurrentMap->CenterViewOnPlayer();
+    harness.RunFrames(2);
+  }
+  bool PartyAt(wt::Cell cell) const { return gPlayer != nullptr && gPlayer->tileX == cell.x && gPlayer->tileY == cell.y; }
+  std::string Place() const { return GetCurrentLocation() != nullptr ? GetCurrentLocation()->GetName() : ""; }
+  bool Carries(const std::string& name) const {
+    for (const auto& item : gPlayer->GetInventory()) {
+      if (item->GetName() == name) return true;
+    }
+    return false;
+  }
+  // Walks from the cell west of this one onto it and answers the dialog its
+  // event opens: a choice's control, or 0 for Return.
+  bool StepEastAndChoose(wt::Cell cell, int32_t choice, const std::function<void(EventDialog&)>& seen = {}) {
+    PlaceParty(wt::Cell{cell.x - 1, cell.y});
+    const int32_t right = host::test::ArrowKeycode(ArrowKey::kRight);
+    int32_t asked = 0;
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      auto* dialog = dynamic_cast<EventDialog*>(top);
+      if (dialog == nullptr) return;
+      if (asked == 0) harness.PushKey(right, false);
+      if (asked == 0 && seen) seen(*dialog);
+      // One answer, and another only if the dialog is still there later.
+      if (asked++ % 20 != 0) return;
+      if (choice > 0) {
+        harness.ClickControl(choice);
+      } else {
+        harness.HoldKey(kReturnKeycode);
+      }
+    });
+    harness.PushKey(right, true);
+    for (int32_t frame = 0; frame < 300 && harness.LoopRunning(); ++frame) {
+      harness.RunFrames(1);
+      if (asked > 0 && harness.TopDialog() == nullptr) break;
+    }
+    // A key let go while a dialog runs reaches only the dialog: the map
+    // hears it again.
+    harness.PushKey(right, false);
+    harness.RunFrames(2);
+    return asked > 0;
+  }
+  // Runs frames until a dialog of type D came and was closed.
+  template <class D>
+  bool CloseWhenShown(int32_t frames = 120) {
+    bool shown = false;
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      if (dynamic_cast<D*>(top) == nullptr) return;
+      shown = true;
+      top->Close();
+    });
+    for (int32_t frame = 0; frame < frames && !shown; ++frame) harness.RunFrames(1);
+    harness.RunFrames(2);
+    return shown;
+  }
+
+  EngineHarness harness;
+};
+
+TEST_F(SampleGame, ANewGameWalksIntoTheVillageWithItsThingsAndPeople) {
+  ASSERT_EQ(Place(), wt::kVillageLocation);
+  ASSERT_NE(gCurrentMap, nullptr);
+  Map& map = CurrentMap();
+  EXPECT_EQ(map.width, wt::kVillageWidth);
+  EXPECT_EQ(map.height, wt::kVillageHeight);
+  EXPECT_TRUE(PartyAt(wt::kVillageStart)) << gPlayer->tileX << "," << gPlayer->tileY;
+  EXPECT_EQ(map.edgeExits[2], wt::kForestLocation) << "the east edge";
+
+  std::map<std::string, std::pair<int32_t, int32_t>> items;
+  for (const MapItem* item : map.items) {
+    int32_t x = 0;
+    int32_t y = 0;
+    item->GetCell(&x, &y);
+    items[item->GetName()] = {x, y};
+  }
+  using Cells = std::map<std::string, std::pair<int32_t, int32_t>>;
+  EXPECT_EQ(items, (Cells{{wt::kGreatsword, {wt::kGreatswordCell.x, wt::kGreatswordCell.y}},
+                          {wt::kPotion, {wt::kPotionCell.x, wt::kPotionCell.y}},
+                          {wt::kGoldItem, {wt::kGoldCell.x, wt::kGoldCell.y}}}));
+
+  std::map<std::string, const Character*> people;
+  for (const Character* c : map.characters) people[c->definitionName] = c;
+  ASSERT_EQ(people.size(), 3u);
+  ASSERT_TRUE(people.count(wt::kVillager) && people.count(wt::kDog) && people.count(wt::kWolf));
+  EXPECT_EQ(people[wt::kVillager]->wanderRadius, wt::kVillagerWanders);
+  EXPECT_EQ(people[wt::kVillager]->side, 0);
+  EXPECT_EQ(people[wt::kDog]->behaviour, 1) << "follows the party";
+  EXPECT_LT(people[wt::kWolf]->side, 0) << "hostile";
+
+  const MapCell* well = map.CellAt(wt::kWellCell.x, wt::kWellCell.y);
+  const MapCell* altar = map.CellAt(wt::kAltarCell.x, wt::kAltarCell.y);
+  ASSERT_TRUE(well != nullptr && well->event != nullptr && altar != nullptr && altar->event != nullptr);
+  EXPECT_EQ(well->event->GetName(), wt::kWellEvent);
+  EXPECT_EQ(altar->event->GetName(), wt::kAltarEvent);
+  EXPECT_NE(GetAmbientSound(0), nullptr) << "the birds";
+  EXPECT_EQ(GetAmbientChance(0), 40);
+  EXPECT_EQ(GetAmbientSound(1), nullptr);
+  EXPECT_EQ(GetMusicName(), wt::kMusicTrack);
+  ASSERT_EQ(map.hotSpots.size(), 1u) << "the door the entry event adds";
+  EXPECT_EQ(map.hotSpots[0]->name, wt::kDoorSprite);
+  EXPECT_EQ(map.hotSpots[0]->eventName, wt::kDoorEvent);
+}
+
+TEST_F(SampleGame, TheVillagerWandersNearHomeAndTheDogFollowsTheParty) {
+  PlaceParty(wt::Cell{12, wt::kPathRow});
+  CurrentMap().SetAllCharactersFrozen(FreezeChange::kThaw);
+  const auto named = [](const char* name) -> const Character* {
+    for (const Character* c : gCurrentMap->characters) {
+      if (c->definitionName == name) return c;
+    }
+    return nullptr;
+  };
+  const Character* villager = named(wt::kVillager);
+  const Character* dog = named(wt::kDog);
+  ASSERT_TRUE(villager != nullptr && dog != nullptr);
+  const auto near = [](const Character* c, wt::Cell cell, int32_t cells) {
+    return std::abs(c->tileX - cell.x) <= cells && std::abs(c->tileY - cell.y) <= cells;
+  };
+  bool villagerMoved = false;
+  bool villagerStrayed = false;
+  const wt::Cell villagerStart{villager->tileX, villager->tileY};
+  for (int32_t frame = 0; frame < 3000 && !(villagerMoved && near(dog, wt::Cell{12, wt::kPathRow}, 1)); ++frame) {
+    harness.RunFrames(1);
+    villagerMoved = villagerMoved || villager->tileX != villagerStart.x || villager->tileY != villagerStart.y;
+    villagerStrayed = villagerStrayed || !near(villager, wt::kVillagerHome, wt::kVillagerWanders + 1);
+  }
+  EXPECT_TRUE(near(dog, wt::Cell{12, wt::kPathRow}, 1)) << dog->tileX << "," << dog->tileY;
+  EXPECT_TRUE(villagerMoved);
+  EXPECT_FALSE(villagerStrayed) << "one step of slack for a step under way";
+}
+
+TEST_F(SampleGame, WalkingThePathPicksUpTheSwordThePotionAndTheGold) {
+  const int32_t gold = gPlayer->gold;
+  // Walk up to the sword; then stand west of each thing and tap toward it.
+  ASSERT_TRUE(WalkUntil(harness, ArrowKey::kRight, [&] {
+    return gPlayer->tileX >= wt::kGreatswordCell.x - 1 && !gPlayer->IsSpriteInMotion();
+  })) << gPlayer->tileX << "," << gPlayer->tileY;
+  for (const wt::Cell cell : {wt::kGreatswordCell, wt::kPotionCell, wt::kGoldCell}) {
+    PlaceParty(wt::Cell{cell.x - 1, cell.y});
+    // The dog may stand in the way for a moment: tap again while the thing
+    // still lies there.
+    const auto lies = [&] {
+      return std::any_of(CurrentMap().items.begin(), CurrentMap().items.end(), [&](const MapItem* item) {
+        int32_t x = 0;
+        int32_t y = 0;
+        item->GetCell(&x, &y);
+        return x == cell.x && y == cell.y;
+      });
+    };
+    for (int32_t tap = 0; tap < 10 && lies(); ++tap) {
+      harness.RunFrames(3);
+      harness.HoldKey(host::test::ArrowKeycode(ArrowKey::kRight));
+      harness.RunFrames(10);
+    }
+  }
+  EXPECT_TRUE(Carries(wt::kGreatsword));
+  EXPECT_TRUE(Carries(wt::kPotion));
+  EXPECT_EQ(gPlayer->gold, gold + wt::kGoldFound);
+  for (const MapItem* left : CurrentMap().items) ADD_FAILURE() << left->GetName() << " is still lying there";
+}
+
+TEST_F(SampleGame, TheWellAsksAndItsChoiceBranches) {
+  const struct {
+    int32_t choice;
+    const char* well;
+  } rows[] = {{wt::kWellLeaveChoice, ""}, {wt::kWellDrinkChoice, wt::kWellDrank}};
+  for (const auto& row : rows) {
+    ASSERT_TRUE(StepEastAndChoose(wt::kWellCell, row.choice)) << row.choice;
+    EXPECT_EQ(FindGlobalVariable(wt::kWellGlobal)->value, row.well) << row.choice;
+    EXPECT_EQ(Place(), wt::kVillageLocation);
+  }
+}
+
+TEST_F(SampleGame, TheAltarTeachesTheSpellAndTheBookCastsIt) {
+  const Spell* spell = FindSpellByName(wt::kLearnedSpell);
+  ASSERT_NE(spell, nullptr);
+  EXPECT_FALSE(gPlayer->KnowsSpell(spell));
+  ASSERT_TRUE(StepEastAndChoose(wt::kAltarCell, 0));
+  EXPECT_TRUE(gPlayer->KnowsSpell(spell));
+  ASSERT_TRUE(gPlayer->spellEffects.empty());
+  bool cast = false;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      if (cast || dynamic_cast<SpellBookDialog*>(top) == nullptr) return;
+      cast = true;
+      harness.ClickControl(wt::kCastControl);
+    });
+    harness.HoldKey(wt::kSpellBookKey);
+    for (int32_t frame = 0; frame < 60 && gPlayer->spellEffects.empty(); ++frame) harness.RunFrames(1);
+  }
+  EXPECT_TRUE(cast);
+  ASSERT_EQ(gPlayer->spellEffects.size(), 1u) << "the blessing holds the caster";
+}
+
+TEST_F(SampleGame, TheDoorOpensTheShopOverTheVillage) {
+  PlaceParty(wt::Cell{wt::kDoorCell.x, wt::kDoorCell.y + 1});
+  const MapSprite* door = CurrentMap().hotSpots.at(0);
+  const IntRect view = CurrentMap().viewRect;
+  const int32_t x = view.x + TruncateToInt(door->drawnX) - CurrentMap().scrollX + 6;
+  const int32_t y = view.y + TruncateToInt(door->drawnY) - CurrentMap().scrollY + 6;
+  harness.PushClick(x, y);
+  EXPECT_TRUE(CloseWhenShown<ShopDialog>());
+  harness.RunFrames(3);
+  EXPECT_EQ(Place(), wt::kVillageLocation) << "the shop closes back onto the map";
+  EXPECT_TRUE(PartyAt(wt::Cell{wt::kDoorCell.x, wt::kDoorCell.y + 1}));
+  // The walkthrough's prices are the shop's.
+  const auto* shop = dynamic_cast<const ShopLocation*>(FindLocationByName(wt::kShopLocation));
+  ASSERT_NE(shop, nullptr);
+  const float factor = ShopPriceFactor(shop->GetPriceLevel());
+  const auto cost = [&](const char* name) { return ShopBuyingCost(FindItemByName(name)->price, factor); };
+  EXPECT_EQ(ShownShopPrice(cost("Sword")), wt::kShopSwordPrice);
+  EXPECT_EQ(ShownShopPrice(cost("Potion")), wt::kShopPotionPrice);
+  EXPECT_EQ(ShopSellingPrice(cost("Potion")), wt::kShopBuysPotionFor);
+}
+
+TEST_F(SampleGame, TheEastEdgeLeadsIntoTheForestAndBack) {
+  PlaceParty(wt::Cell{wt::kVillageWidth - 2, wt::kPathRow});
+  ASSERT_TRUE(WalkUntil(harness, ArrowKey::kRight, [&] { return Place() == wt::kForestLocation; }));
+  harness.RunFrames(2);
+  ASSERT_NE(gCurrentMap, nullptr);
+  EXPECT_TRUE(PartyAt(wt::kForestArrival)) << gPlayer->tileX << "," << gPlayer->tileY;
+  ASSERT_TRUE(WalkUntil(harness, ArrowKey::kLeft, [&] { return Place() == wt::kVillageLocation; }));
+  harness.RunFrames(2);
+  EXPECT_TRUE(PartyAt(wt::Cell{wt::kVillageWidth - 2, wt::kPathRow})) << gPlayer->tileX << "," << gPlayer->tileY;
+}
+
+TEST_F(SampleGame, TheGateEndsTheGameOrLetsThePartyTurnBack) {
+  PlaceParty(wt::Cell{wt::kVillageWidth - 2, wt::kPathRow});
+  ASSERT_TRUE(WalkUntil(harness, ArrowKey::kRight, [&] { return Place() == wt::kForestLocation; }));
+  harness.RunFrames(2);
+  bool movie = false;
+  ASSERT_TRUE(StepEastAndChoose(wt::kGateCell, wt::kGateTurnBackChoice,
+                                [&](EventDialog& gate) { movie = gate.GetMovie() != nullptr; }));
+  EXPECT_TRUE(movie) << "the gate's clip plays beside its choices";
+  EXPECT_TRUE(IsGameInProgress());
+  EXPECT_EQ(Place(), wt::kForestLocation);
+  ASSERT_TRUE(StepEastAndChoose(wt::kGateCell, wt::kGateRestChoice));
+  EXPECT_FALSE(IsGameInProgress());
+  EXPECT_EQ(FindGlobalVariable(wt::kEndingGlobal)->value, wt::kEndingReached);
+  EXPECT_EQ(Place(), wt::kTitleLocation) << "the title again";
+}
+
+TEST_F(SampleGame, ThePluginsKeyVisitsItsGroveWhichTeachesItsSpell) {
+  const Spell* glow = FindSpellByName(wt::kPluginSpell);
+  ASSERT_NE(glow, nullptr);
+  ASSERT_TRUE(glow->IsFromPlugin());
+  ASSERT_NE(FindLocationByName(wt::kPluginLocation), nullptr);
+  harness.HoldKey(wt::kGroveKey);
+  EXPECT_TRUE(CloseWhenShown<EventDialog>());
+  EXPECT_TRUE(gPlayer->KnowsSpell(glow));
+  EXPECT_EQ(FindGlobalVariable("extras_seen")->value, "grove");
+  EXPECT_EQ(Place(), wt::kVillageLocation) << "the grove runs over the map";
+}
+
+std::string gChosenSave;
+PlatError AnswerChooser(const PlatChooserRequest*, char* path, size_t size) {
+  std::snprintf(path, size, "%s", gChosenSave.c_str());
+  return kPlatErrNone;
+}
+
+TEST_F(SampleGame, TheFileMenusSaveAndOpenRunTheEnginesSaveAndOpen) {
+  TempDir saves;
+  gChosenSave = saves.Join("menu.qeb");
+  PlatSetFileChooser(AnswerChooser);
+  const int32_t gold = gPlayer->gold;
+  harness.ChooseMenuItem(wt::kFileMenu, wt::kSaveMenuItem);
+  harness.RunFrames(6);
+  EXPECT_EQ(gLastSavedGamePath, gChosenSave);
+  gPlayer->gold = gold + 500;
+  harness.ChooseMenuItem(wt::kFileMenu, wt::kOpenMenuItem);
+  harness.RunFrames(6);
+  ASSERT_NE(gPlayer, nullptr);
+  EXPECT_EQ(gPlayer->gold, gold) << "the saved game came back";
+  EXPECT_EQ(Place(), wt::kVillageLocation);
+  PlatSetFileChooser(nullptr);
+}
+
+}  // namespace
+}  // namespace kqtest
