@@ -15,6 +15,7 @@
 #include "core/app/startup_config.h"
 #include "core/app/stopwatch.h"
 #include "core/app/window_procedure.h"
+#include "core/data/text_utils.h"
 #include "core/data/data_files.h"
 #include "core/data/preference_file.h"
 #include "core/data/scenario_paths.h"
@@ -248,6 +249,7 @@ int32_t StartEngine(const GameStart& start) {
     ShutdownPlatform();
     return 1;
   }
+  if (start.randomSeed) SeedRandom(*start.randomSeed);
   InitMusic();
   InitMovies();
   // While the host runs a loop of its own (an open menu, a file chooser),

@@ -3,6 +3,7 @@
 // scenario's options, the menus and the window, the main loop, and the
 // shutdown in reverse order.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "presentation/window/game_window.h"
@@ -11,6 +12,9 @@
 // the program's folder.
 struct GameStart {
   std::string configFolder;
+  // A fixed seed for the random draws instead of the clock's, so that a
+  // scripted run plays the same way every time.
+  std::optional<uint32_t> randomSeed = std::nullopt;
 };
 
 extern NativeHandles gStartupHandles;

@@ -57,7 +57,8 @@ PlatError WriteFileSafely(PlatDirRef directory, std::string_view path, std::span
   PlatError rc = WriteTemporary(folder, tempName, bytes);
   if (rc == kPlatErrNone) rc = PlatRenameFile(folder, tempName.c_str(), name.c_str());
   if (rc == kPlatErrNone) {
-    rc = PlatFlushFolder(folder, nullptr);
+    // Best effort: the new file is in place already.
+    PlatFlushFolder(folder, nullptr);
   } else {
     PlatDeleteFile(folder, tempName.c_str());
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -172,6 +173,16 @@ int FailFsync(int) {
   return -1;
 }
 
+// Only the flush of a folder fails, which comes after the rename.
+int FailFolderFsync(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EIO;
+    return -1;
+  }
+  return ::fsync(fd);
+}
+
 int FailRename(const char*, const char*) {
   errno = EXDEV;
   return -1;
@@ -190,6 +201,8 @@ TEST_F(SavedGameWriteTest, AFailedSaveKeepsTheOldFileAndRunsNoExitHook) {
       {"fsync reports EIO", {nullptr, nullptr, FailFsync, nullptr}, SaveResult::kNotWritten},
       {"the rename fails", {nullptr, nullptr, nullptr, FailRename}, SaveResult::kNotWritten},
       {"every write is short", {nullptr, ShortWrites, nullptr, nullptr}, SaveResult::kWritten},
+      // The file already holds the new game: reporting nothing written would be false.
+      {"the folder's flush fails after the rename", {nullptr, nullptr, FailFolderFsync, nullptr}, SaveResult::kWritten},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

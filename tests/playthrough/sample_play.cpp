@@ -1,0 +1,257 @@
+#include "tests/playthrough/sample_play.h"
+
+#include "tests/playthrough/playthrough_run.h"
+
+#include "core/data/text_utils.h"
+#include "core/rules/character.h"
+#include "host/host_test_hooks.h"
+#include "tests/fixtures/sample_course.h"
+#include "tests/fixtures/sample_walkthrough.h"
+#include "tests/fixtures/screen_layouts.h"
+
+namespace playtest {
+
+namespace {
+
+namespace wt = kqtest::walkthrough;
+using host::test::ArrowKey;
+
+constexpr int32_t kReturn = 13;
+const int32_t kRight = host::test::ArrowKeycode(ArrowKey::kRight);
+
+// The race and the class choice's list and OK, and the creation screen's OK.
+constexpr int32_t kChoiceList = 0;
+constexpr int32_t kRaceOk = 2;
+constexpr int32_t kCreationOk = 27;
+// The inventory's list, Use and Close, the book's list, the shop's list, Leave and Buy.
+constexpr int32_t kInventoryItems = 1;
+constexpr int32_t kInventoryUse = 4;
+constexpr int32_t kInventoryClose = 2;
+constexpr int32_t kBookSpells = 3;
+constexpr int32_t kShopItems = 5;
+constexpr int32_t kShopLeave = 6;
+constexpr int32_t kShopTrade = 7;
+// Where the game is saved: on the path, out of the wolf's reach.
+constexpr wt::Cell kSaveCell{wt::kVillageWidth - 4, wt::kPathRow};
+// The one-handed sword the shop sells.
+constexpr const char* kBoughtSword = "Sword";
+
+// Walks east by the arrow key and stops on the cell.
+std::vector<Step> WalkEastTo(int32_t x) {
+  return {Press(kRight), UntilCell(x, wt::kPathRow), Release(kRight)};
+}
+
+// Walks east onto a cell whose event opens a dialog and answers it: the
+// key is let go in the dialog, and again once it has closed, since the map
+// hears only keys that change while it runs.
+std::vector<Step> StepOntoDialog(std::string_view checkpoint, Step answer) {
+  return {Press(kRight), Release(kRight, Screen::kEvent), Checkpoint(checkpoint, Screen::kEvent), answer,
+          Release(kRight)};
+}
+
+// Return takes an event dialog's first choice, which has the focus.
+Step FirstChoice() { return Key(kReturn, Screen::kEvent); }
+
+Step Reseed() {
+  return Call([] { SeedRandom(kPlaySeed); });
+}
+
+std::vector<Step> Joined(std::initializer_list<std::vector<Step>> parts) {
+  std::vector<Step> all;
+  for (const std::vector<Step>& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+std::vector<Step> Opening() {
+  return {
+      Frames(2),
+      Checkpoint("title"),
+      Key(wt::kNewGameKey),
+      Checkpoint("name", Screen::kNameEntry),
+      Type(kqtest::kSampleHeroName, Screen::kNameEntry),
+      Key(kReturn, Screen::kNameEntry),
+      Checkpoint("race", Screen::kRace),
+      ListRowNamed(Screen::kRace, kChoiceList, wt::kFirstRace),
+      Control(Screen::kRace, kRaceOk),
+      Checkpoint("class", Screen::kRace),
+      ListRowNamed(Screen::kRace, kChoiceList, wt::kFirstClass),
+      Control(Screen::kRace, kRaceOk),
+      Checkpoint("creation", Screen::kCreation),
+      Control(Screen::kCreation, kCreationOk),
+      UntilPlace(wt::kVillageLocation),
+      Frames(10),
+      Checkpoint("village"),
+  };
+}
+
+// Along the path: the sword, the potion and the gold picked up by a tap
+// toward each, the well's dialog answered, the altar's spell learned and
+// cast from the book.
+std::vector<Step> ThePath() {
+  std::vector<Step> steps;
+  for (const wt::Cell cell : {wt::kGreatswordCell, wt::kPotionCell, wt::kGoldCell}) {
+    steps = Joined({steps, WalkEastTo(cell.x - 1), {Key(kRight), Frames(10)}});
+  }
+  return Joined({steps,
+                 {Checkpoint("picked up")},
+                 StepOntoDialog("well", FirstChoice()),
+                 StepOntoDialog("altar", Key(kReturn, Screen::kEvent)),
+                 {Key(wt::kSpellBookKey), ListRowNamed(Screen::kSpellBook, kBookSpells, wt::kLearnedSpell),
+                  Checkpoint("book", Screen::kSpellBook), Control(Screen::kSpellBook, wt::kCastControl), Frames(20),
+                  Checkpoint("blessed")}});
+}
+
+// The door opens the shop over the village, where a sword is bought and
+// then taken in hand from the inventory; the wolf is fought down.
+std::vector<Step> TheShopAndTheFight() {
+  return {
+      PressCell(wt::kDoorCell.x, wt::kDoorCell.y),
+      ListRowNamed(Screen::kShop, kShopItems, kBoughtSword),
+      Control(Screen::kShop, kShopTrade),
+      Checkpoint("shop", Screen::kShop),
+      Control(Screen::kShop, kShopLeave),
+      UntilPlace(wt::kVillageLocation),
+      Key('i'),
+      ListRowNamed(Screen::kInventory, kInventoryItems, kBoughtSword),
+      Control(Screen::kInventory, kInventoryUse),
+      Checkpoint("inventory", Screen::kInventory),
+      Control(Screen::kInventory, kInventoryClose),
+      // Around the altar's cell, toward the wolf.
+      PressCell(14, 12),
+      UntilCell(14, 12),
+      PressCell(wt::kWolfCell.x - 2, wt::kWolfCell.y - 1),
+      Strike(wt::kWolf),
+      // The wolf's experience is worth two levels: a notice for each.
+      Checkpoint("level up", Screen::kLevelUp),
+      Key(kReturn, Screen::kLevelUp),
+      Key(kReturn, Screen::kLevelUp),
+      Frames(10),
+      Checkpoint("fought"),
+  };
+}
+
+// Back on the path, short of the east edge, the game is saved. The random
+// draws start afresh there (and after opening the save), so that the rest
+// of the game draws the same numbers in both runs.
+std::vector<Step> Save() {
+  return {PressCell(kSaveCell.x, kSaveCell.y), UntilCell(kSaveCell.x, kSaveCell.y), SaveAs(kSaveFile),
+          Menu(wt::kFileMenu, wt::kSaveMenuItem), Checkpoint("saved"), Reseed()};
+}
+
+// The plugin's key visits its grove, which teaches its spell.
+std::vector<Step> TheGrove() {
+  return {Key(wt::kGroveKey), Checkpoint("grove", Screen::kEvent), Key(kReturn, Screen::kEvent), Frames(4)};
+}
+
+// The east edge into the forest, the gate's dialog and its ending.
+std::vector<Step> AfterTheSave() {
+  return {
+      Press(kRight),
+      UntilPlace(wt::kForestLocation),
+      Release(kRight),
+      Frames(10),
+      Checkpoint("forest"),
+      // A tree stands on the forest's path: the party goes round it by the
+      // mouse, in legs that stay inside the view.
+      PressCell(17, wt::kPathRow + 1),
+      UntilCell(17, wt::kPathRow + 1),
+      PressCell(wt::kGateCell.x - 2, wt::kPathRow + 1),
+      UntilCell(wt::kGateCell.x - 2, wt::kPathRow + 1),
+      PressCell(wt::kGateCell.x - 1, wt::kPathRow),
+      UntilCell(wt::kGateCell.x - 1, wt::kPathRow),
+      Press(kRight),
+      Release(kRight, Screen::kEvent),
+      Checkpoint("gate", Screen::kEvent),
+      FirstChoice(),
+      Release(kRight),
+      UntilPlace(wt::kTitleLocation),
+      Frames(4),
+      Checkpoint("ending"),
+  };
+}
+
+}  // namespace
+
+std::vector<Step> ToTheFirstSave() {
+  return Joined({Opening(), ThePath(), TheGrove(), TheShopAndTheFight(), Save()});
+}
+
+std::vector<Step> SaveAgain() { return {Menu(wt::kFileMenu, wt::kSaveMenuItem)}; }
+
+// The purse filled by hand: the village offers nothing that changes the
+// game without leaving the place the save returns to.
+std::vector<Step> AwayFromTheSave() {
+  return {Call([] { gPlayer->gold += 7; })};
+}
+
+std::vector<Step> OpenTheSave() {
+  return {OpenFrom(kSaveFile), Menu(wt::kFileMenu, wt::kOpenMenuItem), UntilPlace(kSavedPlace)};
+}
+
+std::vector<Step> PlayedThrough() { return Joined({ToTheFirstSave(), AfterTheSave()}); }
+
+std::vector<Step> UpToTheSaveAndQuit() { return Joined({ToTheFirstSave(), {Key(wt::kQuitKey)}}); }
+
+std::vector<Step> OpenedAndPlayedOn() {
+  return Joined({{Frames(2), OpenFrom(kSaveFile), Key(wt::kOpenKey), UntilPlace(kSavedPlace), Checkpoint("opened"),
+                  Reseed()},
+                 AfterTheSave()});
+}
+
+std::string CheckpointAfterOpening(const std::string& name) { return name == "opened" ? "saved" : name; }
+
+std::string CellText(wt::Cell cell) { return std::to_string(cell.x) + "," + std::to_string(cell.y); }
+
+const std::vector<CheckpointExpectation>& Checkpoints() {
+  const std::string carried = std::string(wt::kGreatsword) + ", " + wt::kPotion;
+  static const std::vector<CheckpointExpectation> table{
+      {"title", {{"location", wt::kTitleLocation}, {"player", "no"}}},
+      {"village",
+       {{"location", wt::kVillageLocation}, {"name", kqtest::kSampleHeroName}, {"race", wt::kFirstRace},
+        {"class", wt::kFirstClass}, {"level", "0"}, {"gold", "0"}, {"inventory", ""},
+        {"cell", CellText(wt::kVillageStart)},
+        {"map items", std::string(wt::kGreatsword) + ", " + wt::kPotion + ", " + wt::kGoldItem},
+        {"map characters", std::string(wt::kVillager) + ", " + wt::kDog + ", " + wt::kWolf}}},
+      {"picked up",
+       {{"inventory", carried}, {"gold", std::to_string(wt::kGoldFound)}, {"map items", ""},
+        {"global " + std::string(wt::kWellGlobal), ""}}},
+      {"altar", {{"global " + std::string(wt::kWellGlobal), wt::kWellDrank}, {"spells", wt::kLearnedSpell}}},
+      {"blessed", {{"spells", wt::kLearnedSpell}}},
+      {"shop",
+       {{"location", wt::kShopLocation}, {"spells", std::string(wt::kLearnedSpell) + ", " + wt::kPluginSpell},
+        {"global extras_seen", "grove"}, {"inventory", carried + ", " + kBoughtSword},
+        {"gold", std::to_string(wt::kGoldFound - wt::kShopSwordPrice)}}},
+      {"inventory", {{"location", wt::kVillageLocation}, {"worn", "-, Sword, -, -, -, -, -, -, -, -"}}},
+      {"fought",
+       {{"map dead", wt::kWolf}, {"map characters", std::string(wt::kVillager) + ", " + wt::kDog},
+        {"level", std::to_string(wt::kLevelAfterFight)},
+        {"experience", std::to_string(wt::kWolfExperience)}}},
+      {"saved", {{"location", wt::kVillageLocation}, {"cell", CellText(kSaveCell)}}},
+      {"forest", {{"location", wt::kForestLocation}, {"cell", CellText(wt::kForestArrival)},
+                  {"level", std::to_string(wt::kLevelAfterFight)}}},
+      {"ending",
+       {{"location", wt::kTitleLocation}, {"player", "no"}, {"global " + std::string(wt::kEndingGlobal), wt::kEndingReached},
+        {"global " + std::string(wt::kWellGlobal), wt::kWellDrank}}},
+  };
+  return table;
+}
+
+const std::vector<WindowCheckpoint>& WindowCheckpoints() {
+  static const std::vector<WindowCheckpoint> table{
+      {"title", std::string_view(&wt::kNewGameKey, 1)},
+      {"name", "a d a Return"},
+      {"race", "", kqtest::kRaceLayout, "ok"},
+      {"class", ""},
+  };
+  return table;
+}
+
+std::string GoldenName(std::string_view checkpoint) {
+  std::string name = "playthrough_" + std::string(checkpoint) + ".png";
+  for (char& c : name) {
+    if (c == ' ') c = '_';
+  }
+  return name;
+}
+
+}  // namespace playtest

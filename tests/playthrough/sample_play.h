@@ -1,0 +1,56 @@
+#pragma once
+// The sample's play-through as tables: the steps a player takes from the
+// title, where the game is saved, and what each checkpoint holds.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tests/playthrough/play_script.h"
+
+namespace playtest {
+
+struct CheckpointExpectation {
+  std::string_view name;
+  std::vector<std::pair<std::string, std::string>> values;
+};
+
+// From the title through the save to the last checkpoint, in one run.
+std::vector<Step> PlayedThrough();
+// The same steps up to the save, then the quit key.
+std::vector<Step> UpToTheSaveAndQuit();
+// From the title of a fresh start: the save opened, then the steps after the save.
+std::vector<Step> OpenedAndPlayedOn();
+// The pieces of the play-through the interrupted saves replay: up to the
+// first save, steps that change the game, the save itself (into the file the
+// last SaveAs named), and the save opened again.
+std::vector<Step> ToTheFirstSave();
+std::vector<Step> AwayFromTheSave();
+std::vector<Step> SaveAgain();
+std::vector<Step> OpenTheSave();
+// The place the game is saved in.
+inline constexpr std::string_view kSavedPlace = "Village";
+
+// The checkpoint of the straight run that a checkpoint of the reopened run
+// stands for ("opened" is "saved").
+std::string CheckpointAfterOpening(const std::string& name);
+
+const std::vector<CheckpointExpectation>& Checkpoints();
+// The golden picture of a checkpoint.
+std::string GoldenName(std::string_view checkpoint);
+
+// What the real-window run checks and does: once the view shows the
+// checkpoint's golden frame, it presses the keys, then clicks the centre of
+// the named area of a dialog layout centred in the view (layout -1: no click).
+struct WindowCheckpoint {
+  std::string_view checkpoint;
+  std::string_view keys;  // as the X server names them, by spaces ("a d a Return")
+  int32_t layout = -1;
+  std::string_view area = {};
+};
+const std::vector<WindowCheckpoint>& WindowCheckpoints();
+
+// The file the play-through saves into.
+inline constexpr std::string_view kSaveFile = "mid.qeb";
+
+}  // namespace playtest
