@@ -16,6 +16,8 @@
 #include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "platform/files/plat_file_internal.h"
+#include "host/host_test_hooks.h"
+#include "presentation/dialogs/character_dialogs.h"
 #include "presentation/dialogs/dialog.h"
 #include "presentation/screens/character_creation_dialog.h"
 #include "presentation/screens/race_class_dialog.h"
@@ -140,7 +142,10 @@ class Answerer {
       frames_ = 0;
     }
     if (top == nullptr || ++frames_ % 4 != 0) return;
-    if (dynamic_cast<RaceClassDialog*>(top) != nullptr) {
+    if (dynamic_cast<NameEntryDialog*>(top) != nullptr && frames_ == 4) {
+      // A name first; the Return below then accepts it.
+      host::test::PushText(harness_.Window(), "Hero");
+    } else if (dynamic_cast<RaceClassDialog*>(top) != nullptr) {
       harness_.ClickControl(2);
     } else if (dynamic_cast<CharacterCreationDialog*>(top) != nullptr) {
       harness_.ClickControl(27);
