@@ -19,13 +19,15 @@ namespace {
 
 constexpr const char* kTitle = "Fuzzed Quest";
 
-// A configuration folder of this process's own, removed at exit.
+// A configuration folder of this process's own, removed at exit. It is kept
+// in memory that is never freed, as the exit handler runs after the static
+// objects are gone.
 const std::string& ConfigHome() {
-  static const std::string home = [] {
+  static const std::string* home = [] {
     const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/kq-prefs-fuzz-XXXXXX";
-    if (::mkdtemp(path.data()) == nullptr) std::abort();
-    setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+    auto* path = new std::string(std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/kq-prefs-fuzz-XXXXXX");
+    if (::mkdtemp(path->data()) == nullptr) std::abort();
+    setenv("XDG_CONFIG_HOME", path->c_str(), 1);
     std::atexit([] {
       const std::string folder = ConfigHome() + "/kq/";
       std::remove((folder + PreferenceFileName(kTitle)).c_str());
@@ -35,7 +37,7 @@ const std::string& ConfigHome() {
     });
     return path;
   }();
-  return home;
+  return *home;
 }
 
 std::string FileBytes(const std::string& path) {
