@@ -8,6 +8,7 @@
 #include "core/script/event.h"
 #include "core/script/game_queries.h"
 #include "presentation/graphics/picture_loading.h"
+#include "world/effect_sources.h"
 #include "world/image_slot.h"
 #include "world/map_item.h"
 #include "world/map_sprite.h"
@@ -67,9 +68,15 @@ MapSprite* PlayerSprite() {
   return player != nullptr ? player->GetSprite() : nullptr;
 }
 
-Map::Map(DataStream& stream) : ScenarioRecord(stream) { gCurrentMap = this; }
+Map::Map(DataStream& stream) : ScenarioRecord(stream) {
+  gCurrentMap = this;
+  AddLiveMap(this);
+}
 
 Map::~Map() {
+  // What its characters and items free while it goes is no concern of its
+  // own effects, which go with it.
+  RemoveLiveMap(this);
   RemoveNamedSprites();
   SweepDeadSprites();
   FreePathFinder();
