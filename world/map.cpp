@@ -171,6 +171,7 @@ bool Map::IsCellWalkable(int32_t x, int32_t y) const {
 void Map::SetCellWalkable(int32_t x, int32_t y, uint8_t value) {
   if (CellAt(x, y) == nullptr) return;
   cells[static_cast<size_t>(x)][static_cast<size_t>(y)].walkable = value;
+  NoteCellWalkability(this, x, y, value);
 }
 
 bool Map::CellHoldsEvent(const Event* event) const {
