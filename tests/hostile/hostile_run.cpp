@@ -26,6 +26,7 @@
 #include "tests/fixtures/record_builder.h"
 #include "tests/fixtures/sample_records.h"
 #include "tests/fixtures/sample_scenario.h"
+#include "tests/fixtures/sample_walkthrough.h"
 #include "tests/fixtures/test_paths.h"
 
 namespace fs = std::filesystem;
@@ -279,7 +280,7 @@ RunResult PlayDamagedSample(const SampleCopy& copy) {
       Answerer answer(harness);
       for (int32_t frame = 0; frame <= kFrameLimit + 50; ++frame) harness.AtFrame(frame, [&answer] { answer(); });
       harness.RunFrames(3);
-      harness.HoldKey('n');
+      harness.HoldKey(kqtest::walkthrough::kNewGameKey);
       harness.RunFrames(40);
       result.gameStarted = IsGameInProgress();
       harness.AtFrame(harness.FramesRun(), [] { CallEventName(kEnterMapEvent); });
