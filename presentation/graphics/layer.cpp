@@ -106,6 +106,7 @@ SpriteHandle Layer::InsertFront(const PixelBuffer* picture, int32_t x, int32_t y
                                 int32_t primaryKey, int32_t secondaryKey) {
   const SpriteHandle handle = gNextSpriteHandle++;
   sprites.push_front(LayerSprite{picture, x, y, primaryKey, secondaryKey, handle});
+  drawOrderStale_ = true;
   index_.emplace(handle, sprites.begin());
   ++insertedSinceSort_;
   return handle;
@@ -116,6 +117,7 @@ void Layer::EraseSprite(SpriteHandle handle) {
   if (found == index_.end()) return;
   sprites.erase(found->second);
   index_.erase(found);
+  drawOrderStale_ = true;
 }
 
 const LayerSprite* Layer::FindSprite(SpriteHandle handle) const {
@@ -176,6 +178,7 @@ void Layer::RemoveSprite(SpriteHandle handle) {
   }
   sprites.erase(found->second);
   index_.erase(found);
+  drawOrderStale_ = true;
 }
 
 void Layer::Clear() {
@@ -184,6 +187,7 @@ void Layer::Clear() {
   sourcePicture = nullptr;
   sprites.clear();
   index_.clear();
+  drawOrderStale_ = true;
   insertedSinceSort_ = 0;
   translucentRegion.MakeEmpty();
   transparentRegion.MakeEmpty();
@@ -226,6 +230,7 @@ void Layer::SortSprites() {
   const size_t fresh = std::min(insertedSinceSort_, sprites.size());
   insertedSinceSort_ = 0;
   if (fresh == 0) return;
+  drawOrderStale_ = true;
   if (fresh == sprites.size()) {
     sprites.sort(before);  // std::list::sort is stable
     return;
@@ -242,7 +247,6 @@ void Layer::Draw(PixelBuffer& backBuffer) {
   RenderDirtyRegion dirtyView;
   dirtyView.Reset(*gSceneDirtyRegion);
   Draw(backBuffer, dirtyView);
-  dirtyView.AddTo(*gSceneDirtyRegion);
 }
 
 void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip) {
@@ -250,10 +254,9 @@ void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip) {
   RenderDirtyRegion dirtyView;
   dirtyView.Reset(*gSceneDirtyRegion);
   DrawSprites(backBuffer, clip, dirtyView);
-  dirtyView.AddTo(*gSceneDirtyRegion);
 }
 
-void Layer::Draw(PixelBuffer& backBuffer, RenderDirtyRegion& dirtyView) {
+void Layer::Draw(PixelBuffer& backBuffer, const RenderDirtyRegion& dirtyView) {
   if (!visible || gSceneScreenRect == nullptr || gSceneViewRect == nullptr) return;
   IntRect clip = rect;
   if (mode == kLayerScreen) {
@@ -273,11 +276,20 @@ void Layer::Draw(PixelBuffer& backBuffer, RenderDirtyRegion& dirtyView) {
   dirty = 0;
 }
 
-void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip, RenderDirtyRegion& dirtyView) {
+void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip, const RenderDirtyRegion& dirtyView) {
   if (gSceneScreenRect == nullptr) return;
   const IntRect& screen = *gSceneScreenRect;
   const IntPoint origin = GetOrigin();
-  for (const LayerSprite& sprite : sprites) {
+  // Only the parts of the screen that the back buffer holds are drawn.
+  IntRect area = clip;
+  area.ClipTo(screen);
+  if (area.IsEmpty()) return;
+  if (drawOrderStale_) {
+    drawOrder_.clear();
+    for (const LayerSprite& sprite : sprites) drawOrder_.push_back(DrawnSprite{sprite.picture, sprite.x, sprite.y});
+    drawOrderStale_ = false;
+  }
+  for (const DrawnSprite& sprite : drawOrder_) {
     const PixelBuffer* picture = sprite.picture;
     // A picture without pixels (never allocated, or unlocked) is not drawn.
     if (picture == nullptr || picture->GetPixels() == nullptr) continue;
@@ -285,23 +297,20 @@ void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip, RenderDirt
                             SaturateToInt32(static_cast<int64_t>(origin.y) + sprite.y), picture->width,
                             picture->height};
     IntRect r = sceneRect;
-    r.ClipTo(clip);
+    r.ClipTo(area);
     if (r.IsEmpty()) continue;
-    dirtyView.ClipRect(&r);
-    if (r.IsEmpty()) continue;
-    // Sprites and layers drawn later repaint the whole box over this one.
-    dirtyView.AddRect(r);
-    // The box never leaves the back buffer, whatever the view rectangle says.
-    IntRect blit = r;
-    blit.ClipTo(screen);
-    if (blit.IsEmpty() || blit.x < sceneRect.x || blit.y < sceneRect.y) continue;
-    const PixelPoint at{blit.x - screen.x, blit.y - screen.y};
-    const IntRect from{blit.x - sceneRect.x, blit.y - sceneRect.y, blit.width, blit.height};
-    if (at.x < 0 || at.y < 0 || static_cast<int64_t>(at.x) + from.width > backBuffer.width ||
-        static_cast<int64_t>(at.y) + from.height > backBuffer.height) {
-      continue;
-    }
-    gPixelBlitTable[PixelBlitKey(backBuffer.format, picture->format)](backBuffer, at, *picture, from);
+    const PixelCopyRoutine copy = gPixelBlitTable[PixelBlitKey(backBuffer.format, picture->format)];
+    // Each part of the dirty region under the sprite is painted once.
+    dirtyView.ForEachPiece(r, [&](const IntRect& blit) {
+      if (blit.x < sceneRect.x || blit.y < sceneRect.y) return;
+      const PixelPoint at{blit.x - screen.x, blit.y - screen.y};
+      const IntRect from{blit.x - sceneRect.x, blit.y - sceneRect.y, blit.width, blit.height};
+      if (at.x < 0 || at.y < 0 || static_cast<int64_t>(at.x) + from.width > backBuffer.width ||
+          static_cast<int64_t>(at.y) + from.height > backBuffer.height) {
+        return;
+      }
+      copy(backBuffer, at, *picture, from);
+    });
   }
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 // The dirty region as the drawing of one render sees it: the region composed
-// before the layers are drawn, plus the boxes that the sprites drawn so far
-// added to it. It answers the drawing's two questions (does a rectangle meet
-// the region, and what is the bounding box of their intersection) exactly as
-// one region holding all of it would, without rebuilding a region for every
-// sprite. Every box the drawing adds is a clipped part of the region, so all
-// of it stays inside the composed region's bounding box; there the pixels are
-// kept as a bitmap, whose rows give a box's edges scanning inward, and a
-// coarse bitmap of 16 x 16 cells turns most rectangles away without looking
-// at their pixels. A composed region of one rectangle needs none of that, and
-// one too large for a bitmap is answered by a region.
+// before the layers are drawn, cut into disjoint pieces. Every sprite is drawn
+// into each piece it meets and nowhere else, so each pixel of the region is
+// painted by every layer in order exactly once and no pixel outside it is
+// touched (a translucent sprite never blends over its own earlier picture).
+//
+// The region's bands are joined vertically where a rectangle continues with
+// the same columns in the next band, so a lone dirty box stays one piece
+// however other boxes split the bands around it. A coarse grid of cells lists
+// the pieces over each cell, with a bit per cell that has any; a sprite away from the region is turned away by
+// looking at the few cells under it, before any blit is set up.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,40 +21,88 @@
 
 class RenderDirtyRegion {
  public:
-  // Starts from the composed region, which must stay unchanged while this is
-  // used.
+  // Takes the composed region's pieces; the region may change afterwards.
   void Reset(const Region& composed);
   bool IntersectsRect(const IntRect& rect) const;
   // The rectangle becomes the bounding box of its intersection with the
   // region, or {0, 0, 0, 0}.
   void ClipRect(IntRect* rect) const;
-  void AddRect(const IntRect& rect);
-  // The boxes added since Reset, in order.
-  const std::vector<IntRect>& AddedRects() const { return added_; }
-  // Unites the added boxes into a region.
-  void AddTo(Region& region) const;
+  // Calls piece(part) for every part of rect ∩ region: the parts are disjoint
+  // and together cover exactly that intersection.
+  template <typename Piece>
+  void ForEachPiece(const IntRect& rect, Piece&& piece) const;
+  // How many pieces the region was cut into.
+  size_t PieceCount() const { return pieces_.size(); }
 
  private:
-  enum class Mode : uint8_t { kEmpty, kRectangle, kBitmap, kRegion };
-  // Inclusive pixel columns and rows, from the bounds' corner.
-  struct Span {
-    uint32_t x0, y0, x1, y1;
+  // Edges as the platform's region keeps them: left and top inside, right
+  // and bottom outside; all within the region's coordinate limits.
+  struct Edges {
+    int64_t left, top, right, bottom;
   };
-  Span SpanOf(const IntRect& inside) const;
-  void Mark(const Span& s);
-  // The first and the last row of cells under the span that hold a bit.
-  bool TouchedCellRows(const Span& s, uint32_t* first, uint32_t* last) const;
-  void UseRegion();
+  void JoinBands(const Region& composed);
+  void BuildGrid();
+  // The column and the row of the cell holding a scene column or row, from
+  // the grid's first cell. Cells lie on multiples of their size, so that
+  // tiles of that size each fall into one cell.
+  int64_t CellX(int64_t x) const { return (x >> cellShift_) - cellLeft_; }
+  int64_t CellY(int64_t y) const { return (y >> cellShift_) - cellTop_; }
 
-  Mode mode_ = Mode::kEmpty;
-  const Region* base_ = nullptr;
-  IntRect bounds_;
-  Region region_;
-  uint32_t rowWords_ = 0;   // words per row of rows_
-  uint32_t cellWords_ = 0;  // words per row of cells_
-  std::vector<uint64_t> rows_;
-  std::vector<uint64_t> cells_;
-  size_t usedWords_ = 0;  // the words the last Reset laid out, cleared by the next
-  size_t usedCellWords_ = 0;
-  std::vector<IntRect> added_;
+  Edges bounds_{0, 0, 0, 0};
+  std::vector<Edges> pieces_;
+  uint32_t cellShift_ = 4;
+  int64_t cellLeft_ = 0;
+  int64_t cellTop_ = 0;
+  int64_t cellColumns_ = 0;  // at most 64: a row of cells is one word
+  int64_t cellRows_ = 0;
+  // Per row of cells, a bit for each cell that some piece lies over.
+  std::vector<uint64_t> rowCells_;
+  // The pieces over cell i are cellPieces_[cellStart_[i] .. cellStart_[i + 1]).
+  std::vector<uint32_t> cellStart_;
+  std::vector<uint32_t> cellPieces_;
+  // Scratch of Reset, kept for its storage.
+  std::vector<Edges> bands_;
+  std::vector<uint32_t> open_;
+  std::vector<uint32_t> nextOpen_;
 };
+
+template <typename Piece>
+void RenderDirtyRegion::ForEachPiece(const IntRect& rect, Piece&& piece) const {
+  if (rect.IsEmpty() || pieces_.empty()) return;
+  const int64_t left = std::max<int64_t>(rect.x, bounds_.left);
+  const int64_t top = std::max<int64_t>(rect.y, bounds_.top);
+  const int64_t right = std::min<int64_t>(rect.Right(), bounds_.right);
+  const int64_t bottom = std::min<int64_t>(rect.Bottom(), bounds_.bottom);
+  if (right <= left || bottom <= top) return;
+  const auto emit = [&](const Edges& p) {
+    const int64_t l = std::max(left, p.left), t = std::max(top, p.top);
+    const int64_t r = std::min(right, p.right), b = std::min(bottom, p.bottom);
+    if (r > l && b > t) {
+      piece(IntRect{static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r - l),
+                    static_cast<int32_t>(b - t)});
+    }
+  };
+  if (pieces_.size() == 1) {
+    emit(pieces_.front());
+    return;
+  }
+  const int64_t cx0 = CellX(left), cx1 = CellX(right - 1);
+  const int64_t cy0 = CellY(top), cy1 = CellY(bottom - 1);
+  const uint64_t columns = (~uint64_t{0} >> (63 - (cx1 - cx0))) << cx0;
+  for (int64_t cy = cy0; cy <= cy1; ++cy) {
+    uint64_t cells = rowCells_[static_cast<size_t>(cy)] & columns;
+    const uint32_t* start = cellStart_.data() + cy * cellColumns_;
+    while (cells != 0) {
+      const int64_t cx = std::countr_zero(cells);
+      cells &= cells - 1;
+      for (uint32_t k = start[cx]; k < start[cx + 1]; ++k) {
+        const Edges& p = pieces_[cellPieces_[k]];
+        // A piece over several cells is taken only in the cell holding the
+        // corner of its part, so that it is drawn once.
+        const int64_t l = std::max(left, p.left), t = std::max(top, p.top);
+        if (CellX(l) != cx || CellY(t) != cy) continue;
+        emit(p);
+      }
+    }
+  }
+}
