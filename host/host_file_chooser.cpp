@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,11 +160,40 @@ PlatError RunKdialog(const std::string& program, const PlatChooserRequest* r, ch
 
 bool gToldToInstall = false;
 
+struct ChooserScript {
+  std::optional<std::vector<std::string>> answers;  // set: never open a real chooser
+  size_t next = 0;
+  std::vector<AskedChooser> asked;
+};
+
+ChooserScript& TheScript() {
+  static ChooserScript script;
+  return script;
+}
+
+PlatError RunScripted(ChooserScript& s, const PlatChooserRequest* r, char* path, size_t size) {
+  s.asked.push_back(AskedChooser{r->mode, r->title, r->startFolder, r->defaultName});
+  while (s.next < s.answers->size()) {
+    const std::string chosen = (*s.answers)[s.next++];
+    struct stat st;
+    if (r->mode != PlatChooserMode::kSave || chosen.empty() || ::stat(chosen.c_str(), &st) != 0) {
+      return Answer(chosen, path, size);
+    }
+    std::string name = PlatDiskNameToData(chosen.substr(chosen.find_last_of('/') + 1));
+    std::string question = "\"" + name + "\" already exists.\nDo you want to replace it?";
+    if (ShowMessageBox(MessageBoxKind::kYesNoWarning, r->title, question) == MessageBoxAnswer::kYes) {
+      return Answer(chosen, path, size);
+    }
+  }
+  return kPlatErrCancelled;
+}
+
 }  // namespace
 
 PlatError RunFileChooser(const PlatChooserRequest* request, char* path, size_t size) {
   if (path && size > 0) path[0] = '\0';
   if (!request || !path || size == 0) return kPlatErrFailed;
+  if (ChooserScript& script = TheScript(); script.answers) return RunScripted(script, request, path, size);
   std::string zenity = FindProgram("zenity");
   if (!zenity.empty()) return RunZenity(zenity, request, path, size);
   std::string kdialog = FindProgram("kdialog");
@@ -179,5 +209,23 @@ PlatError RunFileChooser(const PlatChooserRequest* request, char* path, size_t s
 }
 
 void InstallFileChooser() { PlatSetFileChooser(RunFileChooser); }
+
+void RemoveFileChooser() { PlatSetFileChooser(nullptr); }
+
+void SetScriptedChooserAnswers(std::vector<std::string> paths) {
+  ChooserScript& s = TheScript();
+  s.answers = std::move(paths);
+  s.next = 0;
+  s.asked.clear();
+}
+
+void ClearScriptedChooserAnswers() {
+  ChooserScript& s = TheScript();
+  s.answers.reset();
+  s.next = 0;
+  s.asked.clear();
+}
+
+const std::vector<AskedChooser>& AskedChoosers() { return TheScript().asked; }
 
 }  // namespace host

@@ -3,6 +3,8 @@
 // zenity, else kdialog, with an argument vector (never through a shell), and
 // keeps calling the request's idle callback about every 10 ms while it is open.
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "platform/files/plat_files.h"
 
@@ -14,7 +16,26 @@ namespace host {
 // one-time message box says what to install and the request is cancelled.
 PlatError RunFileChooser(const PlatChooserRequest* request, char* path, size_t size);
 
-// Registers RunFileChooser as the platform's chooser (done once at start-up).
+// Registers RunFileChooser as the platform's chooser (done once at start-up);
+// RemoveFileChooser takes it away again at shutdown.
 void InstallFileChooser();
+void RemoveFileChooser();
+
+// Tests script the answers: while a script is set, no real chooser opens and
+// every request is recorded. Each answer is an absolute path, or empty for a
+// cancel; once the answers are used up every request is cancelled. A save
+// answer naming a file that exists asks the replace question as the drawn
+// chooser does (a message box, No by default); on No the next answer is taken.
+struct AskedChooser {
+  PlatChooserMode mode;
+  std::string title;
+  std::string startFolder;
+  std::string defaultName;
+};
+// Setting a script (even an empty one) clears the record.
+void SetScriptedChooserAnswers(std::vector<std::string> paths);
+// Back to real choosers.
+void ClearScriptedChooserAnswers();
+const std::vector<AskedChooser>& AskedChoosers();
 
 }  // namespace host

@@ -27,6 +27,7 @@
 #include "core/script/event.h"
 #include "core/script/retire_list.h"
 #include "host/host.h"
+#include "host/host_file_chooser.h"
 #include "platform/files/plat_files.h"
 #include "platform/graphics/plat_graphics.h"
 #include "platform/runtime/plat_runtime.h"
@@ -100,6 +101,7 @@ void ShutdownPlatform() {
   ShutdownSound();
   ShutdownMusic();
   ShutdownMovies();
+  host::RemoveFileChooser();
   PlatSetFileChooserIdle(nullptr, nullptr);
   host::SetIdleCallback(nullptr);
   ShutdownRegions();
@@ -252,6 +254,8 @@ int32_t StartEngine(const GameStart& start) {
   // music and movies keep their idle time.
   host::SetIdleCallback([] { IdleMedia(); });
   PlatSetFileChooserIdle([](void*) { IdleMedia(); }, nullptr);
+  // The save and open choices of the game go to the desktop's chooser.
+  host::InstallFileChooser();
   stages.Mark("Media drivers init");
   if (!ReadOptions(GetDataPath(), gDataPathIsArchive != 0)) return FailStartup(kCannotLoadText);
   stages.Mark("ReadOptions");

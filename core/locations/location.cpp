@@ -1,5 +1,6 @@
 #include "core/locations/location.h"
 
+#include "core/app/ambient_sounds.h"
 #include "core/data/data_stream.h"
 #include "core/locations/event_location.h"
 #include "core/locations/map_location.h"
@@ -7,6 +8,7 @@
 #include "core/locations/shop_location.h"
 #include "core/records/record_lists.h"
 #include "core/script/event.h"
+#include "presentation/media/sound_effect.h"
 
 Location* gCurrentLocation = nullptr;
 
@@ -71,6 +73,18 @@ void ReadAmbientSounds(DataStream& stream, AmbientSounds& sounds) {
   for (AmbientSoundSlot& slot : sounds) {
     stream.ReadString(slot.soundName);
     slot.chance = static_cast<int16_t>(stream.ReadInt16());
+  }
+}
+
+void LoadLocationAmbientSounds(const AmbientSounds& sounds) {
+  for (int32_t i = 0; i < kAmbientSoundSlots; ++i) {
+    const AmbientSoundSlot& slot = sounds[static_cast<size_t>(i)];
+    if (slot.soundName.empty()) {
+      SetAmbientSound(i, nullptr, 0);
+      continue;
+    }
+    const auto lowByte = static_cast<int8_t>(static_cast<uint8_t>(slot.chance & 0xFF));
+    SetAmbientSound(i, LoadSoundByName(slot.soundName), lowByte);
   }
 }
 

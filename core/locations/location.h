@@ -94,6 +94,11 @@ struct AmbientSoundSlot {
 inline constexpr int32_t kAmbientSoundSlots = 3;
 using AmbientSounds = std::array<AmbientSoundSlot, kAmbientSoundSlots>;
 void ReadAmbientSounds(DataStream& stream, AmbientSounds& sounds);
+// Hands a location's three slots to the main loop's ambient sounds as it is
+// entered: each named sound is loaded and given with the low byte of its
+// chance (a sound that does not load leaves its slot silent); an empty name
+// gives no sound and chance 0.
+void LoadLocationAmbientSounds(const AmbientSounds& sounds);
 
 // The inline event every location record ends with (always present).
 std::unique_ptr<Event> ReadInlineEvent(DataStream& stream);

@@ -138,6 +138,7 @@ int32_t PictureLocation::Enter() {
   RunEventCopy(entryEvent_.get());
   if (!IsActive() || gOpenPictureLocation != this) return 0;
   if (HasLayout() && layout_ != nullptr) SetHasLayout(layout_->Show());
+  LoadLocationAmbientSounds(ambientSounds_);
   RunPluginLinks();
   FreeScratchBuffer();
   return 0;

@@ -6,10 +6,18 @@
 #include <vector>
 
 #include "core/app/ambient_sounds.h"
+#include "core/app/input_state.h"
+#include "core/data/data_stream.h"
+#include "core/data/scenario_paths.h"
+#include "core/locations/location.h"
+#include "core/locations/location_return.h"
+#include "core/records/record_lists.h"
 #include "core/app/stopwatch.h"
 #include "core/data/text_utils.h"
 #include "presentation/media/sound_effect.h"
 #include "presentation/window/game_window.h"
+#include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/record_builder.h"
 #include "tests/media/media_test_support.h"
 
 namespace {
@@ -100,6 +108,35 @@ TEST_F(AmbientSoundsTest, SettingAndClearingOwnTheSounds) {
   ClearAmbientSounds();
   EXPECT_EQ(GetAmbientSound(0), nullptr);
   EXPECT_EQ(GetAmbientChance(0), 0);
+}
+
+TEST_F(AmbientSoundsTest, APictureLocationGivesItsSlotsAsItIsEntered) {
+  gScenarioDataFolder = dir.path() + "/";
+  InitInput();
+  // The slot of an empty name is emptied, not left with the last place's sound.
+  SetAmbientSound(1, LoadSoundByName("wind"), 90);
+  kqtest::LocationSpec spec;
+  spec.kind = 0;
+  // Only the low byte of a chance counts: 300 plays at 44.
+  spec.ambient = {kqtest::AmbientSpec{"wind", 300}, kqtest::AmbientSpec{"", 50}, kqtest::AmbientSpec{"gone", 70}};
+  auto stream = kqtest::MemoryStreamOf(kqtest::BuildLocationBytes(spec));
+  stream->SetPath("Locations/Defs/Gate");
+  AddLocationFromStream(*stream);
+  Location* gate = FindLocationByName("Gate");
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->Enter(), 0);
+  ASSERT_NE(GetAmbientSound(0), nullptr);
+  EXPECT_EQ(GetAmbientSound(0)->name, "wind");
+  EXPECT_EQ(GetAmbientChance(0), 44);
+  EXPECT_EQ(GetAmbientSound(1), nullptr);
+  EXPECT_EQ(GetAmbientChance(1), 0);
+  EXPECT_EQ(GetAmbientSound(2), nullptr) << "a sound that does not load leaves its slot silent";
+  gate->Leave();
+  gLocationStack.clear();
+  SetCurrentLocation(nullptr);
+  ClearAllRecordLists();
+  ShutdownInput();
+  gScenarioDataFolder.clear();
 }
 
 }  // namespace

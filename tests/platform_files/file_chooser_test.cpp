@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "host/host_file_chooser.h"
 #include "host/host_message_box.h"
@@ -210,6 +211,41 @@ TEST_F(HostChooserTest, KdialogAsksBeforeReplacingAFile) {
   ASSERT_EQ(Run(PlatChooserMode::kOpenFolder, "", &chosen), kPlatErrNone);
   EXPECT_EQ(Args(), (std::vector<std::string>{"--title", "Save \xC3\xA9", "--getexistingdirectory", "/start"}));
   host::ClearScriptedMessageBoxAnswers();
+}
+
+TEST_F(HostChooserTest, ScriptedAnswersOpenNoChooserAndAskBeforeReplacing) {
+  // A zenity on PATH that would record a call: a script must never reach it.
+  Program("zenity", Record() + "echo /never\n");
+  kqtest::TempDir saves;
+  ASSERT_TRUE(kqtest::WriteFileBytes(saves.Join("old.sav"), "x"));
+  host::SetScriptedMessageBoxAnswers({host::MessageBoxAnswer::kNo, host::MessageBoxAnswer::kYes});
+  host::SetScriptedChooserAnswers({saves.Join("new.sav"), "", saves.Join("old.sav"), saves.Join("old.sav")});
+  struct Row {
+    PlatChooserMode mode;
+    PlatError error;
+    std::string chosen;
+  } rows[] = {
+      {PlatChooserMode::kSave, kPlatErrNone, saves.Join("new.sav")},  // a new name is not asked about
+      {PlatChooserMode::kOpenFile, kPlatErrCancelled, ""},            // an empty answer cancels
+      {PlatChooserMode::kSave, kPlatErrNone, saves.Join("old.sav")},  // No, then the next answer and Yes
+      {PlatChooserMode::kOpenFile, kPlatErrCancelled, ""},            // the answers are used up
+  };
+  for (const Row& row : rows) {
+    std::string chosen;
+    EXPECT_EQ(Run(row.mode, "game.sav", &chosen), row.error);
+    EXPECT_EQ(chosen, row.chosen);
+  }
+  EXPECT_FALSE(std::filesystem::exists(bin_.Join("args")));
+  ASSERT_EQ(host::AskedChoosers().size(), 4u);
+  EXPECT_EQ(host::AskedChoosers()[0].mode, PlatChooserMode::kSave);
+  EXPECT_EQ(host::AskedChoosers()[0].title, "Save \xE9");
+  EXPECT_EQ(host::AskedChoosers()[0].startFolder, "/start");
+  EXPECT_EQ(host::AskedChoosers()[0].defaultName, "game.sav");
+  ASSERT_EQ(host::AskedMessageBoxes().size(), 2u);
+  EXPECT_NE(host::AskedMessageBoxes()[0].text.find("\"old.sav\" already exists"), std::string::npos);
+  host::ClearScriptedChooserAnswers();
+  host::ClearScriptedMessageBoxAnswers();
+  EXPECT_TRUE(host::AskedChoosers().empty());
 }
 
 TEST_F(HostChooserTest, WithoutAChooserProgramTheUserIsToldOnce) {

@@ -10,7 +10,9 @@
 #include "core/app/main_loop.h"
 #include "core/app/settings.h"
 #include "core/locations/location.h"
+#include "host/host_file_chooser.h"
 #include "host/host_test_hooks.h"
+#include "platform/files/plat_files.h"
 #include "presentation/graphics/bitmap_font.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
@@ -344,6 +346,22 @@ TEST(EngineStart, AClickReachesTheFrameThroughTheRealHost) {
   GetMouseAndButtons(x, y, state);
   EXPECT_EQ(x, 120) << "the pointer stays where it was";
   EXPECT_EQ(harness.Finish(), 0);
+}
+
+TEST(EngineStart, TheGamesChoicesOfAFileGoToTheDesktopsChooserUntilShutdown) {
+  EngineHarness harness;
+  HarnessScenario scenario;
+  harness.WriteScenario(scenario);
+  ASSERT_EQ(harness.Start(), 0);
+  PlatDirRef folder = 0;
+  char name[kPlatMaxName + 1] = {};
+  EXPECT_EQ(PlatChooseFileToOpen("Open", PlatChooseKind::kFile, 0, &folder, name), kPlatErrCancelled);
+  ASSERT_EQ(host::AskedChoosers().size(), 1u) << "start-up installs the host's chooser";
+  EXPECT_EQ(host::AskedChoosers()[0].title, "Open");
+  EXPECT_EQ(host::AskedChoosers()[0].startFolder, harness.Folder() + "/data/kq/saves");
+  EXPECT_EQ(harness.Finish(), 0);
+  EXPECT_EQ(PlatChooseFileToOpen("Open", PlatChooseKind::kFile, 0, &folder, name), kPlatErrCancelled);
+  EXPECT_EQ(host::AskedChoosers().size(), 1u) << "shutdown takes the chooser away";
 }
 
 }  // namespace
