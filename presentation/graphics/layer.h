@@ -160,6 +160,31 @@ class Layer {
   };
   std::vector<DrawnSprite> drawOrder_;
   bool drawOrderStale_ = true;
+  // Scratch of a draw: the places in drawOrder_ of the sprites that may meet
+  // the dirty region.
+  std::vector<uint32_t> candidates_;
+  // Buckets of a grid over the layer (its own coordinates) listing the
+  // sprites over each, so that a small dirty region finds its sprites without
+  // looking at the others. Built with the pictures' sizes of the time, which
+  // are checked before each use.
+  void BuildBuckets();
+  bool BucketSizesHold() const;
+  // The area the buckets cover (unbounded while there are none).
+  int64_t BucketedArea() const;
+  void CollectCandidates(const RenderDirtyRegion& dirtyView, const IntPoint& origin, int64_t areaLeft,
+                         int64_t areaTop, int64_t areaRight, int64_t areaBottom);
+  struct PictureSize {
+    const PixelBuffer* picture;
+    int32_t width;
+    int32_t height;
+  };
+  std::vector<PictureSize> bucketPictures_;
+  bool bucketsStale_ = true;
+  uint32_t bucketShift_ = 6;
+  int64_t bucketLeft_ = 0, bucketTop_ = 0, bucketColumns_ = 0, bucketRows_ = 0;
+  std::vector<uint32_t> bucketStart_;
+  std::vector<uint32_t> bucketSprites_;
+  std::vector<uint64_t> marks_;
   // How many sprites were put at the front of the list since it was last
   // sorted; the sprites after them are in sorted order (removals keep that).
   size_t insertedSinceSort_ = 0;

@@ -78,17 +78,17 @@ inline uint8_t Select(uint8_t keep, uint8_t old, uint8_t fresh) {
 // vectors) are tested at once: the bytes equal to 255 give a bit each, and a
 // pixel is the key where its three bits are set. A block without the key is
 // stored whole, a block of only the key is skipped, and a mixed block is
-// blended through a byte mask spread from the pixels' bits; short rows and the
-// last pixels go one by one.
+// blended through a byte mask spread from the pixels' bits; rows shorter than
+// a block go one pixel at a time.
 [[gnu::always_inline]] inline void KeyedRow33(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n) {
   int32_t i = 0;
 #if defined(__SSE2__)
   constexpr uint64_t kPixelStarts = 0x249249249249;  // bit 3k for pixel k of a block
   const __m128i all = _mm_set1_epi8(-1);
   const __m128i bitOfByte = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
-  for (; i + 16 <= n; i += 16) {
-    const uint8_t* sp = s + 3 * static_cast<ptrdiff_t>(i);
-    uint8_t* dp = d + 3 * static_cast<ptrdiff_t>(i);
+  const auto block = [&](int32_t at) {
+    const uint8_t* sp = s + 3 * static_cast<ptrdiff_t>(at);
+    uint8_t* dp = d + 3 * static_cast<ptrdiff_t>(at);
     __m128i v[3];
     uint64_t ones = 0;
     for (int j = 0; j < 3; ++j) {
@@ -96,7 +96,7 @@ inline uint8_t Select(uint8_t keep, uint8_t old, uint8_t fresh) {
       ones |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[j], all)))) << (16 * j);
     }
     const uint64_t key = ones & (ones >> 1) & (ones >> 2) & kPixelStarts;
-    if (key == kPixelStarts) continue;
+    if (key == kPixelStarts) return;
     if (key != 0) {
       const uint64_t keep = key | (key << 1) | (key << 2);  // every byte of a key pixel
       for (int j = 0; j < 3; ++j) {
@@ -109,6 +109,13 @@ inline uint8_t Select(uint8_t keep, uint8_t old, uint8_t fresh) {
       }
     }
     for (int j = 0; j < 3; ++j) _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + 16 * j), v[j]);
+  };
+  for (; i + 16 <= n; i += 16) block(i);
+  // The last pixels of a row of at least a block go as one more block that
+  // ends with the row: pixels done twice get the same result again.
+  if (i < n && n >= 16) {
+    block(n - 16);
+    return;
   }
 #endif
   for (; i < n; ++i) {

@@ -8,27 +8,34 @@ namespace {
 
 // At most this many rows of cells: the cells grow for a region spread tall.
 constexpr int64_t kMaxCellRows = 1024;
+// The area is counted up to this (a multiple of it still fits in 64 bits).
+constexpr int64_t kAreaLimit = int64_t{1} << 60;
 
 }  // namespace
 
 void RenderDirtyRegion::Reset(const Region& composed) {
   pieces_.clear();
   rowCells_.clear();
-  cellStart_.clear();
-  cellPieces_.clear();
-  cellColumns_ = cellRows_ = 0;
+  tallest_ = 0;
+  area_ = 0;
   bounds_ = Edges{0, 0, 0, 0};
   if (composed.IsEmpty()) return;
   JoinBands(composed);
   if (pieces_.empty()) return;
+  // Bands come from top to bottom, so the pieces are in order of their tops;
+  // the lookups rely on it.
+  const auto byTop = [](const Edges& a, const Edges& b) { return a.top < b.top; };
+  if (!std::is_sorted(pieces_.begin(), pieces_.end(), byTop)) std::sort(pieces_.begin(), pieces_.end(), byTop);
   bounds_ = pieces_.front();
   for (const Edges& p : pieces_) {
+    // Saturating: pieces near the coordinate limits would overflow the sum.
+    area_ = std::min(area_ + (p.right - p.left) * (p.bottom - p.top), kAreaLimit);
     bounds_.left = std::min(bounds_.left, p.left);
     bounds_.top = std::min(bounds_.top, p.top);
     bounds_.right = std::max(bounds_.right, p.right);
     bounds_.bottom = std::max(bounds_.bottom, p.bottom);
   }
-  if (pieces_.size() > 1) BuildGrid();
+  if (pieces_.size() > 1) BuildCells();
 }
 
 void RenderDirtyRegion::JoinBands(const Region& composed) {
@@ -68,43 +75,22 @@ void RenderDirtyRegion::JoinBands(const Region& composed) {
   }
 }
 
-void RenderDirtyRegion::BuildGrid() {
+void RenderDirtyRegion::BuildCells() {
   // Cells of 16 pixels, larger for a region spread wide or tall.
   cellShift_ = 4;
   const auto span = [&](int64_t from, int64_t to) { return ((to - 1) >> cellShift_) - (from >> cellShift_) + 1; };
   while (span(bounds_.left, bounds_.right) > 64 || span(bounds_.top, bounds_.bottom) > kMaxCellRows) ++cellShift_;
   cellLeft_ = bounds_.left >> cellShift_;
   cellTop_ = bounds_.top >> cellShift_;
-  cellColumns_ = span(bounds_.left, bounds_.right);
-  cellRows_ = span(bounds_.top, bounds_.bottom);
-  const size_t cells = static_cast<size_t>(cellColumns_ * cellRows_);
-  rowCells_.assign(static_cast<size_t>(cellRows_), 0);
-  cellStart_.assign(cells + 1, 0);
-  const auto forCells = [&](const Edges& p, auto&& visit) {
-    const int64_t cx0 = CellX(p.left), cx1 = CellX(p.right - 1);
-    const int64_t cy1 = CellY(p.bottom - 1);
-    for (int64_t cy = CellY(p.top); cy <= cy1; ++cy) {
-      for (int64_t cx = cx0; cx <= cx1; ++cx) visit(cy, cx);
-    }
-  };
-  // Counted into the next cell's slot, summed into starts, then filled with
-  // the starts as cursors, which leaves each start at the next cell's; one
-  // shift puts them back.
+  rowCells_.assign(static_cast<size_t>(span(bounds_.top, bounds_.bottom)), 0);
   for (const Edges& p : pieces_) {
-    forCells(p, [&](int64_t cy, int64_t cx) {
-      ++cellStart_[static_cast<size_t>(cy * cellColumns_ + cx) + 1];
-      rowCells_[static_cast<size_t>(cy)] |= uint64_t{1} << cx;
-    });
+    const int64_t cx0 = CellX(p.left), cx1 = CellX(p.right - 1);
+    const uint64_t columns = (~uint64_t{0} >> (63 - (cx1 - cx0))) << cx0;
+    for (int64_t cy = CellY(p.top), cy1 = CellY(p.bottom - 1); cy <= cy1; ++cy) {
+      rowCells_[static_cast<size_t>(cy)] |= columns;
+    }
+    tallest_ = std::max(tallest_, p.bottom - p.top);
   }
-  for (size_t c = 1; c <= cells; ++c) cellStart_[c] += cellStart_[c - 1];
-  cellPieces_.resize(cellStart_[cells]);
-  for (uint32_t k = 0; k < pieces_.size(); ++k) {
-    forCells(pieces_[k], [&](int64_t cy, int64_t cx) {
-      cellPieces_[cellStart_[static_cast<size_t>(cy * cellColumns_ + cx)]++] = k;
-    });
-  }
-  for (size_t c = cells; c > 0; --c) cellStart_[c] = cellStart_[c - 1];
-  cellStart_[0] = 0;
 }
 
 bool RenderDirtyRegion::IntersectsRect(const IntRect& rect) const {

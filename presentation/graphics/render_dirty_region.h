@@ -7,9 +7,11 @@
 //
 // The region's bands are joined vertically where a rectangle continues with
 // the same columns in the next band, so a lone dirty box stays one piece
-// however other boxes split the bands around it. A coarse grid of cells lists
-// the pieces over each cell, with a bit per cell that has any; a sprite away from the region is turned away by
-// looking at the few cells under it, before any blit is set up.
+// however other boxes split the bands around it. A coarse grid of cells keeps
+// a bit for each cell that a piece lies over: a sprite away from the region is
+// turned away by the few cells under it, before any blit is set up. The
+// pieces are kept in order of their tops, so those that reach a sprite's rows
+// are found by a search.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -31,6 +33,33 @@ class RenderDirtyRegion {
   // and together cover exactly that intersection.
   template <typename Piece>
   void ForEachPiece(const IntRect& rect, Piece&& piece) const;
+  // A quick test without branches on the data, for turning rectangles away:
+  // false when the rectangle (its edges) surely misses the region; true when
+  // it meets a cell that a piece lies over.
+  bool MayMeet(int64_t left, int64_t top, int64_t right, int64_t bottom) const {
+    left = std::max(left, bounds_.left);
+    top = std::max(top, bounds_.top);
+    right = std::min(right, bounds_.right);
+    bottom = std::min(bottom, bounds_.bottom);
+    const bool inside = (left < right) & (top < bottom);
+    if (rowCells_.empty()) return inside && !pieces_.empty();
+    // Outside the bounds, a rectangle becomes one that meets no cell row.
+    left = inside ? left : bounds_.left;
+    right = inside ? right : bounds_.left + 1;
+    top = inside ? top : bounds_.top;
+    bottom = inside ? bottom : bounds_.top;
+    const int64_t cx0 = CellX(left), cx1 = CellX(right - 1);
+    uint64_t met = 0;
+    for (int64_t cy = CellY(top), cy1 = CellY(bottom - 1); cy <= cy1; ++cy) met |= rowCells_[static_cast<size_t>(cy)];
+    return (met & ((~uint64_t{0} >> (63 - (cx1 - cx0))) << cx0)) != 0;
+  }
+  // Calls piece(part) for every piece of the region.
+  template <typename Piece>
+  void ForEachWholePiece(Piece&& piece) const {
+    for (const Edges& p : pieces_) piece(p.left, p.top, p.right, p.bottom);
+  }
+  // The region's area in pixels.
+  int64_t Area() const { return area_; }
   // How many pieces the region was cut into.
   size_t PieceCount() const { return pieces_.size(); }
 
@@ -41,25 +70,23 @@ class RenderDirtyRegion {
     int64_t left, top, right, bottom;
   };
   void JoinBands(const Region& composed);
-  void BuildGrid();
+  void BuildCells();
   // The column and the row of the cell holding a scene column or row, from
-  // the grid's first cell. Cells lie on multiples of their size, so that
-  // tiles of that size each fall into one cell.
+  // the first cell. Cells lie on multiples of their size.
   int64_t CellX(int64_t x) const { return (x >> cellShift_) - cellLeft_; }
   int64_t CellY(int64_t y) const { return (y >> cellShift_) - cellTop_; }
 
   Edges bounds_{0, 0, 0, 0};
+  // In order of their tops.
   std::vector<Edges> pieces_;
+  int64_t tallest_ = 0;
+  int64_t area_ = 0;  // the greatest height of a piece
   uint32_t cellShift_ = 4;
   int64_t cellLeft_ = 0;
   int64_t cellTop_ = 0;
-  int64_t cellColumns_ = 0;  // at most 64: a row of cells is one word
-  int64_t cellRows_ = 0;
-  // Per row of cells, a bit for each cell that some piece lies over.
+  // Per row of cells (at most 64 to a row), a bit for each cell that some
+  // piece lies over.
   std::vector<uint64_t> rowCells_;
-  // The pieces over cell i are cellPieces_[cellStart_[i] .. cellStart_[i + 1]).
-  std::vector<uint32_t> cellStart_;
-  std::vector<uint32_t> cellPieces_;
   // Scratch of Reset, kept for its storage.
   std::vector<Edges> bands_;
   std::vector<uint32_t> open_;
@@ -86,23 +113,16 @@ void RenderDirtyRegion::ForEachPiece(const IntRect& rect, Piece&& piece) const {
     emit(pieces_.front());
     return;
   }
+  // Most rectangles away from the region meet no cell that holds a piece.
   const int64_t cx0 = CellX(left), cx1 = CellX(right - 1);
-  const int64_t cy0 = CellY(top), cy1 = CellY(bottom - 1);
   const uint64_t columns = (~uint64_t{0} >> (63 - (cx1 - cx0))) << cx0;
-  for (int64_t cy = cy0; cy <= cy1; ++cy) {
-    uint64_t cells = rowCells_[static_cast<size_t>(cy)] & columns;
-    const uint32_t* start = cellStart_.data() + cy * cellColumns_;
-    while (cells != 0) {
-      const int64_t cx = std::countr_zero(cells);
-      cells &= cells - 1;
-      for (uint32_t k = start[cx]; k < start[cx + 1]; ++k) {
-        const Edges& p = pieces_[cellPieces_[k]];
-        // A piece over several cells is taken only in the cell holding the
-        // corner of its part, so that it is drawn once.
-        const int64_t l = std::max(left, p.left), t = std::max(top, p.top);
-        if (CellX(l) != cx || CellY(t) != cy) continue;
-        emit(p);
-      }
-    }
-  }
+  uint64_t met = 0;
+  for (int64_t cy = CellY(top), cy1 = CellY(bottom - 1); cy <= cy1; ++cy) met |= rowCells_[static_cast<size_t>(cy)];
+  if ((met & columns) == 0) return;
+  // The pieces that can reach the rectangle's rows: from the first whose top
+  // lies within the tallest piece's height above it, to the last that starts
+  // above its bottom.
+  const int64_t from = top - tallest_;
+  auto it = std::partition_point(pieces_.begin(), pieces_.end(), [&](const Edges& p) { return p.top <= from; });
+  for (; it != pieces_.end() && it->top < bottom; ++it) emit(*it);
 }

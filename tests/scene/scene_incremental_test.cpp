@@ -122,4 +122,43 @@ TEST(SceneIncremental, TranslucentSpriteBlendsOnceBetweenDirtyPlaces) {
   EXPECT_EQ(incremental, PixelsOf(*scene.GetBackBuffer()));
 }
 
+// A layer of many sprites that stays as it was finds the sprites under a small
+// dirty place through its buckets; a picture that grew since they were made
+// is still found where only its new part lies.
+TEST(SceneIncremental, GrownPictureOfAnUnchangedLayerIsFound) {
+  Scene scene;
+  ASSERT_EQ(scene.Create(256, 256, 24, 0), 0);
+  auto tile = PatternPicture(16, 16, kPixelFormatOpaque24, 7);
+  auto corner = PatternPicture(16, 16, kPixelFormatOpaque24, 9);
+  auto backdrop = SolidPicture(256, 256, kPixelFormatOpaque24, PixelColor{10, 20, 30, 255});
+  Layer& under = *scene.GetLayer(scene.AddLayer(kLayerWorld));
+  Place(under, *backdrop, 0, 0);
+  Layer& ground = *scene.GetLayer(scene.AddLayer(kLayerWorld));
+  for (int32_t y = 0; y < 160; y += 16) {
+    for (int32_t x = 0; x < 160; x += 16) Place(ground, x == 144 && y == 144 ? *corner : *tile, x, y);
+  }
+  Region shown;
+  scene.Render(&shown);
+  ground.InvalidateRect(IntRect{20, 20, 4, 4});
+  scene.Render(&shown);
+  // The corner tile grows past the ground's old extent.
+  ASSERT_EQ(corner->Allocate(64, 64, kPixelFormatOpaque24), kPixelStatusOk);
+  FillPixelRect(*corner, IntRect{0, 0, 64, 64}, PixelColor{200, 100, 50, 255});
+  const IntRect place{200, 150, 5, 5};
+  ground.InvalidateRect(place);
+  scene.Render(&shown);
+  const PixelBuffer& back = *scene.GetBackBuffer();
+  EXPECT_EQ(PixelAt(back, 202, 152), (PixelColor{200, 100, 50, 255}));
+  std::vector<PixelColor> incremental;
+  for (int32_t y = place.y; y < place.y + place.height; ++y) {
+    for (int32_t x = place.x; x < place.x + place.width; ++x) incremental.push_back(PixelAt(back, x, y));
+  }
+  scene.ClearBackBuffer();
+  scene.Render(&shown);
+  size_t i = 0;
+  for (int32_t y = place.y; y < place.y + place.height; ++y) {
+    for (int32_t x = place.x; x < place.x + place.width; ++x) EXPECT_EQ(incremental[i++], PixelAt(back, x, y));
+  }
+}
+
 }  // namespace
