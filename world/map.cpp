@@ -8,6 +8,7 @@
 #include "core/script/event.h"
 #include "core/script/game_queries.h"
 #include "presentation/graphics/picture_loading.h"
+#include "world/effect_sources.h"
 #include "world/image_slot.h"
 #include "world/map_item.h"
 #include "world/map_sprite.h"
@@ -67,9 +68,15 @@ MapSprite* PlayerSprite() {
   return player != nullptr ? player->GetSprite() : nullptr;
 }
 
-Map::Map(DataStream& stream) : ScenarioRecord(stream) { gCurrentMap = this; }
+Map::Map(DataStream& stream) : ScenarioRecord(stream) {
+  gCurrentMap = this;
+  AddLiveMap(this);
+}
 
 Map::~Map() {
+  // What its characters and items free while it goes is no concern of its
+  // own effects, which go with it.
+  RemoveLiveMap(this);
   RemoveNamedSprites();
   SweepDeadSprites();
   FreePathFinder();
@@ -164,6 +171,7 @@ bool Map::IsCellWalkable(int32_t x, int32_t y) const {
 void Map::SetCellWalkable(int32_t x, int32_t y, uint8_t value) {
   if (CellAt(x, y) == nullptr) return;
   cells[static_cast<size_t>(x)][static_cast<size_t>(y)].walkable = value;
+  NoteCellWalkability(this, x, y, value);
 }
 
 bool Map::CellHoldsEvent(const Event* event) const {

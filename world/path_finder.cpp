@@ -1,7 +1,10 @@
 #include "world/path_finder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <limits>
 
 #include "world/map.h"
@@ -53,10 +56,33 @@ int32_t Saturate(int64_t value) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
+// A sum of non-negative parts, kept within int32.
+int32_t SaturateAbove(int64_t value) {
+  return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
+}
+
 int32_t SquaredDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   const int64_t dx = int64_t{x1} - x0;
   const int64_t dy = int64_t{y1} - y0;
-  return Saturate(dx * dx + dy * dy);
+  return SaturateAbove(dx * dx + dy * dy);
+}
+
+// Whether the map's cell is walkable (the grid's own bounds checked too).
+bool MapCellWalkable(const Map& map, int32_t x, int32_t y) {
+  const auto column = static_cast<size_t>(x);
+  if (column >= map.cells.size()) return false;
+  const std::vector<MapCell>& cells = map.cells[column];
+  const auto row = static_cast<size_t>(y);
+  return row < cells.size() && cells[row].walkable != 0;
+}
+
+// The neighbours' offsets in a row-by-row grid of the given width.
+std::array<ptrdiff_t, 8> NeighbourOffsets(int32_t width) {
+  std::array<ptrdiff_t, 8> offsets{};
+  for (size_t i = 0; i < kDirections.size(); ++i) {
+    offsets[i] = static_cast<ptrdiff_t>(kDirections[i].dy) * width + kDirections[i].dx;
+  }
+  return offsets;
 }
 
 // The one path finder of the program.
@@ -68,24 +94,34 @@ struct PathFinderState {
   std::unique_ptr<PathNodeSet> sets;
   // The nodes of the running search.
   PathNodeStore nodes;
-  // The nearest enterable search steps onto cells that cannot be entered.
-  bool nearestSearch = false;
+  // The map whose walkable cells the sets hold.
+  const Map* walkableOf = nullptr;
+  // The neighbours' offsets in the sets' grid.
+  std::array<ptrdiff_t, 8> offsets{};
   bool searching = false;
   int32_t nextOrder = 0;
 };
 PathFinderState gFinder;
 
-// Node sets of the map's size: kept while the size stays, none without a map.
+// Node sets of the map's size: kept while the size stays, none without a map;
+// they hold a copy of the map's walkable cells, taken when the map changes
+// and kept up by NoteCellWalkability.
 void PrepareSets(Map* map) {
   gFinder.map = map;
   if (map == nullptr) {
     gFinder.sets.reset();
+    gFinder.walkableOf = nullptr;
     return;
   }
-  if (gFinder.sets != nullptr && gFinder.sets->GetWidth() == map->width && gFinder.sets->GetHeight() == map->height) {
-    return;
+  if (gFinder.sets == nullptr || gFinder.sets->GetWidth() != map->width || gFinder.sets->GetHeight() != map->height) {
+    gFinder.sets = std::make_unique<PathNodeSet>(map->width, map->height);
+    gFinder.offsets = NeighbourOffsets(gFinder.sets->GetWidth());
+    gFinder.walkableOf = nullptr;
   }
-  gFinder.sets = std::make_unique<PathNodeSet>(map->width, map->height);
+  if (gFinder.walkableOf != map) {
+    gFinder.sets->TakeWalkable(*map);
+    gFinder.walkableOf = map;
+  }
 }
 
 bool OnMap(const Map& map, int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < map.width && y < map.height; }
@@ -96,35 +132,39 @@ PathNode* NewNode(int32_t x, int32_t y, int32_t g, int32_t h, PathNode* parent) 
   return node;
 }
 
-// Grows the search from n toward (gx, gy): new cells join the open set; a
-// cell already open or closed is reached from n instead when that lowers its
-// f (a closed one is not expanded again).
-void Expand(PathNode* n, int32_t gx, int32_t gy, int32_t directions) {
+// Grows the search from n toward (gx, gy) over the first kSteps directions:
+// new cells join the open set (any cell when kAnyCell, else those the map
+// lets the mover enter); a cell already open or closed is reached from n
+// instead when that lowers its f (a closed one is not expanded again).
+template <int32_t kSteps, bool kAnyCell>
+void Expand(PathNode* n, int32_t gx, int32_t gy) {
   const Map& map = *gFinder.map;
   PathNodeSet& sets = *gFinder.sets;
   // Every neighbour costs the same.
   const int64_t g = int64_t{n->g} + kStepCost;
   if (g > gFinder.costLimit) return;
-  for (int32_t i = 0; i < directions; ++i) {
+  const size_t here = sets.IndexOf(n->x, n->y);
+  for (int32_t i = 0; i < kSteps; ++i) {
     const int32_t nx = n->x + kDirections[static_cast<size_t>(i)].dx;
     const int32_t ny = n->y + kDirections[static_cast<size_t>(i)].dy;
-    if (!OnMap(map, nx, ny)) continue;
-    const int32_t h = SquaredDistance(nx, ny, gx, gy);
-    const int32_t f = Saturate(g + h);
+    if (!sets.OnGrid(nx, ny)) continue;
+    const size_t index = static_cast<size_t>(static_cast<ptrdiff_t>(here) + gFinder.offsets[static_cast<size_t>(i)]);
+    const uint32_t word = sets.WordAt(index);
     // A cell holding a node could be entered when its node was made (the
     // start node's f is never lowered), so the sets are asked first.
-    bool closed = false;
-    if (PathNode* known = sets.Find(nx, ny, &closed)) {
+    if (PathNodeSet::HoldsNode(word)) {
+      PathNode* known = sets.NodeOf(word);
+      const int32_t f = SaturateAbove(g + known->h);
       if (f < known->f) {
         known->parent = n;
         known->g = static_cast<int32_t>(g);
         known->f = f;
-        if (!closed) sets.Lowered(known);
+        if (!PathNodeSet::IsClosed(word)) sets.Lowered(known);
       }
       continue;
     }
-    if (!gFinder.nearestSearch && !sets.CanEnter(map, nx, ny, gFinder.mover)) continue;
-    sets.AddOpen(NewNode(nx, ny, static_cast<int32_t>(g), h, n));
+    if (!kAnyCell && !sets.CanEnterAt(map, nx, ny, gFinder.mover, index, word)) continue;
+    sets.AddOpen(NewNode(nx, ny, static_cast<int32_t>(g), SquaredDistance(nx, ny, gx, gy), n));
   }
 }
 
@@ -134,7 +174,6 @@ void Expand(PathNode* n, int32_t gx, int32_t gy, int32_t directions) {
 // have been reached again from another node than the one that made it).
 bool FindNearestEnterable(int32_t sx, int32_t sy, int32_t tx, int32_t ty, int32_t* rx, int32_t* ry) {
   PathNodeSet& sets = *gFinder.sets;
-  gFinder.nearestSearch = true;
   sets.AddOpen(NewNode(sx, sy, 0, SquaredDistance(sx, sy, tx, ty), nullptr));
   bool found = false;
   while (!sets.IsEmpty()) {
@@ -145,10 +184,9 @@ bool FindNearestEnterable(int32_t sx, int32_t sy, int32_t tx, int32_t ty, int32_
       found = true;
       break;
     }
-    Expand(n, tx, ty, static_cast<int32_t>(StepDirections::kEight));
+    Expand<8, true>(n, tx, ty);
   }
   sets.Clear();
-  gFinder.nearestSearch = false;
   gFinder.nodes.Reset();
   return found;
 }
@@ -238,27 +276,31 @@ void PathNodeStore::Reset() {
 
 PathNodeSet::PathNodeSet(int32_t width, int32_t height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
-      tilesPerRow_((static_cast<size_t>(width_) + 3) / 4),
-      cells_(tilesPerRow_ * ((static_cast<size_t>(height_) + 3) / 4) * 16, 0) {}
+      cells_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0) {}
+
+void PathNodeSet::PushEntry(uint64_t entry) {
+  heap_.push_back(entry);
+  std::push_heap(heap_.begin(), heap_.end(), std::greater<uint64_t>{});
+}
 
 void PathNodeSet::AddOpen(PathNode* node) {
-  if (node == nullptr || !OnGrid(node->x, node->y)) return;
+  if (node == nullptr || !OnGrid(node->x, node->y) || nodes_.size() >= kMaxNodes) return;
+  const size_t index = nodes_.size();
   nodes_.push_back(node);
   uint32_t& cell = cells_[IndexOf(node->x, node->y)];
-  cell = (cell & kAnswerMask) | static_cast<uint32_t>(nodes_.size() << kNodeShift);
-  heap_.push_back({node->f, node->order, node});
-  std::push_heap(heap_.begin(), heap_.end(), After{});
+  cell = (cell & (kAnswerMask | kWalkable)) | static_cast<uint32_t>(nodes_.size() << kNodeShift);
+  PushEntry(EntryOf(node->f, index));
   ++openCount_;
 }
 
 PathNode* PathNodeSet::PopLowest() {
   while (!heap_.empty()) {
-    std::pop_heap(heap_.begin(), heap_.end(), After{});
-    const Entry entry = heap_.back();
+    std::pop_heap(heap_.begin(), heap_.end(), std::greater<uint64_t>{});
+    const uint64_t entry = heap_.back();
     heap_.pop_back();
-    PathNode* node = entry.node;
+    PathNode* node = nodes_[static_cast<uint32_t>(entry)];
     uint32_t& cell = cells_[IndexOf(node->x, node->y)];
-    if ((cell & kClosed) != 0 || node->f != entry.f) continue;
+    if ((cell & kClosed) != 0 || node->f != EntryF(entry)) continue;
     cell |= kClosed;
     --openCount_;
     return node;
@@ -267,22 +309,34 @@ PathNode* PathNodeSet::PopLowest() {
 }
 
 void PathNodeSet::Lowered(PathNode* node) {
-  if (node == nullptr || !OnGrid(node->x, node->y) || (cells_[IndexOf(node->x, node->y)] & kClosed) != 0) return;
-  heap_.push_back({node->f, node->order, node});
-  std::push_heap(heap_.begin(), heap_.end(), After{});
+  if (node == nullptr || !OnGrid(node->x, node->y)) return;
+  const uint32_t cell = cells_[IndexOf(node->x, node->y)];
+  if ((cell & kClosed) != 0 || NodeNumber(cell) == 0 || nodes_[NodeNumber(cell) - 1] != node) return;
+  PushEntry(EntryOf(node->f, NodeNumber(cell) - 1));
 }
 
 bool PathNodeSet::AskMap(const Map& map, int32_t x, int32_t y, const MapSprite* mover, size_t index) {
-  // The cheaper question first; both must hold.
-  const bool canEnter = map.IsCellWalkable(x, y) && map.IsCellFree(x, y, mover);
-  cells_[index] |= canEnter ? kCanEnter : kCannotEnter;
+  const bool fits = map.IsCellFree(x, y, mover);
+  cells_[index] |= fits ? kFits : kDoesNotFit;
   asked_.push_back(index);
-  return canEnter;
+  return fits;
+}
+
+void PathNodeSet::TakeWalkable(const Map& map) {
+  for (int32_t x = 0; x < width_; ++x) {
+    for (int32_t y = 0; y < height_; ++y) SetWalkable(x, y, MapCellWalkable(map, x, y));
+  }
+}
+
+void PathNodeSet::SetWalkable(int32_t x, int32_t y, bool walkable) {
+  if (!OnGrid(x, y)) return;
+  uint32_t& cell = cells_[IndexOf(x, y)];
+  cell = walkable ? cell | kWalkable : cell & ~kWalkable;
 }
 
 void PathNodeSet::Clear() {
-  for (const PathNode* node : nodes_) cells_[IndexOf(node->x, node->y)] = 0;
-  for (const size_t index : asked_) cells_[index] = 0;
+  for (const PathNode* node : nodes_) cells_[IndexOf(node->x, node->y)] &= kWalkable;
+  for (const size_t index : asked_) cells_[index] &= kWalkable;
   nodes_.clear();
   asked_.clear();
   heap_.clear();
@@ -304,6 +358,11 @@ void InitPathFinder() {
   gFinder = PathFinderState{};
 }
 
+void NoteCellWalkability(const Map* map, int32_t x, int32_t y, uint8_t value) {
+  if (map == nullptr || map != gFinder.walkableOf || gFinder.sets == nullptr) return;
+  gFinder.sets->SetWalkable(x, y, value != 0);
+}
+
 void FreePathFinder() {
   PrepareSets(nullptr);
   gFinder.nodes = PathNodeStore();
@@ -320,6 +379,7 @@ std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t t
   if (map == nullptr || !OnMap(*map, toX, toY)) return nullptr;
   const SearchScope scope;
   gFinder.mover = mover != nullptr && mover->GetCollisionRadius() > 0 ? mover : nullptr;
+  gFinder.sets->SetSolidSpritesOnMap(!map->solidSprites.empty());
   gFinder.costLimit = costLimit;
   const int32_t stepCount = static_cast<int32_t>(directions) == 4 ? 4 : 8;
 
@@ -354,7 +414,11 @@ std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t t
       sets.AddOpen(goal);
       break;
     }
-    Expand(n, gx, gy, stepCount);
+    if (stepCount == 4) {
+      Expand<4, false>(n, gx, gy);
+    } else {
+      Expand<8, false>(n, gx, gy);
+    }
   }
   sets.Clear();
   if (goal == nullptr) {

@@ -14,7 +14,10 @@
 // nodes go at once, so no node outlives its search or is freed apart from it.
 //
 // The two node sets are sized to the map and kept between searches while
-// the map's size stays; one search runs at a time (main thread only).
+// the map's size stays, with a copy of which of the map's cells are walkable
+// (taken at the first search of a map, then kept up by SetCellWalkable), so
+// that a search reads one word per cell; one search runs at a time (main
+// thread only).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -78,10 +81,9 @@ class PathNodeSet {
   PathNode* Find(int32_t x, int32_t y, bool* closed) const {
     if (!OnGrid(x, y)) return nullptr;
     const uint32_t cell = cells_[IndexOf(x, y)];
-    const uint32_t number = cell >> kNodeShift;
-    if (number == 0) return nullptr;
+    if (NodeNumber(cell) == 0) return nullptr;
     *closed = (cell & kClosed) != 0;
-    return nodes_[number - 1];
+    return NodeOf(cell);
   }
   // The open node of lowest f, the earliest added among equals; it moves to
   // the closed set. Null when no node is open.
@@ -90,60 +92,89 @@ class PathNodeSet {
   void Lowered(PathNode* node);
   // No node is open.
   bool IsEmpty() const { return openCount_ == 0; }
-  // Map::CanEnterCell for a cell of the grid, asked once per cell until the
-  // sets are cleared (the map does not change while a search runs).
+  // Map::CanEnterCell for a cell of the grid: the cell's walkability from
+  // the sets' copy, then, when the map has solid sprites, whether the mover
+  // fits, asked of the map once per cell until the sets are cleared (the map
+  // does not change while a search runs).
   bool CanEnter(const Map& map, int32_t x, int32_t y, const MapSprite* mover) {
     if (!OnGrid(x, y)) return false;
     const size_t index = IndexOf(x, y);
-    const uint32_t answer = cells_[index] & kAnswerMask;
-    if (answer == 0) return AskMap(map, x, y, mover, index);
-    return answer == kCanEnter;
+    return CanEnterAt(map, x, y, mover, index, cells_[index]);
   }
-  // Forgets every node and answer without destroying the nodes.
+  // Forgets every node and answer without destroying the nodes; the copy of
+  // the walkable cells stays.
   void Clear();
+  // Copies which cells the map says are walkable (the sets' size is the
+  // map's), and follows one cell's change.
+  void TakeWalkable(const Map& map);
+  void SetWalkable(int32_t x, int32_t y, bool walkable);
   int32_t GetWidth() const { return width_; }
   int32_t GetHeight() const { return height_; }
 
- private:
-  struct Entry {
-    int32_t f;
-    int32_t order;
-    PathNode* node;
-  };
-  // Orders the heap so that its front is the lowest (f, order).
-  struct After {
-    bool operator()(const Entry& a, const Entry& b) const { return a.f != b.f ? a.f > b.f : a.order > b.order; }
-  };
-  // A cell's word: the map's answer in the low two bits (0 not asked, 1 it
-  // can be entered, 2 not), the closed bit, and above them the number of its
-  // node (its index in nodes_ plus 1; 0 for none).
-  static constexpr uint32_t kAnswerMask = 3;
-  static constexpr uint32_t kCanEnter = 1;
-  static constexpr uint32_t kCannotEnter = 2;
-  static constexpr uint32_t kClosed = 4;
-  static constexpr uint32_t kNodeShift = 3;
-  // The words lie in tiles of 4 x 4 cells, one cache line each, so that a
-  // search touching the cells around its way touches few lines.
-  size_t IndexOf(int32_t x, int32_t y) const {
-    const auto ux = static_cast<size_t>(x);
-    const auto uy = static_cast<size_t>(y);
-    return (((uy >> 2) * tilesPerRow_ + (ux >> 2)) << 4) | ((uy & 3) << 2) | (ux & 3);
+  // The search's inner loop works on cells by index (row by row) and on
+  // their words, to look each neighbour up once.
+  bool OnGrid(int32_t x, int32_t y) const {
+    return static_cast<uint32_t>(x) < static_cast<uint32_t>(width_) &&
+           static_cast<uint32_t>(y) < static_cast<uint32_t>(height_);
   }
-  bool OnGrid(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+  size_t IndexOf(int32_t x, int32_t y) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+  }
+  uint32_t WordAt(size_t index) const { return cells_[index]; }
+  static bool HoldsNode(uint32_t word) { return NodeNumber(word) != 0; }
+  static bool IsClosed(uint32_t word) { return (word & kClosed) != 0; }
+  PathNode* NodeOf(uint32_t word) const { return nodes_[NodeNumber(word) - 1]; }
+  // The cell's answer from its word, asking the map about solid sprites
+  // when it has some and this cell was not asked yet.
+  bool CanEnterAt(const Map& map, int32_t x, int32_t y, const MapSprite* mover, size_t index, uint32_t word) {
+    if ((word & kWalkable) == 0) return false;
+    if (!solidSpritesOnMap_) return true;
+    const uint32_t answer = word & kAnswerMask;
+    if (answer == 0) return AskMap(map, x, y, mover, index);
+    return answer == kFits;
+  }
+  // Whether the map of the coming search has solid sprites.
+  void SetSolidSpritesOnMap(bool any) { solidSpritesOnMap_ = any; }
+
+ private:
+  // A cell's word: whether the mover fits among the solid sprites in the
+  // low two bits (0 not asked, 1 it fits, 2 not), the closed bit, the
+  // walkable bit (the copy of the map's cell, kept across searches), and
+  // above them the number of its node (its index in nodes_ plus 1; 0 for
+  // none).
+  static constexpr uint32_t kAnswerMask = 3;
+  static constexpr uint32_t kFits = 1;
+  static constexpr uint32_t kDoesNotFit = 2;
+  static constexpr uint32_t kClosed = 4;
+  static constexpr uint32_t kWalkable = 8;
+  static constexpr uint32_t kNodeShift = 4;
+  // The most nodes a word can number; a search that would make more stops
+  // adding (the map reader's cell bound keeps every real map far below).
+  static constexpr size_t kMaxNodes = (size_t{1} << (32 - kNodeShift)) - 1;
+  static uint32_t NodeNumber(uint32_t word) { return word >> kNodeShift; }
+  // An open entry: f above (its sign bit flipped, so that unsigned order is
+  // f's order), the node's index in nodes_ below, so that one comparison
+  // orders by (f, first insertion).
+  static uint64_t EntryOf(int32_t f, size_t index) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(f) ^ 0x80000000u) << 32) | static_cast<uint32_t>(index);
+  }
+  static int32_t EntryF(uint64_t entry) { return static_cast<int32_t>(static_cast<uint32_t>(entry >> 32) ^ 0x80000000u); }
   bool AskMap(const Map& map, int32_t x, int32_t y, const MapSprite* mover, size_t index);
+  void PushEntry(uint64_t entry);
 
   int32_t width_;
   int32_t height_;
-  size_t tilesPerRow_;
   std::vector<uint32_t> cells_;
   // The nodes added, in order.
   std::vector<PathNode*> nodes_;
   // The cells the map was asked about.
   std::vector<size_t> asked_;
-  // The open nodes' entries. A node whose f went down has an entry for each
-  // f it had; only the entry of its present f counts while it is open.
-  std::vector<Entry> heap_;
+  // The open entries as a binary heap, lowest first. A node whose f went
+  // down has an entry for each f it had; only the one of its present f
+  // counts while it is open (f only ever goes down, so the others differ).
+  std::vector<uint64_t> heap_;
   size_t openCount_ = 0;
+  bool solidSpritesOnMap_ = false;
 };
 
 // A found way: the goal first, the next cell to enter last (the start cell
@@ -185,6 +216,9 @@ enum class StepDirections : uint8_t { kFour = 4, kEight = 8 };
 
 // Prepares the path finder at start-up: no map, no node sets.
 void InitPathFinder();
+// Map::SetCellWalkable changed a cell of the map: the path finder's copy of
+// the map's walkable cells follows it.
+void NoteCellWalkability(const Map* map, int32_t x, int32_t y, uint8_t value);
 // Destroys both node sets and forgets the map (shutdown, and a map going).
 void FreePathFinder();
 

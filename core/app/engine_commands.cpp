@@ -10,6 +10,8 @@
 #include "core/script/event.h"
 #include "core/script/event_action.h"
 #include "core/script/global_variables.h"
+#include "presentation/dialogs/character_dialogs.h"
+#include "presentation/dialogs/dialog.h"
 #include "presentation/screens/character_creation_dialog.h"
 #include "presentation/screens/inventory_dialog.h"
 #include "presentation/screens/spell_book_dialog.h"
@@ -25,6 +27,8 @@ bool NeedsGame(int32_t code) {
     case kEngineSave:
     case kEngineInventory:
     case kEngineCharacterSheet:
+    case kEngineNotes:
+    case kEngineEntryList:
     case kEngineEndGame:
     case kEngineFreezePlayer:
     case kEngineReleasePlayer:
@@ -71,21 +75,34 @@ void RunEngineCommand(int32_t code) {
     case kEngineSave:
       SaveGameWithDialog();
       gEventEndRequested = 1;
+      ShiftCharacterTimers();
       break;
     case kEngineOpen:
       // The event ends even when the player cancels.
       OpenGameWithDialog();
       gEventEndRequested = 1;
+      ShiftCharacterTimers();
       break;
     case kEngineInventory:
       RunInventory();
+      ShiftCharacterTimers();
       break;
     case kEngineCharacterSheet:
       RunCharacterSheet();
+      ShiftCharacterTimers();
       break;
     case kEngineSpellBook:
       // The player's book; no game needs to be in progress.
       RunSpellBook();
+      ShiftCharacterTimers();
+      break;
+    case kEngineNotes:
+      RunModalDialog(new NotesDialog());
+      ShiftCharacterTimers();
+      break;
+    case kEngineEntryList:
+      RunModalDialog(new EntryListDialog());
+      ShiftCharacterTimers();
       break;
     case kEngineNewGame:
       if (IsGameInProgress()) EndCurrentGame();
@@ -101,6 +118,8 @@ void RunEngineCommand(int32_t code) {
       PauseGame(true, false);
       break;
     case kEngineResume:
+      // The pause is no time the characters waited.
+      ShiftCharacterTimers();
       PauseGame(false, false);
       break;
     case kEngineTogglePause:

@@ -6,7 +6,8 @@
 
 class EventAction;
 
-// The commands by code; other codes do nothing.
+// The commands by code; other codes do nothing. The characters' timers on the
+// map skip the time a command's dialog held the game.
 enum EngineCommand : int32_t {
   kEngineSave = 1,
   kEngineOpen = 2,
@@ -16,6 +17,7 @@ enum EngineCommand : int32_t {
   kEngineEndGame = 6,
   kEngineQuit = 7,
   kEngineSpellBook = 8,
+  kEngineNotes = 9,
   kEnginePause = 10,
   kEngineResume = 11,
   kEngineTogglePause = 12,
@@ -23,6 +25,7 @@ enum EngineCommand : int32_t {
   kEngineReleasePlayer = 14,
   kEngineFullscreenOn = 15,
   kEngineFullscreenOff = 16,
+  kEngineEntryList = 17,
   kEngineFreezeCharacters = 18,
   kEngineReleaseCharacters = 19,
 };

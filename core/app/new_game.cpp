@@ -17,6 +17,7 @@
 #include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "host/host.h"
+#include "presentation/dialogs/character_dialogs.h"
 #include "presentation/dialogs/dialog.h"
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/scene.h"
@@ -59,7 +60,7 @@ void BeginNewGame() {
   stage.Mark("InitEvents");
   CallEventName("NewGame");
   stage.Mark("CallEventName(\"NewGame\")");
-  // The name dialog comes with the dialogs.
+  if (GetAskPlayerName()) RunModalDialog(new NameEntryDialog());
   if (!LoopRuns()) return;
   // The race and class choices, each when the scenario asks for its own
   // records or offers a plugin's.

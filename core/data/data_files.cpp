@@ -8,6 +8,7 @@
 #include "core/data/data_path.h"
 #include "core/data/scenario_disk.h"
 #include "core/data/scenario_paths.h"
+#include "core/data/text_utils.h"
 #include "presentation/graphics/picture_loading.h"
 
 namespace {
@@ -64,6 +65,32 @@ const ArchiveMember* FindDataMember(std::string_view path) {
     if (const ArchiveMember* found = plugin->FindEntry(relative)) return found;
   }
   return nullptr;
+}
+
+// The folder of an archive that a folder path names (its first folder of
+// that name, as member lookups take), or null.
+const ArchiveFolder* FolderNamed(const DataArchive& archive, const std::string& wanted) {
+  for (const ArchiveFolder& folder : archive.GetFolders()) {
+    std::string name = folder.name;
+    if (!name.empty() && name.back() != '/') name.push_back('/');
+    if (name == wanted) return &folder;
+  }
+  return nullptr;
+}
+
+// The archives a lookup searches now, in its order (see FindDataMember).
+std::vector<const DataArchive*> SearchedArchives() {
+  std::vector<const DataArchive*> archives;
+  const bool plugins = ArePluginsEnabled();
+  if (gCurrentArchive != nullptr) {
+    if (plugins) {
+      for (const DataArchive* sub : gCurrentArchive->GetSubArchives()) archives.push_back(sub);
+    }
+    archives.push_back(gCurrentArchive);
+  } else if (plugins) {
+    for (const auto& plugin : gPluginArchives) archives.push_back(plugin.get());
+  }
+  return archives;
 }
 
 // The scenario's loose files are used only when no archive is current and the
@@ -179,8 +206,31 @@ DataArchive* GetPluginArchive(int32_t index) {
 bool DataFileExists(std::string_view path) {
   if (path.empty()) return false;
   if (FindDataMember(path) != nullptr) return true;
+  std::vector<std::string> names;
+  if (ListDataFolder(path, names)) return true;
   return UsesScenarioDisk() && InScenarioFolder(path) && DiskFileExists(path);
 }
+
+bool ListDataFolder(std::string_view path, std::vector<std::string>& names) {
+  names.clear();
+  std::string wanted(ArchiveRelative(path));
+  NormalizePath(wanted);
+  ToLowerInPlace(wanted);
+  if (!wanted.empty() && wanted.back() != '/') wanted.push_back('/');
+  bool found = false;
+  for (const DataArchive* archive : SearchedArchives()) {
+    const ArchiveFolder* folder = FolderNamed(*archive, wanted);
+    if (folder == nullptr) continue;
+    found = true;
+    // A name an earlier archive lists already is the same file to lookups.
+    for (const auto& [name, member] : folder->members) {
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+  }
+  return found;
+}
+
+bool DataPathOnDisk(std::string_view path) { return UsesScenarioDisk() && InScenarioFolder(path); }
 
 DataStream* OpenDataFile(std::string_view path) {
   if (path.empty()) return nullptr;

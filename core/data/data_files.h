@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/data/data_archive.h"
 #include "core/data/data_stream.h"
@@ -41,7 +42,17 @@ DataArchive* MountPluginArchive(std::string_view path);
 int32_t GetPluginArchiveCount();
 DataArchive* GetPluginArchive(int32_t index);
 
+// True for a file, or a folder of an archive searched now, as well as a file
+// or folder among the scenario's loose files.
 bool DataFileExists(std::string_view path);
+// The member names of the folder the path names in the archives searched now
+// (the plugins' first when enabled): each archive's names in unsigned byte
+// order, a name an earlier archive gave not repeated. False, with no names,
+// when none of them holds the folder.
+bool ListDataFolder(std::string_view path, std::vector<std::string>& names);
+// Whether lookups of the path also search the scenario's loose files: no
+// archive is current, the scenario is a folder tree and the path lies in it.
+bool DataPathOnDisk(std::string_view path);
 // A stream to read the file from, or null. Give it back to CloseDataFile.
 DataStream* OpenDataFile(std::string_view path);
 void CloseDataFile(DataStream* stream);

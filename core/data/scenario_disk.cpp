@@ -1,9 +1,13 @@
 #include "core/data/scenario_disk.h"
 
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/data/data_path.h"
+#include "core/data/text_utils.h"
 #include "platform/files/plat_files.h"
 
 std::string GetProgramFolder() {
@@ -55,6 +59,49 @@ int32_t NthItem(std::string_view folderPath, int32_t n, PlatFileInfo& item, bool
   return err;
 }
 
+struct FolderItem {
+  std::string name;
+  bool folder = false;
+};
+
+// Lower-cased, as archive names are and as the disk compares names.
+std::string Lowered(std::string_view name) {
+  std::string lowered(name);
+  return ToLowerInPlace(lowered);
+}
+
+// The items of a folder that an archive searched now holds: its members,
+// then, for a folder-tree scenario whose plugins add to the folder, the items
+// of the folder on disk that no archive lists. Nothing when no archive holds
+// the folder: the disk alone answers then.
+std::optional<std::vector<FolderItem>> FolderListing(std::string_view path) {
+  std::vector<std::string> names;
+  if (!ListDataFolder(path, names)) return std::nullopt;
+  std::vector<FolderItem> items;
+  std::set<std::string> listed;
+  for (std::string& name : names) {
+    listed.insert(Lowered(name));
+    items.push_back({std::move(name), false});
+  }
+  PlatFileInfo info{};
+  if (!DataPathOnDisk(path) || !FolderInfo(path, info)) return items;
+  const std::string copy(path);
+  PlatDirRef dir = 0;
+  if (PlatOpenDirRef(kPlatDirProgram, copy.c_str(), &dir) != 0) return items;
+  PlatFileInfo item{};
+  for (uint32_t i = 0; PlatGetIndexedFileInfo(dir, i, &item, PlatArchiveView::kAsFile) == 0; ++i) {
+    if (listed.insert(Lowered(item.name)).second) items.push_back({item.name, item.folder != 0});
+  }
+  PlatCloseDirRef(dir);
+  return items;
+}
+
+// The n-th item (from 1), or null past either end.
+const FolderItem* NthListed(const std::vector<FolderItem>& items, int32_t n) {
+  if (n < 1 || static_cast<size_t>(n) > items.size()) return nullptr;
+  return &items[static_cast<size_t>(n - 1)];
+}
+
 struct WalkContext {
   const DataFileReader* reader;
   const DataFileItemCallback* perItem;
@@ -96,16 +143,23 @@ PlatError WalkItem(PlatDirRef start, const char* path, const PlatFileInfo* info,
 
 bool IsFolder(std::string_view path) {
   PlatFileInfo info{};
-  return FolderInfo(path, info);
+  return FolderListing(path).has_value() || FolderInfo(path, info);
 }
 
 int32_t CountFolderItems(std::string_view path) {
+  if (const auto listing = FolderListing(path)) return static_cast<int32_t>(listing->size());
   PlatFileInfo info{};
   return FolderInfo(path, info) ? static_cast<int32_t>(info.size) : 0;
 }
 
 int32_t GetNthFilePath(std::string& out, std::string_view folderPath, int32_t n) {
   out.clear();
+  if (const auto listing = FolderListing(folderPath)) {
+    const FolderItem* item = NthListed(*listing, n);
+    if (item == nullptr) return kPlatErrNoFile;
+    if (!item->folder) out = std::string(folderPath) + item->name;
+    return 0;
+  }
   PlatFileInfo item{};
   bool found = false;
   const int32_t rc = NthItem(folderPath, n, item, found);
@@ -115,6 +169,12 @@ int32_t GetNthFilePath(std::string& out, std::string_view folderPath, int32_t n)
 
 int32_t GetNthFileName(std::string& out, std::string_view folderPath, int32_t n) {
   out.clear();
+  if (const auto listing = FolderListing(folderPath)) {
+    const FolderItem* item = NthListed(*listing, n);
+    if (item == nullptr) return kPlatErrNoFile;
+    out = item->name;
+    return 0;
+  }
   PlatFileInfo item{};
   bool found = false;
   const int32_t rc = NthItem(folderPath, n, item, found);

@@ -1,7 +1,7 @@
 #pragma once
 // The disk side of scenario data: the program folder, the existence and
-// folder tests, the n-th item of a folder and the folder walk that a
-// folder-tree scenario's records are read by.
+// folder tests, the n-th item of a folder (an archive's folders included) and
+// the folder walk that a folder-tree scenario's records are read by.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +15,10 @@ std::string GetProgramFolder();
 bool IsConfinedDataName(std::string_view name);
 
 bool DiskFileExists(std::string_view path);
+// The folder queries see a folder of the archives searched now (as
+// ListDataFolder lists it) before the disk: its members are its items, and
+// for a folder-tree scenario the disk folder's items that no archive lists
+// follow them. A folder no archive holds is asked of the disk alone.
 bool IsFolder(std::string_view path);
 int32_t CountFolderItems(std::string_view path);
 // folderPath + the name of its n-th item (n from 1) when that item is a file.

@@ -47,8 +47,14 @@ bool LocationReturn::Restore() const {
     StopCurrentMusic();
   }
   Location* current = GetCurrentLocation();
-  if (current == nullptr) return true;
-  if (current->GetName() != place->GetName()) {
+  if (current == nullptr || current->GetName() != place->GetName()) {
+    // With no place current (a load before any place was shown) the place is
+    // entered all the same, or the game would go nowhere.
+    place->Enter();
+  } else if (!current->IsActive()) {
+    // The place itself, but left (the game ended there): it is shown again,
+    // and is no place to come back to from itself.
+    SetCurrentLocation(nullptr);
     place->Enter();
   } else if (current->GetKind() == kMapLocationKind) {
     current->Leave();

@@ -36,8 +36,9 @@ struct LocationReturn {
   // Goes back to the place: false (nothing changed, not even the music) when
   // no location bears the name. Otherwise the player takes the stored cell on
   // a map, the stored music plays (none: the music stops), and the place is
-  // entered, unless it is already current; a map that is current is left and
-  // entered again, so that it is loaded anew with the player on the cell.
+  // entered, unless it is already current and shown; a map that is current is
+  // left and entered again, so that it is loaded anew with the player on the
+  // cell. With no place current, or the current one left, the place is entered.
   bool Restore() const;
   // The Leave of the location of that name, when there is one.
   void LeavePlace() const;

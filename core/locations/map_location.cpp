@@ -254,6 +254,8 @@ void MapLocation::Leave() {
 void MapLocation::Draw() {
   if (!IsActive()) return;
   if (map_ != nullptr) map_->Draw();
+  // The sheet's texts follow the player every frame.
+  if (HasLayout() && layout_ != nullptr) layout_->UpdateCharacterTexts();
 }
 
 bool MapLocation::ClickLayout(int32_t x, int32_t y) {

@@ -169,6 +169,8 @@ void PictureLocation::ClearSpriteLayer() {
 }
 
 void PictureLocation::Draw() {
+  // The sheet's texts follow the player every frame.
+  if (HasLayout() && layout_ != nullptr) layout_->UpdateCharacterTexts();
   Layer* layer = LayerOf(spriteLayer_);
   if (layer == nullptr) return;
   layer->Clear();

@@ -11,6 +11,7 @@
 #include "core/script/event.h"
 #include "core/script/trigger.h"
 #include "presentation/media/sound_effect.h"
+#include "world/effect_sources.h"
 #include "world/image_slot.h"
 
 namespace {
@@ -61,7 +62,10 @@ Item::Item(DataStream& stream) : ScenarioRecord(stream) { Read(stream); }
 
 Item::Item(const Item& other) : ScenarioRecord(other) { CopyFields(other); }
 
-Item::~Item() = default;
+Item::~Item() {
+  // An arrow in flight or a hit picture may still show this item's picture.
+  ReleaseEffectsOfSlot(projectileImage_.get());
+}
 
 ImageSlot* Item::GetProjectileImage() {
   if (projectileImage_ == nullptr && !projectilePicture.empty()) {

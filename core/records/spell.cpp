@@ -8,6 +8,7 @@
 #include "core/script/conditions.h"
 #include "core/script/event.h"
 #include "core/script/event_action.h"
+#include "world/effect_sources.h"
 #include "world/image_slot.h"
 
 namespace {
@@ -18,7 +19,11 @@ int16_t ReadI16(DataStream& stream) { return static_cast<int16_t>(stream.ReadInt
 
 Spell::Spell(DataStream& stream) : ScenarioRecord(stream) { Read(stream); }
 
-Spell::~Spell() = default;
+Spell::~Spell() {
+  // A bolt in flight may still show this spell's picture or carry its effect.
+  ReleaseEffectsOfSlot(image_.get());
+  ReleaseEffectsOfSpell(this);
+}
 
 ImageSlot* Spell::GetImage() {
   if (image_ == nullptr && !pictureName.empty()) image_ = std::make_unique<ImageSlot>(GetPicturePath(pictureName));

@@ -17,6 +17,7 @@
 #include "presentation/graphics/layer.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
+#include "world/effect_sources.h"
 #include "world/map_sprite.h"
 #include "world/path_finder.h"
 
@@ -120,6 +121,8 @@ Character::~Character() {
   delete path;
   path = nullptr;
   FreeSprite();
+  // A projectile it shot flies on and hits nobody.
+  ReleaseEffectsOfShooter(this);
   if (gPlayer == this) gPlayer = nullptr;
 }
 

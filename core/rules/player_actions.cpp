@@ -19,6 +19,7 @@
 #include "core/script/global_variables.h"
 #include "core/script/text_expansion.h"
 #include "presentation/screens/spell_book_dialog.h"
+#include "world/map.h"
 
 namespace {
 
@@ -207,6 +208,7 @@ void DoSpellAction(const EventAction& action) {
     QueueSpell(prepared);
   } else {
     RunSpellBook();
+    ShiftCharacterTimers();
   }
 }
 

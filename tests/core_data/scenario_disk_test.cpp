@@ -306,4 +306,86 @@ TEST(ArchiveScenarioFile, MountsFromDiskAndServesLargeMembers) {
   SetScenarioFolders("", true);
 }
 
+std::unique_ptr<DataArchive> ArchiveOf(const std::vector<kqtest::FolderSpec>& folders) {
+  return std::make_unique<DataArchive>(kqtest::MemoryStreamOf(kqtest::BuildArchive(folders).bytes));
+}
+
+struct Listed {
+  int32_t count = 0;
+  std::vector<std::string> paths;  // GetNthFilePath of 1 to count
+  bool operator==(const Listed&) const = default;
+};
+
+Listed ListFolder(const std::string& folder) {
+  Listed listed;
+  listed.count = CountFolderItems(folder);
+  std::string out;
+  for (int32_t n = 1; n <= listed.count; ++n) {
+    EXPECT_EQ(GetNthFilePath(out, folder, n), 0) << n;
+    listed.paths.push_back(out);
+  }
+  return listed;
+}
+
+// The folders of an archive (the portraits a new player browses) are folders
+// to the folder queries, listed in the archive's order, the plugins' first.
+TEST(ArchiveFolders, AreListedLikeFoldersOnDisk) {
+  ASSERT_EQ(PlatInitFiles(), 0);
+  gPluginsOn = false;
+  SetPluginsEnabledQuery(&PluginsOn);
+  SetScenarioFolders("", true);
+  const std::string bmp = kqtest::BuildBitmapPicture(2, 3, 9, 9, 9);
+  SetScenarioArchive(ArchiveOf({{"", {{"config", "C"}}},
+                                {"players/portraits", {{"b.bmp", bmp}, {"a.bmp", bmp}}},
+                                {"players/portraits/old", {{"z.bmp", bmp}}}}));
+  const std::string folder = GetPortraitsFolder();
+  EXPECT_TRUE(DataFileExists(folder));
+  EXPECT_TRUE(IsFolder(folder));
+  EXPECT_TRUE(IsFolder("Players/Portraits"));  // the slash is optional
+  EXPECT_EQ(ListFolder(folder), (Listed{2, {folder + "a.bmp", folder + "b.bmp"}}));
+  std::string out;
+  EXPECT_EQ(GetNthFileName(out, folder, 2), 0);
+  EXPECT_EQ(out, "b.bmp");
+  // A listed path names the member: the portrait loads from the archive.
+  std::unique_ptr<PixelBuffer> portrait(LoadDataPicture(folder + "a.bmp"));
+  ASSERT_NE(portrait, nullptr);
+  EXPECT_EQ(portrait->height, 3);
+  // Past either end, a member and a folder the archive lacks.
+  for (const int32_t n : {0, 3, -1}) {
+    EXPECT_NE(GetNthFilePath(out, folder, n), 0) << n;
+    EXPECT_EQ(out, "") << n;
+  }
+  for (const std::string& path : {folder + "a.bmp", std::string("Players/Nothing/")}) {
+    EXPECT_FALSE(IsFolder(path)) << path;
+    EXPECT_EQ(CountFolderItems(path), 0) << path;
+  }
+  EXPECT_FALSE(DataFileExists("Players/Nothing/"));
+
+  // A plugin adding portraits comes first while plugins are on; a name both
+  // hold is the plugin's file and listed once.
+  MountPluginArchive(ArchiveOf({{"players/portraits", {{"c.bmp", bmp}, {"a.bmp", bmp}}}}));
+  gPluginsOn = true;
+  EXPECT_EQ(ListFolder(folder), (Listed{3, {folder + "a.bmp", folder + "c.bmp", folder + "b.bmp"}}));
+  gPluginsOn = false;
+  EXPECT_EQ(ListFolder(folder).count, 2);
+  RemoveScenarioArchive();
+  SetScenarioFolders("", true);
+}
+
+TEST_F(LooseScenarioTest, APluginsFolderComesBeforeTheSameFolderOnDisk) {
+  ASSERT_TRUE(kqtest::WriteFileBytes(root_ + "/Players/Portraits/Hero.bmp", "x"));
+  ASSERT_TRUE(kqtest::WriteFileBytes(root_ + "/Players/Portraits/Old/Sage.bmp", "x"));
+  MountPluginArchive(ArchiveOf({{"players/portraits", {{"elf.bmp", "x"}, {"hero.bmp", "x"}}}}));
+  const std::string folder = GetPortraitsFolder();
+  // Plugins off: the disk alone, its subfolder an item that is no file.
+  EXPECT_EQ(ListFolder(folder), (Listed{2, {folder + "Hero.bmp", ""}}));
+  gPluginsOn = true;
+  // The disk's "Hero.bmp" is the plugin's "hero.bmp" to a lookup.
+  EXPECT_EQ(ListFolder(folder), (Listed{3, {folder + "elf.bmp", folder + "hero.bmp", ""}}));
+  std::string out;
+  EXPECT_EQ(GetNthFileName(out, folder, 3), 0);
+  EXPECT_EQ(out, "Old");
+  gPluginsOn = false;
+}
+
 }  // namespace

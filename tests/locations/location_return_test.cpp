@@ -137,23 +137,36 @@ TEST_F(LocationReturnTest, RestoreEntersThePlaceWithItsCellAndMusic) {
   Location* forest = AddPlace("Forest", kMapLocationKind);
   Location* town = AddPlace("Town", kMapLocationKind);
   Location* shrine = AddPlace("Shrine", kPictureLocationKind);
+  enum class Current { kShown, kLeft };
   const struct {
     const char* what;
     Location* current;
+    Current state;
     LocationReturn entry;
     std::vector<std::string> calls;
     std::pair<int32_t, int32_t> cell;
     std::string music;
   } rows[] = {
-      {"another map is current", town, Entry(10, 5, 6, "Forest", "storm"), {"enter Forest"}, {5, 6}, "storm"},
-      {"the map itself is current: it is loaded again", forest, Entry(10, 8, 9, "forest", "storm"),
+      {"another map is current", town, Current::kShown, Entry(10, 5, 6, "Forest", "storm"), {"enter Forest"}, {5, 6},
+       "storm"},
+      {"the map itself is current: it is loaded again", forest, Current::kShown, Entry(10, 8, 9, "forest", "storm"),
        {"leave Forest", "enter Forest"}, {8, 9}, "storm"},
-      {"a map over a picture location", shrine, Entry(10, 2, 2, "Town"), {"enter Town"}, {2, 2}, ""},
-      {"the picture location itself is current", shrine, Entry(0, 5, 5, "Shrine", "storm"), {}, {1, 1}, "storm"},
-      {"no place is current", nullptr, Entry(10, 3, 4, "Forest", "storm"), {}, {3, 4}, "storm"},
+      {"a map over a picture location", shrine, Current::kShown, Entry(10, 2, 2, "Town"), {"enter Town"}, {2, 2}, ""},
+      {"the picture location itself is current", shrine, Current::kShown, Entry(0, 5, 5, "Shrine", "storm"), {},
+       {1, 1}, "storm"},
+      // Nothing is shown (a load before any place, or after a game's end left
+      // every place): the game must still arrive somewhere.
+      {"no place is current", nullptr, Current::kShown, Entry(10, 3, 4, "Forest", "storm"), {"enter Forest"}, {3, 4},
+       "storm"},
+      {"the picture location current but left", shrine, Current::kLeft, Entry(0, 5, 5, "Shrine"), {"enter Shrine"},
+       {1, 1}, ""},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
+    if (r.current != nullptr) {
+      r.current->Enter();
+      if (r.state == Current::kLeft) r.current->Leave();
+    }
     gPlaceCalls.clear();
     SetCurrentLocation(r.current);
     PlayerAt(1, 1);

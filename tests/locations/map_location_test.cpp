@@ -2,6 +2,7 @@
 // of Enter (no file, a damaged map, a loaded one) with its quick return.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/app/game_state.h"
@@ -24,7 +25,9 @@
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
+#include "tests/fixtures/config_builder.h"
 #include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/record_builder.h"
 #include "tests/locations/map_location_records.h"
 #include "tests/fixtures/test_paths.h"
 #include "tests/fixtures/small_map.h"
@@ -228,6 +231,56 @@ TEST_F(MapLocationTest, AnInterfaceClickCountsOnlyAfterThePointerRestedThere) {
   field->Leave();
   FreeInterfaceLayouts();
   ResetInterfaceLayouts();
+}
+
+// A place with a frame shows the player's sheet on it, and each frame's Draw
+// brings the texts up to date: a change in the player shows at once.
+TEST_F(MapLocationTest, ThePlacesWithAFrameKeepTheSheetTextsUpToDate) {
+  std::vector<LayoutSpec> layouts(34);
+  for (const int32_t index : {kPictureLocationLayout, kMapLocationLayout}) {
+    layouts[static_cast<size_t>(index)].picture = "frame";
+    layouts[static_cast<size_t>(index)].areas.resize(40);
+  }
+  auto section = MemoryStreamOf(BuildLayoutSection(layouts));
+  ReadInterfaceLayouts(*section);
+  gInterfacePictureName = "frame";
+  gInterfacePicture = std::make_shared<PixelBuffer>();
+  gInterfacePicture->Allocate(640, 480, kPixelFormatOpaque24);
+  gInterfaceMask.reset();
+
+  LocationSpec framed;
+  framed.hasLayout = 1;
+  auto hallRecord = MemoryStreamOf(BuildLocationBytes(framed));
+  hallRecord->SetPath("Locations/Defs/Hall");
+  AddLocationFromStream(*hallRecord);
+  Location* hall = FindLocationByName("Hall");
+  Location* field = AddMap("Field", GoodMap(), true);
+  const struct {
+    Location* place;
+    int32_t layout;
+  } rows[] = {{hall, kPictureLocationLayout}, {field, kMapLocationLayout}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.place->GetName());
+    gPlayer->gold = 9871;
+    row.place->Enter();
+    ASSERT_TRUE(row.place->HasLayout());
+    const InterfaceLayout* layout = GetInterfaceLayout(row.layout);
+    ASSERT_NE(layout, nullptr);
+    auto shows = [layout](const std::string& text) {
+      const auto& texts = layout->GetTexts();
+      return std::any_of(texts.begin(), texts.end(), [&](const LayoutText& t) { return t.text == text; });
+    };
+    EXPECT_TRUE(shows("9871"));
+    gPlayer->gold = 4321;
+    row.place->Draw();
+    EXPECT_TRUE(shows("4321"));
+    EXPECT_FALSE(shows("9871"));
+    row.place->Leave();
+  }
+  FreeInterfaceLayouts();
+  ResetInterfaceLayouts();
+  gInterfacePicture.reset();
+  gInterfacePictureName.clear();
 }
 
 }  // namespace

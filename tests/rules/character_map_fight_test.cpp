@@ -249,5 +249,46 @@ TEST_F(CharacterMapFightTest, ImmediateDamageFindsTheCharacterAtThePoint) {
   EXPECT_TRUE(map->effectSprites.empty());
 }
 
+// A projectile in flight borrows its weapon's picture and its shooter: when
+// either goes first, the flight lets go of it instead of reaching freed memory.
+TEST_F(CharacterMapFightTest, AFlightLetsGoOfAWeaponOrShooterThatGoesFirst) {
+  Character& player = PlayerAt(3, 3);
+  Character* foe = AddCharacter(-1, 9, 3, 10);
+  const int32_t fx = TruncateToInt(foe->sprite->baseX);
+  const int32_t fy = TruncateToInt(foe->sprite->baseY);
+
+  // The bow is dropped and destroyed while its arrow flies: the arrow leaves
+  // the scene at once and the map's next tick ends it, hitting nobody.
+  Item* bow = Wield(player, 0, 8);
+  player.AttackAt(fx, fy);
+  ASSERT_EQ(map->effectSprites.size(), 1u);
+  map->TickEffects();
+  player.Unequip(bow);
+  player.DropItem(bow, true).reset();
+  EXPECT_EQ(map->effectSprites[0]->GetImageSlot(), nullptr);
+  map->TickEffects();
+  EXPECT_TRUE(map->effectSprites.empty());
+  EXPECT_EQ(foe->stamina, 10);
+
+  // The shooter of a bolt goes: the bolt flies on and gives its effect to
+  // nobody.
+  Spell* bolt = AddSpell("Bolt", MapSpell(1, 1, 3, 0, 0, 6, 0, 0, "flat.bmp"));
+  auto* caster = new Character();
+  caster->side = -1;
+  caster->baseMaxMagic = 10;
+  caster->RecomputeValues();
+  caster->magic = 10;
+  caster->SetTilePosition(7, 3);
+  caster->SetSprite(MakeSprite("Pictures/hero.zan", 0, 0));
+  caster->SnapSpriteToTile();
+  caster->CastSpell(bolt, &player, false);
+  ASSERT_EQ(map->effectSprites.size(), 1u);
+  EXPECT_EQ(map->effectSprites[0]->shooter, caster);
+  delete caster;
+  EXPECT_EQ(map->effectSprites[0]->shooter, nullptr);
+  for (int i = 0; i < 60 && !map->effectSprites.empty(); ++i) map->TickEffects();
+  EXPECT_TRUE(player.GetSpellEffects().empty());
+}
+
 }  // namespace
 }  // namespace kqtest

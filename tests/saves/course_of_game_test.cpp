@@ -14,10 +14,15 @@
 #include "core/saves/saved_game.h"
 #include "core/script/event.h"
 #include "core/script/global_variables.h"
+#include "platform/runtime/plat_clock.h"
 #include "presentation/graphics/picture_pool.h"
+#include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/event_builder.h"
+#include "tests/fixtures/small_map.h"
 #include "tests/saves/saves_test_support.h"
 #include "world/explored_area.h"
+#include "world/map.h"
+#include "world/map_file.h"
 
 namespace kqtest {
 namespace {
@@ -149,6 +154,49 @@ TEST_F(CourseOfGameTest, EngineCommandsWithAndWithoutAGame) {
     EXPECT_EQ(IsGameInProgress(), row.inGameAfter);
     EXPECT_EQ(gEventEndRequested != 0, row.eventEnds);
   }
+}
+
+// The time a command's dialog or a pause held the game is no time the map's
+// characters waited: their clocks move past it.
+TEST_F(CourseOfGameTest, CommandsThatHoldTheGameShiftTheCharactersTimers) {
+  PicturePool* pool = CreatePicturePool(kPicturePoolKindGame);
+  SelectPicturePool(pool);
+  SetMapLoadingFrame([] { return 0; });
+  auto stream = MemoryStreamOf(SmallMapBytes(8, 6));
+  stream->PushPathPart("Field.zma");
+  auto map = std::make_unique<Map>(*stream);
+  Character* npc = new Character();
+  map->characters.push_back(npc);
+  gCurrentMap = map.get();
+  const struct {
+    int32_t code;
+    bool shifts;
+  } rows[] = {
+      {kEngineSave, true},       {kEngineOpen, true},          {kEngineInventory, true},
+      {kEngineCharacterSheet, true}, {kEngineSpellBook, true}, {kEngineNotes, true},
+      {kEngineEntryList, true},  {kEngineResume, true},        {kEnginePause, false},
+      {kEngineTogglePause, false}, {kEngineFreezePlayer, false}, {kEngineEndGame, false},
+  };
+  constexpr uint32_t kHeldMs = 5000;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "code " << row.code);
+    DeletePlayer();
+    StartRunningGame();
+    gGameState |= kGameRunning;
+    npc->lastActionTime = 7;
+    map->lastUpdateTime = static_cast<uint32_t>(PlatMilliseconds()) - kHeldMs;
+    RunEngineCommand(row.code);
+    if (row.shifts) {
+      EXPECT_GE(npc->lastActionTime, 7 + kHeldMs);
+    } else {
+      EXPECT_EQ(npc->lastActionTime, 7u);
+    }
+  }
+  PauseGame(false, false);
+  gCurrentMap = nullptr;
+  map.reset();
+  SetMapLoadingFrame(nullptr);
+  DeletePicturePool(pool);
 }
 
 TEST_F(CourseOfGameTest, PauseAndFreezeCommands) {

@@ -20,6 +20,7 @@
 #include "presentation/screens/character_creation_dialog.h"
 #include "presentation/screens/race_class_dialog.h"
 #include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/new_game_answers.h"
 #include "tests/fixtures/test_paths.h"
 
 namespace {
@@ -39,22 +40,24 @@ void Press(kqtest::EngineHarness& harness, char key) {
   harness.RunFrames(4);
 }
 
-// Starts a new game with "n" and accepts the race, class and creation
+// Starts a new game with "n" and answers the name, race, class and creation
 // screens it opens as they come.
 void NewGame(kqtest::EngineHarness& harness) {
   const int32_t at = harness.FramesRun();
   harness.HoldKey('n');
-  for (int32_t k = 3; k <= 30; k += 3) {
+  for (int32_t k = 3; k <= 36; k += 3) {
     harness.AtFrame(at + k, [&harness] {
+      if (kqtest::AnswerNameEntry(harness)) return;
       Dialog* top = harness.TopDialog();
       if (dynamic_cast<RaceClassDialog*>(top) != nullptr) harness.ClickControl(2);
       if (dynamic_cast<CharacterCreationDialog*>(top) != nullptr) harness.ClickControl(27);
     });
   }
-  harness.RunFrames(32);
+  harness.RunFrames(38);
 }
 
 struct Kept {
+  std::string name;
   int32_t gold = 0;
   std::vector<std::string> items;
   std::string visits;
@@ -64,6 +67,7 @@ struct Kept {
 
 Kept Keep() {
   Kept k;
+  k.name = gPlayer->GetName();
   k.gold = gPlayer->gold;
   for (const auto& item : gPlayer->GetInventory()) k.items.push_back(item->GetName());
   k.visits = FindGlobalVariable("visits")->value;
@@ -87,12 +91,13 @@ TEST(SampleCourse, ANewGameIsSavedQuitAndOpenedAgain) {
     EXPECT_EQ(GetCurrentLocation()->GetName(), "Title");
     NewGame(harness);
     ASSERT_TRUE(IsGameInProgress());
+    EXPECT_EQ(gPlayer->GetName(), "Ada");
     EXPECT_EQ(GetCurrentLocation()->GetName(), "Square");
     gPlayer->gold = 42;
     gPlayer->AddItemCopy(FindItemByName("Sword"));
     saved = Keep();
     Press(harness, 's');
-    EXPECT_EQ(gProposed, " game.qeb");
+    EXPECT_EQ(gProposed, "Ada game.qeb");
     ASSERT_TRUE(std::filesystem::exists(gChosen)) << gLastSavedGamePath;
     EXPECT_EQ(gLastSavedGamePath, gChosen);
     Press(harness, 'q');
@@ -110,6 +115,7 @@ TEST(SampleCourse, ANewGameIsSavedQuitAndOpenedAgain) {
     ASSERT_TRUE(IsGameInProgress());
     ASSERT_NE(gPlayer, nullptr);
     const Kept opened = Keep();
+    EXPECT_EQ(opened.name, "Ada");
     EXPECT_EQ(opened.gold, saved.gold);
     EXPECT_EQ(opened.items, saved.items);
     EXPECT_EQ(opened.visits, saved.visits);

@@ -215,6 +215,23 @@ TEST_F(SavedGameReadTest, TheLoadedPlayerTakesItsSpriteOnTheMapShown) {
   DeletePicturePool(pool);
 }
 
+// At start-up, before the title's place is shown, nothing is current: a load
+// made then still arrives at the saved place.
+TEST_F(SavedGameReadTest, ALoadBeforeAnyPlaceIsShownEntersTheSavedPlace) {
+  for (const bool oldest : {false, true}) {
+    SCOPED_TRACE(oldest ? "11" : "12");
+    DeletePlayer();
+    SetGameInProgress(false);
+    SetCurrentLocation(nullptr);
+    ASSERT_EQ(Open(oldest ? V11File() : V12File()), LoadResult::kLoaded);
+    ASSERT_NE(GetCurrentLocation(), nullptr);
+    EXPECT_EQ(GetCurrentLocation()->GetName(), "Town");
+    EXPECT_TRUE(GetCurrentLocation()->IsActive());
+    EXPECT_TRUE(IsGameInProgress());
+    GetCurrentLocation()->Leave();
+  }
+}
+
 TEST_F(SavedGameReadTest, ToleratedVariationsStillLoad) {
   struct Row {
     const char* what;

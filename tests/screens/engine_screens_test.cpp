@@ -10,6 +10,8 @@
 #include "core/records/record_lists.h"
 #include "core/locations/shop_location.h"
 #include "core/script/global_variables.h"
+#include "presentation/dialogs/character_dialogs.h"
+#include "presentation/dialogs/text_field.h"
 #include "presentation/screens/character_creation_dialog.h"
 #include "presentation/screens/inventory_dialog.h"
 #include "presentation/screens/race_class_dialog.h"
@@ -24,7 +26,15 @@ class EngineScreensTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    UseScreenLayouts();
+    // The notes, the journal texts and the name entry besides the screens.
+    UseScreenLayouts({{0, kqtest::LayoutSpec{"screen 400 300", {{"titles", 10, 10, 150, 240},
+                                                                 {"text", 10, 170, 220, 240},
+                                                                 {"ok", 260, 300, 80, 26}}}},
+                      {2, kqtest::LayoutSpec{"screen 400 300", {{"page", 10, 10, 380, 200},
+                                                                 {"ok", 260, 20, 80, 26},
+                                                                 {"remove", 260, 120, 80, 26},
+                                                                 {"at", 262, 300, 80, 20}}}},
+                      {4, kqtest::LayoutSpec{"screen 300 120", {{"name", 30, 20, 200, 22}, {"ok", 80, 200, 80, 26}}}}});
     SetMessageSource(MessageSource{[](host::Event&) { return false; }, [](host::Event&, int32_t) { return false; },
                                    [](int32_t) {}});
     SetModalFrameHook([this](Dialog& dialog) {
@@ -56,6 +66,13 @@ TEST_F(EngineScreensTest, TheInventorySheetAndBookOpenByTheirRules) {
       {kEngineSpellBook, State::kGame, typeid(SpellBookDialog).name()},
       {kEngineSpellBook, State::kNoGame, typeid(SpellBookDialog).name()},  // a player is enough
       {kEngineSpellBook, State::kNoPlayer, ""},
+      // The journal's two views need a game; each copes without a player.
+      {kEngineNotes, State::kGame, typeid(NotesDialog).name()},
+      {kEngineNotes, State::kNoGame, ""},
+      {kEngineNotes, State::kNoPlayer, typeid(NotesDialog).name()},
+      {kEngineEntryList, State::kGame, typeid(EntryListDialog).name()},
+      {kEngineEntryList, State::kNoGame, ""},
+      {kEngineEntryList, State::kNoPlayer, typeid(EntryListDialog).name()},
   };
   for (const auto& row : rows) {
     opened.clear();
@@ -87,22 +104,28 @@ TEST_F(EngineScreensTest, ANewGameAsksTheRaceAndClassItOffersThenShowsTheCreatio
       log += choice->GetKind() == ChoiceKind::kRaces ? "race " : "class ";
     } else if (dynamic_cast<CharacterCreationDialog*>(&dialog) != nullptr) {
       log += "creation ";
+    } else if (dynamic_cast<NameEntryDialog*>(&dialog) != nullptr) {
+      log += "name ";
+      // The dialog cannot close without a name.
+      dynamic_cast<TextField*>(dialog.GetControl(0))->SetText("Ada");
     }
     dialog.Close();
   });
   const struct {
-    bool race, klass, creation;
+    bool name, race, klass, creation;
     const char* asked;
   } rows[] = {
-      {true, true, true, "race class creation "},
-      {false, true, false, "class "},
-      {true, false, true, "race creation "},
-      {false, false, false, ""},
+      {true, true, true, true, "name race class creation "},
+      {false, true, true, true, "race class creation "},
+      {true, false, true, false, "name class "},
+      {false, true, false, true, "race creation "},
+      {false, false, false, false, ""},
   };
   for (const auto& row : rows) {
     log.clear();
     SetGameInProgress(false);
     DeletePlayer();
+    SetAskPlayerName(row.name);
     SetAskPlayerRace(row.race);
     SetAskPlayerClass(row.klass);
     SetShowCharacterCreation(row.creation);
@@ -111,12 +134,35 @@ TEST_F(EngineScreensTest, ANewGameAsksTheRaceAndClassItOffersThenShowsTheCreatio
     gGameState &= ~uint32_t{kGameRunning};
     EXPECT_EQ(log, row.asked);
     ASSERT_NE(gPlayer, nullptr);
+    if (row.name) {
+      EXPECT_EQ(gPlayer->GetName(), "Ada");
+    }
     EXPECT_EQ(gPlayer->GetRace(), FindRaceByName("Elf")) << "chosen or the default";
     EXPECT_TRUE(IsGameInProgress());
   }
+  SetAskPlayerName(true);
   SetAskPlayerRace(false);
   SetAskPlayerClass(false);
   SetShowCharacterCreation(true);
+}
+
+TEST_F(EngineScreensTest, QuittingDuringTheNameEntryEndsTheNewGameThere) {
+  kqtest::AddRace("Elf", kqtest::RaceSpec{"keen", {}});
+  std::string log;
+  SetModalFrameHook([&](Dialog& dialog) {
+    log += dynamic_cast<NameEntryDialog*>(&dialog) != nullptr ? "name " : "other ";
+    // The window closes: the main loop stops and the dialog goes unanswered.
+    gGameState &= ~uint32_t{kGameRunning};
+    dialog.Dialog::Close();
+  });
+  SetGameInProgress(false);
+  SetAskPlayerName(true);
+  SetAskPlayerRace(true);
+  gGameState |= kGameRunning;
+  BeginNewGame();
+  EXPECT_EQ(log, "name ");
+  EXPECT_FALSE(IsGameInProgress());
+  SetAskPlayerRace(false);
 }
 
 }  // namespace

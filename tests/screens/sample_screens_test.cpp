@@ -19,6 +19,7 @@
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/dialogs/list_box.h"
 #include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/new_game_answers.h"
 #include "tests/fixtures/sample_screens.h"
 
 namespace screenstest {
@@ -73,7 +74,7 @@ TEST(SampleScreensTest, LearningSpellsAndTakingTheCrossroadsNorth) {
 // SDL's code of the Down arrow, as the desktop sends it.
 constexpr int32_t kDownKeycode = 0x40000051;
 
-TEST(SampleScreensTest, ANewGameTakesTheRaceByKeysTheClassByClickAndShowsTheCreation) {
+TEST(SampleScreensTest, ANewGameTakesTheNameTheRaceByKeysTheClassByClickAndShowsTheCreation) {
   kqtest::EngineHarness harness;
   harness.WriteSample();
   ASSERT_EQ(harness.Start(), 0);
@@ -88,27 +89,31 @@ TEST(SampleScreensTest, ANewGameTakesTheRaceByKeysTheClassByClickAndShowsTheCrea
       if (Dialog* top = harness.TopDialog()) act(*top);
     });
   };
-  onTop(at + 4, [&](Dialog&) { harness.HoldKey(kDownKeycode); });
-  onTop(at + 8, [&](Dialog& top) {
+  // The name: typed, then OK once the button follows the field.
+  onTop(at + 3, [&](Dialog&) { EXPECT_TRUE(kqtest::AnswerNameEntry(harness, "Wren")); });
+  onTop(at + 6, [&](Dialog&) { EXPECT_TRUE(kqtest::AnswerNameEntry(harness, "Wren")); });
+  onTop(at + 10, [&](Dialog&) { harness.HoldKey(kDownKeycode); });
+  onTop(at + 14, [&](Dialog& top) {
     race = dynamic_cast<const ListBox*>(top.GetControl(0))->GetSelectedText();
     harness.ClickControl(2);
   });
-  onTop(at + 12, [&](Dialog& top) {
+  onTop(at + 18, [&](Dialog& top) {
     const auto* list = dynamic_cast<const ListBox*>(top.GetControl(0));
     klass = list->GetItems().size() > 1 ? list->GetItems()[1].text : "";
     const IntRect d = top.GetRect();
     const IntRect r = list->GetRect();
     harness.PushClick(d.x + r.x + 40, d.y + r.y + list->GetPitch() + list->GetPitch() / 2);
   });
-  onTop(at + 15, [&](Dialog&) { harness.ClickControl(2); });
-  onTop(at + 19, [&](Dialog&) { harness.ClickControl(29); });  // Next
-  onTop(at + 22, [&](Dialog&) { harness.ClickControl(26); });  // Reroll
-  onTop(at + 25, [&](Dialog&) { harness.ClickControl(27); });  // OK
-  harness.RunFrames(30);
-  EXPECT_EQ(steps, 7);
+  onTop(at + 21, [&](Dialog&) { harness.ClickControl(2); });
+  onTop(at + 25, [&](Dialog&) { harness.ClickControl(29); });  // Next
+  onTop(at + 28, [&](Dialog&) { harness.ClickControl(26); });  // Reroll
+  onTop(at + 31, [&](Dialog&) { harness.ClickControl(27); });  // OK
+  harness.RunFrames(36);
+  EXPECT_EQ(steps, 9);
   ASSERT_TRUE(IsGameInProgress());
   ASSERT_NE(gPlayer, nullptr);
   EXPECT_FALSE(race.empty());
+  EXPECT_EQ(gPlayer->GetName(), "Wren");
   EXPECT_EQ(gPlayer->GetRace()->GetName(), race);
   EXPECT_FALSE(klass.empty());
   EXPECT_EQ(gPlayer->GetClass()->GetName(), klass);

@@ -49,7 +49,7 @@ void ScreenTest::TearDown() {
   DialogEnv::TearDown();
 }
 
-void ScreenTest::UseScreenLayouts() {
+void ScreenTest::UseScreenLayouts(const std::vector<std::pair<int32_t, kqtest::LayoutSpec>>& more) {
   std::vector<kqtest::LayoutSpec> layouts(34);
   for (const int32_t index : {kqtest::kEventLayout, kqtest::kInventoryLayout, kqtest::kRaceLayout,
                               kqtest::kClassLayout, kqtest::kShopLayout, kqtest::kSheetLayout,
@@ -58,6 +58,7 @@ void ScreenTest::UseScreenLayouts() {
     layouts[static_cast<size_t>(index)] =
         kqtest::ScreenLayout(index, "screen " + std::to_string(size.width) + " " + std::to_string(size.height));
   }
+  for (const auto& [index, layout] : more) layouts.at(static_cast<size_t>(index)) = layout;
   UseLayouts(layouts);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/rules/character.h"
@@ -31,8 +32,9 @@ class ScreenTest : public dialogtest::DialogEnv {
   void SetUp() override;
   void TearDown() override;
 
-  // Every screen's layout, its picture "screen w h".
-  void UseScreenLayouts();
+  // Every screen's layout, its picture "screen w h", and the layouts given
+  // besides at their indices.
+  void UseScreenLayouts(const std::vector<std::pair<int32_t, kqtest::LayoutSpec>>& more = {});
   // A player in a game in progress with plain values (as the rules' tests).
   Character& MakePlayer();
 

@@ -10,6 +10,8 @@
 #include <queue>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/rules/character.h"
@@ -388,6 +390,122 @@ TEST_F(PathFinderTest, RandomGridsGiveWalkableAdjacentStepsWithinTheLimit) {
       y = (*it)->y;
     }
   }
+}
+
+// The way a plain A* with the finder's rules takes, first step first (none
+// when it finds nothing): the lowest (f, first insertion) is taken first, a
+// stale entry is skipped, a known node reached more cheaply changes parent
+// (a closed one is not expanded again), g stays within the limit.
+std::vector<std::pair<int32_t, int32_t>> ReferenceWay(const Map& map, int32_t sx, int32_t sy, int32_t gx, int32_t gy,
+                                                      int32_t limit, int32_t directions) {
+  static const int32_t dx[] = {0, -1, 1, 0, 1, -1, 1, -1};
+  static const int32_t dy[] = {-1, 0, 0, 1, 1, -1, -1, 1};
+  struct Node {
+    int32_t x, y, g, f, order;
+    bool closed;
+    int32_t parent;
+  };
+  using Entry = std::tuple<int32_t, int32_t, int32_t>;  // f, order, node
+  std::vector<Node> nodes;
+  std::vector<int32_t> at(static_cast<size_t>(map.width * map.height), -1);
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+  auto h = [&](int32_t x, int32_t y) { return (gx - x) * (gx - x) + (gy - y) * (gy - y); };
+  auto add = [&](int32_t x, int32_t y, int32_t g, int32_t parent) {
+    const int32_t index = static_cast<int32_t>(nodes.size());
+    nodes.push_back({x, y, g, g + h(x, y), index, false, parent});
+    at[static_cast<size_t>(y * map.width + x)] = index;
+    open.push({nodes.back().f, index, index});
+  };
+  add(sx, sy, 0, -1);
+  while (!open.empty()) {
+    const auto [f, order, index] = open.top();
+    open.pop();
+    if (nodes[static_cast<size_t>(index)].closed || nodes[static_cast<size_t>(index)].f != f) continue;
+    nodes[static_cast<size_t>(index)].closed = true;
+    const Node n = nodes[static_cast<size_t>(index)];
+    if (n.x == gx && n.y == gy) {
+      std::vector<std::pair<int32_t, int32_t>> way;
+      for (int32_t i = index; nodes[static_cast<size_t>(i)].parent >= 0; i = nodes[static_cast<size_t>(i)].parent) {
+        way.insert(way.begin(), {nodes[static_cast<size_t>(i)].x, nodes[static_cast<size_t>(i)].y});
+      }
+      return way;
+    }
+    if (n.g + 1 > limit) continue;
+    for (int32_t i = 0; i < directions; ++i) {
+      const int32_t nx = n.x + dx[i];
+      const int32_t ny = n.y + dy[i];
+      if (!map.IsCellWalkable(nx, ny)) continue;
+      const int32_t known = at[static_cast<size_t>(ny * map.width + nx)];
+      if (known < 0) {
+        add(nx, ny, n.g + 1, index);
+        continue;
+      }
+      Node& k = nodes[static_cast<size_t>(known)];
+      const int32_t lowered = n.g + 1 + h(nx, ny);
+      if (lowered >= k.f) continue;
+      k.parent = index;
+      k.g = n.g + 1;
+      k.f = lowered;
+      if (!k.closed) open.push({k.f, k.order, known});
+    }
+  }
+  return {};
+}
+
+TEST_F(PathFinderTest, RandomGridsGiveTheReferenceSearchsWayStepForStep) {
+  // Larger grids than above, so that nodes are reached again and the open
+  // set holds many equal f: the same cells in the same order, not only the
+  // same number of steps.
+  std::mt19937 random(1219);
+  for (int32_t round = 0; round < 300; ++round) {
+    const int32_t width = 8 + static_cast<int32_t>(random() % 40);
+    const int32_t height = 8 + static_cast<int32_t>(random() % 40);
+    const uint32_t walls = 10 + random() % 35;
+    Rows rows(static_cast<size_t>(height), std::string(static_cast<size_t>(width), '.'));
+    for (std::string& row : rows) {
+      for (char& c : row) c = random() % 100 < walls ? '#' : '.';
+    }
+    GridMap grid = GridMapOf(rows);
+    const int32_t sx = static_cast<int32_t>(random() % static_cast<uint32_t>(width));
+    const int32_t sy = static_cast<int32_t>(random() % static_cast<uint32_t>(height));
+    const int32_t gx = static_cast<int32_t>(random() % static_cast<uint32_t>(width));
+    const int32_t gy = static_cast<int32_t>(random() % static_cast<uint32_t>(height));
+    if (sx == gx && sy == gy) continue;
+    grid.map->SetCellWalkable(sx, sy, 1);
+    grid.map->SetCellWalkable(gx, gy, 1);
+    const StepDirections directions = round % 3 == 0 ? StepDirections::kFour : StepDirections::kEight;
+    const int32_t limit = 10 + static_cast<int32_t>(random() % 60);
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    const auto expected = ReferenceWay(*grid.map, sx, sy, gx, gy, limit, static_cast<int32_t>(directions));
+    std::unique_ptr<Path> path =
+        FindPath(grid.map.get(), sx, sy, gx, gy, limit, GoalMode::kReachGoal, directions, nullptr);
+    std::vector<std::pair<int32_t, int32_t>> way;
+    if (path != nullptr) {
+      for (auto it = path->Steps().rbegin(); it != path->Steps().rend(); ++it) way.emplace_back((*it)->x, (*it)->y);
+    }
+    EXPECT_EQ(way, expected);
+  }
+}
+
+TEST_F(PathFinderTest, SearchesFollowWalkabilityChangesAndEachMapsOwnCells) {
+  // The finder keeps its own copy of which cells are walkable: a change made
+  // through the map after a search counts at the next one, and a second map
+  // of the same size is searched over its own cells.
+  GridMap open = GridMapOf({"S...G"});
+  GridMap walled = GridMapOf({"S.#.G"});
+  auto steps = [](GridMap& grid) {
+    std::unique_ptr<Path> path = Search(grid, GoalMode::kReachGoal, StepDirections::kEight);
+    return path != nullptr ? static_cast<int32_t>(path->StepCount()) : -1;
+  };
+  EXPECT_EQ(steps(open), 4);
+  EXPECT_EQ(steps(walled), -1);
+  EXPECT_EQ(steps(open), 4);
+  open.map->SetCellWalkable(2, 0, 0);
+  EXPECT_EQ(steps(open), -1) << "a cell walled after a search";
+  walled.map->SetCellWalkable(2, 0, 5);
+  EXPECT_EQ(steps(walled), 4) << "a wall taken away on the other map";
+  open.map->SetCellWalkable(2, 0, 1);
+  EXPECT_EQ(steps(open), 4);
 }
 
 TEST_F(PathFinderTest, SearchesRunAgainAfterTheFinderIsFreed) {
