@@ -31,8 +31,10 @@ namespace {
 constexpr int32_t kCallBudget = 4000;
 int32_t gCallsLeft = 0;
 
+// Every call reads "F" again, so the actions read are budgeted as well.
+constexpr int32_t kLoadBudget = 40000;
 void BudgetedCall(const EventAction& action) {
-  if (gCallsLeft <= 0) return;
+  if (gCallsLeft <= 0 || GetActionsLoadedThisRun() >= kLoadBudget) return;
   --gCallsLeft;
   DoCallAction(action);
 }

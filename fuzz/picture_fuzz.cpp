@@ -1,6 +1,6 @@
 // Decodes untrusted bytes through picture recognition and the reader it
 // picks. Bad data must be refused cleanly: an error with no world, or a world
-// whose every pixel can be read while it is locked.
+// whose rows can all be read while it is locked.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,19 +13,28 @@
 
 namespace {
 
-// Touches every byte of the world and its mask so that a world smaller than
-// its description shows up under the sanitizers.
+// Touches the first and the last byte of every row of the world and its mask,
+// and every byte of the first and the last rows, so that a world smaller than
+// its description shows up under the sanitizers. (Every byte of a world of
+// tens of megapixels made from a few bytes would take longer than the
+// fuzzer's time limit.)
 uint32_t ReadAll(PlatPort* world, PlatPort* mask) {
   PlatPixelMapInfo info;
   if (PlatLockWorldPixels(world, mask, &info, nullptr)) std::abort();
   uint32_t sum = 0;
   int64_t width = int64_t(info.bounds.right) - info.bounds.left;
   int64_t height = int64_t(info.bounds.bottom) - info.bounds.top;
-  for (int64_t y = 0; y < height; ++y) {
+  const int64_t rowBytes = width * info.bytesPerPixel;
+  for (int64_t y = 0; y < height && width > 0; ++y) {
     const uint8_t* row = info.baseAddress + y * info.rowBytes;
-    for (int64_t x = 0; x < width * info.bytesPerPixel; ++x) sum += row[x];
-    if (mask)
-      for (int64_t x = 0; x < width; ++x) sum += info.maskBaseAddress[y * info.maskRowBytes + x];
+    const uint8_t* maskRow = mask ? info.maskBaseAddress + y * info.maskRowBytes : nullptr;
+    if (y == 0 || y == height - 1) {
+      for (int64_t x = 0; x < rowBytes; ++x) sum += row[x];
+      for (int64_t x = 0; maskRow && x < width; ++x) sum += maskRow[x];
+    } else {
+      sum += row[0] + row[rowBytes - 1];
+      if (maskRow) sum += maskRow[0] + maskRow[width - 1];
+    }
   }
   PlatUnlockWorldPixels(world, mask);
   return sum;

@@ -31,6 +31,9 @@ constexpr int64_t kProbeBytes = 1 << 20;
 constexpr int64_t kAnalyzeMicroseconds = 2 * 1000000;
 constexpr int32_t kMaxSide = 16384;
 constexpr int64_t kMaxPixels = int64_t{64} << 20;
+// Rates above this are damage: building a resampler for a rate of millions of
+// samples a second takes seconds.
+constexpr int32_t kMaxSampleRate = 384000;
 constexpr const char* kDemuxers = "aiff,mp3,mov,mpeg,mpegvideo,mpegts,avi,wav";
 
 int ReadSource(void* opaque, uint8_t* buffer, int size) {
@@ -88,6 +91,8 @@ bool SizeAllowed(int width, int height) {
   return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
          int64_t{width} * height <= kMaxPixels;
 }
+
+bool RateAllowed(int rate) { return rate > 0 && rate <= kMaxSampleRate; }
 
 int64_t ToMicroseconds(int64_t ts, AVRational base, int64_t start) {
   if (ts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
@@ -160,7 +165,7 @@ struct DecoderState {
     } else if (av_channel_layout_copy(&layout, &frame->ch_layout) < 0) {
       return;
     }
-    if (frame->sample_rate <= 0 || frame->nb_samples <= 0) {
+    if (!RateAllowed(frame->sample_rate) || frame->nb_samples <= 0) {
       av_channel_layout_uninit(&layout);
       return;
     }
@@ -276,7 +281,7 @@ bool MediaDecoder::Open(std::unique_ptr<MediaSource> source, MediaKind kind, con
   for (unsigned i = 0; i < s.format->nb_streams; ++i) {
     const AVCodecParameters* par = s.format->streams[i]->codecpar;
     if (par->codec_type == AVMEDIA_TYPE_AUDIO && s.audioIndex < 0) {
-      s.audioIndex = static_cast<int>(i);
+      if (RateAllowed(par->sample_rate)) s.audioIndex = static_cast<int>(i);
     } else if (par->codec_type == AVMEDIA_TYPE_VIDEO && s.videoIndex < 0 && kind == MediaKind::kAudioAndVideo) {
       if (SizeAllowed(par->width, par->height)) s.videoIndex = static_cast<int>(i);
     }

@@ -95,6 +95,8 @@ void Event::Run() {
 
 std::unique_ptr<Event> LoadEventByName(std::string_view name) {
   if (name.empty() || name == kInlineEventMarker) return nullptr;
+  const bool inRun = gEventRunning != 0 || GetActionNestingDepth() > 0;
+  if (inRun && GetActionsLoadedThisRun() >= kMaxActionsLoadedPerRun) return nullptr;
   const std::string path = GetEventDefPath(name);
   if (path.empty()) return nullptr;
   DataStream* stream = OpenDataFile(path);
@@ -102,6 +104,7 @@ std::unique_ptr<Event> LoadEventByName(std::string_view name) {
   auto event = std::make_unique<Event>();
   if (event->Read(*stream) != 0) event.reset();
   CloseDataFile(stream);
+  if (event != nullptr && inRun) CountActionsLoaded(event->MainActions().size() + event->BranchActions().size());
   return event;
 }
 

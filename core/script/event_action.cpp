@@ -1,5 +1,7 @@
 #include "core/script/event_action.h"
 
+#include <algorithm>
+
 #include "core/data/data_stream.h"
 #include "core/script/action_table.h"
 #include "core/script/event.h"
@@ -8,6 +10,7 @@ namespace {
 
 int32_t gActionNesting = 0;
 int32_t gActionsThisRun = 0;
+int32_t gActionsLoadedThisRun = 0;
 
 const std::string kNoParameter;
 
@@ -65,6 +68,16 @@ void EventAction::SetParameter(uint32_t index, std::string_view text) {
 
 int32_t GetActionNestingDepth() { return gActionNesting; }
 
-void StartActionBudget() { gActionsThisRun = 0; }
+void StartActionBudget() {
+  gActionsThisRun = 0;
+  gActionsLoadedThisRun = 0;
+}
 
 int32_t GetActionsExecutedThisRun() { return gActionsThisRun; }
+
+int32_t GetActionsLoadedThisRun() { return gActionsLoadedThisRun; }
+
+void CountActionsLoaded(size_t count) {
+  const int64_t total = int64_t{gActionsLoadedThisRun} + static_cast<int64_t>(std::min<size_t>(count, kMaxActionsLoadedPerRun));
+  gActionsLoadedThisRun = static_cast<int32_t>(std::min<int64_t>(total, kMaxActionsLoadedPerRun));
+}

@@ -26,6 +26,11 @@ inline constexpr int32_t kMaxActionNesting = 256;
 // actions. Six times the longest list one event can hold, yet a run that uses
 // it all still ends within a second.
 inline constexpr int32_t kMaxActionsPerRun = 200000;
+// The events one outermost run loads by name read at most this many actions
+// between them; later loads in that run find nothing. A file of a few bytes can
+// claim 32767 actions and call itself, and every call reads it again: the
+// action budget alone would still allow hours of reading.
+inline constexpr int32_t kMaxActionsLoadedPerRun = 1000000;
 
 class EventAction : public ScenarioRecord {
  public:
@@ -69,3 +74,6 @@ int32_t GetActionNestingDepth();
 void StartActionBudget();
 // Actions the current outermost run has executed so far.
 int32_t GetActionsExecutedThisRun();
+// Actions read by the events the current outermost run has loaded by name.
+int32_t GetActionsLoadedThisRun();
+void CountActionsLoaded(size_t count);

@@ -16,6 +16,11 @@ namespace {
 
 constexpr uint32_t kMoveChunk = 32768;
 constexpr uint64_t kMaxTableBytes = 256ull << 20;
+// Slots may be longer than the 80 bytes this system writes, and are read as
+// they are; a table is grown only while its slots stay within this size, so
+// that a damaged entry size in a small file cannot make a table of hundreds
+// of megabytes.
+constexpr uint32_t kMaxGrownEntrySize = 4096;
 constexpr uint32_t kMaxEntryName = kPlatArchiveNameField - 1;
 
 uint32_t GetU32(const uint8_t* p) {
@@ -454,6 +459,7 @@ namespace {
 // describe the old table or the new one at every step.
 PlatError GrowTable(PlatStream* archive, uint32_t* freeSlot) {
   HeaderFields h = Header(archive);
+  if (h.entrySize > kMaxGrownEntrySize) return kPlatErrBadArchive;
   uint64_t newCount64 = h.count == 0 ? 10 : uint64_t{h.count} * 2;
   uint64_t oldBytes = uint64_t{h.entrySize} * h.count;
   uint64_t newBytes = uint64_t{h.entrySize} * newCount64;

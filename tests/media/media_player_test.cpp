@@ -202,3 +202,37 @@ TEST_F(MediaPlayerTest, EveryAcceptedContainerDecodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mono 16-bit PCM WAV file of the given sample rate and 2000 samples.
+std::string WavBytes(uint32_t rate) {
+  auto u32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  auto u16 = [](uint32_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+  const std::string samples(4000, '\x10');
+  std::string fmt = u16(1) + u16(1) + u32(rate) + u32(rate * 2) + u16(2) + u16(16);
+  std::string body = "WAVEfmt " + u32(16) + fmt + "data" + u32(static_cast<uint32_t>(samples.size())) + samples;
+  return "RIFF" + u32(static_cast<uint32_t>(body.size())) + body;
+}
+
+// A rate of millions of samples a second is damage: such a stream is not
+// played (its resampler alone took seconds to build), an ordinary one is.
+TEST(MediaPlayer, AudioOfAnAbsurdSampleRateIsRefused) {
+  const struct {
+    uint32_t rate;
+    bool played;
+  } rows[] = {{22050, true}, {384000, true}, {384001, false}, {100707396, false}};
+  kqtest::TempDir dir;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rate);
+    const std::string path = dir.Join("tone" + std::to_string(row.rate) + ".wav");
+    ASSERT_TRUE(kqtest::WriteFileBytes(path, WavBytes(row.rate)));
+    auto player = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudio);
+    EXPECT_EQ(player != nullptr && player->HasAudio(), row.played);
+  }
+}
+
+}  // namespace

@@ -276,6 +276,28 @@ TEST_F(ChnkArchiveTest, AnEmptyTableGrowsToTenSlots) {
   EXPECT_EQ(ReadEntry("empty.dat/first"), "1");
 }
 
+// Longer slots are read as they are, but a table of huge slots is not grown:
+// ten slots of a damaged 16 MB entry size would write 160 MB.
+TEST_F(ChnkArchiveTest, ATableOfHugeSlotsIsNotGrown) {
+  const struct {
+    int64_t entrySize;
+    PlatError added;
+  } rows[] = {{96, kPlatErrNone}, {4096, kPlatErrNone}, {4097, kPlatErrBadArchive}, {0x00FDFF50, kPlatErrBadArchive}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.entrySize);
+    ChnkBuilder b;
+    b.count = 0;
+    b.entrySize = row.entrySize;
+    Write("wide.dat", b.Build());
+    const std::string before = Read("wide.dat");
+    EXPECT_EQ(AddEntry("wide.dat", "first", ""), row.added);
+    if (row.added != kPlatErrNone) {
+      EXPECT_EQ(Read("wide.dat"), before);
+    }
+    ASSERT_EQ(PlatDeleteFile(dir_, "wide.dat"), kPlatErrNone);
+  }
+}
+
 TEST_F(ChnkArchiveTest, DamagedArchivesAreRefusedWhole) {
   auto base = [] {
     ChnkBuilder b;

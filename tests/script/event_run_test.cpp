@@ -125,6 +125,21 @@ TEST_F(EventRunTest, EventCallingItselfTwiceEndsWithinTheBudget) {
   EXPECT_EQ(GetActionsExecutedThisRun(), 1);
 }
 
+TEST_F(EventRunTest, ASmallFileClaimingManyActionsIsReadBoundedTimes) {
+  // Two calls of itself, then the data ends: the rest of the 32767 actions
+  // read as empty ones, and every call reads the whole list again.
+  EventSpec self({CallAction("Self"), CallAction("Self")});
+  self.mainCount = 32767;
+  MountEvents({{"Self", self}, {"After", {{TraceStep("after")}}}});
+  ScopedActionHandler trace(kTraceRow, TraceAction);
+  CallEventName("Self");
+  EXPECT_EQ(GetActionsLoadedThisRun(), kMaxActionsLoadedPerRun);
+  EXPECT_LT(GetActionsExecutedThisRun(), kMaxActionsPerRun);
+  // The next run loads afresh.
+  CallEventName("After");
+  EXPECT_EQ(gTrace, (std::vector<std::string>{"after"}));
+}
+
 TEST(FindActionByLabelTest, ExactFirstMatch) {
   const std::vector<EventAction> actions = [] {
     std::vector<EventAction> list(3);
