@@ -1,6 +1,8 @@
 #include "presentation/graphics/layer.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <list>
@@ -22,6 +24,14 @@ void SetSceneRects(IntRect* screenRect, IntRect* viewRect) {
 }
 
 namespace {
+
+// Layers of at least this many sprites find the ones under a dirty region of
+// few pieces (under one piece per this many sprites) through buckets.
+constexpr size_t kBucketedSprites = 64;
+constexpr size_t kSpritesPerPiece = 4;
+constexpr int64_t kAreaShare = 4;
+// At most this many buckets: they grow for a layer spread wide.
+constexpr int64_t kMaxBuckets = 16384;
 
 // Handles are unique over all layers, so a handle of one layer never names a
 // sprite of another.
@@ -106,6 +116,7 @@ SpriteHandle Layer::InsertFront(const PixelBuffer* picture, int32_t x, int32_t y
                                 int32_t primaryKey, int32_t secondaryKey) {
   const SpriteHandle handle = gNextSpriteHandle++;
   sprites.push_front(LayerSprite{picture, x, y, primaryKey, secondaryKey, handle});
+  drawOrderStale_ = true;
   index_.emplace(handle, sprites.begin());
   ++insertedSinceSort_;
   return handle;
@@ -116,6 +127,7 @@ void Layer::EraseSprite(SpriteHandle handle) {
   if (found == index_.end()) return;
   sprites.erase(found->second);
   index_.erase(found);
+  drawOrderStale_ = true;
 }
 
 const LayerSprite* Layer::FindSprite(SpriteHandle handle) const {
@@ -176,6 +188,7 @@ void Layer::RemoveSprite(SpriteHandle handle) {
   }
   sprites.erase(found->second);
   index_.erase(found);
+  drawOrderStale_ = true;
 }
 
 void Layer::Clear() {
@@ -184,6 +197,7 @@ void Layer::Clear() {
   sourcePicture = nullptr;
   sprites.clear();
   index_.clear();
+  drawOrderStale_ = true;
   insertedSinceSort_ = 0;
   translucentRegion.MakeEmpty();
   transparentRegion.MakeEmpty();
@@ -226,6 +240,7 @@ void Layer::SortSprites() {
   const size_t fresh = std::min(insertedSinceSort_, sprites.size());
   insertedSinceSort_ = 0;
   if (fresh == 0) return;
+  drawOrderStale_ = true;
   if (fresh == sprites.size()) {
     sprites.sort(before);  // std::list::sort is stable
     return;
@@ -242,7 +257,6 @@ void Layer::Draw(PixelBuffer& backBuffer) {
   RenderDirtyRegion dirtyView;
   dirtyView.Reset(*gSceneDirtyRegion);
   Draw(backBuffer, dirtyView);
-  dirtyView.AddTo(*gSceneDirtyRegion);
 }
 
 void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip) {
@@ -250,10 +264,9 @@ void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip) {
   RenderDirtyRegion dirtyView;
   dirtyView.Reset(*gSceneDirtyRegion);
   DrawSprites(backBuffer, clip, dirtyView);
-  dirtyView.AddTo(*gSceneDirtyRegion);
 }
 
-void Layer::Draw(PixelBuffer& backBuffer, RenderDirtyRegion& dirtyView) {
+void Layer::Draw(PixelBuffer& backBuffer, const RenderDirtyRegion& dirtyView) {
   if (!visible || gSceneScreenRect == nullptr || gSceneViewRect == nullptr) return;
   IntRect clip = rect;
   if (mode == kLayerScreen) {
@@ -273,11 +286,51 @@ void Layer::Draw(PixelBuffer& backBuffer, RenderDirtyRegion& dirtyView) {
   dirty = 0;
 }
 
-void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip, RenderDirtyRegion& dirtyView) {
+void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip, const RenderDirtyRegion& dirtyView) {
   if (gSceneScreenRect == nullptr) return;
   const IntRect& screen = *gSceneScreenRect;
   const IntPoint origin = GetOrigin();
-  for (const LayerSprite& sprite : sprites) {
+  // Only the parts of the screen that the back buffer holds are drawn.
+  IntRect area = clip;
+  area.ClipTo(screen);
+  if (area.IsEmpty()) return;
+  const bool changed = drawOrderStale_;
+  if (drawOrderStale_) {
+    drawOrder_.clear();
+    for (const LayerSprite& sprite : sprites) drawOrder_.push_back(DrawnSprite{sprite.picture, sprite.x, sprite.y});
+    drawOrderStale_ = false;
+    bucketsStale_ = true;
+  }
+  const int64_t areaLeft = area.x, areaTop = area.y, areaRight = area.Right(), areaBottom = area.Bottom();
+  size_t count = 0;
+  if (!changed && drawOrder_.size() >= kBucketedSprites && dirtyView.PieceCount() * kSpritesPerPiece < drawOrder_.size() &&
+      dirtyView.Area() * kAreaShare < BucketedArea()) {
+    // Many sprites that stayed as they were, under a region of few pieces and
+    // a small part of their extent: the buckets under its pieces name the
+    // sprites that may meet it.
+    if (bucketsStale_ || !BucketSizesHold()) BuildBuckets();
+    CollectCandidates(dirtyView, origin, areaLeft, areaTop, areaRight, areaBottom);
+    count = candidates_.size();
+  } else {
+    // Otherwise the sprites that may meet the region, in one pass without
+    // set-up or branches on where they lie.
+    candidates_.resize(drawOrder_.size());
+    for (size_t i = 0; i < drawOrder_.size(); ++i) {
+      const DrawnSprite& sprite = drawOrder_[i];
+      const PixelBuffer* picture = sprite.picture;
+      if (picture == nullptr) continue;
+      const int64_t left = SaturateToInt32(static_cast<int64_t>(origin.x) + sprite.x);
+      const int64_t top = SaturateToInt32(static_cast<int64_t>(origin.y) + sprite.y);
+      candidates_[count] = static_cast<uint32_t>(i);
+      count += dirtyView.MayMeet(std::max(left, areaLeft), std::max(top, areaTop),
+                                 std::min(left + picture->width, areaRight),
+                                 std::min(top + picture->height, areaBottom))
+                   ? 1
+                   : 0;
+    }
+  }
+  for (size_t c = 0; c < count; ++c) {
+    const DrawnSprite& sprite = drawOrder_[candidates_[c]];
     const PixelBuffer* picture = sprite.picture;
     // A picture without pixels (never allocated, or unlocked) is not drawn.
     if (picture == nullptr || picture->GetPixels() == nullptr) continue;
@@ -285,23 +338,129 @@ void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip, RenderDirt
                             SaturateToInt32(static_cast<int64_t>(origin.y) + sprite.y), picture->width,
                             picture->height};
     IntRect r = sceneRect;
-    r.ClipTo(clip);
+    r.ClipTo(area);
     if (r.IsEmpty()) continue;
-    dirtyView.ClipRect(&r);
-    if (r.IsEmpty()) continue;
-    // Sprites and layers drawn later repaint the whole box over this one.
-    dirtyView.AddRect(r);
-    // The box never leaves the back buffer, whatever the view rectangle says.
-    IntRect blit = r;
-    blit.ClipTo(screen);
-    if (blit.IsEmpty() || blit.x < sceneRect.x || blit.y < sceneRect.y) continue;
-    const PixelPoint at{blit.x - screen.x, blit.y - screen.y};
-    const IntRect from{blit.x - sceneRect.x, blit.y - sceneRect.y, blit.width, blit.height};
-    if (at.x < 0 || at.y < 0 || static_cast<int64_t>(at.x) + from.width > backBuffer.width ||
-        static_cast<int64_t>(at.y) + from.height > backBuffer.height) {
-      continue;
+    const PixelCopyRoutine copy = gPixelBlitTable[PixelBlitKey(backBuffer.format, picture->format)];
+    // Each part of the dirty region under the sprite is painted once.
+    dirtyView.ForEachPiece(r, [&](const IntRect& blit) {
+      if (blit.x < sceneRect.x || blit.y < sceneRect.y) return;
+      const PixelPoint at{blit.x - screen.x, blit.y - screen.y};
+      const IntRect from{blit.x - sceneRect.x, blit.y - sceneRect.y, blit.width, blit.height};
+      if (at.x < 0 || at.y < 0 || static_cast<int64_t>(at.x) + from.width > backBuffer.width ||
+          static_cast<int64_t>(at.y) + from.height > backBuffer.height) {
+        return;
+      }
+      copy(backBuffer, at, *picture, from);
+    });
+  }
+}
+
+void Layer::BuildBuckets() {
+  bucketsStale_ = false;
+  bucketPictures_.clear();
+  bucketStart_.clear();
+  bucketSprites_.clear();
+  bucketColumns_ = bucketRows_ = 0;
+  // The sprites' extent, and each picture once with its size.
+  int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+  for (const DrawnSprite& sprite : drawOrder_) {
+    const PixelBuffer* picture = sprite.picture;
+    if (picture == nullptr) continue;
+    if (bucketPictures_.empty() || bucketPictures_.back().picture != picture) {
+      bucketPictures_.push_back(PictureSize{picture, picture->width, picture->height});
     }
-    gPixelBlitTable[PixelBlitKey(backBuffer.format, picture->format)](backBuffer, at, *picture, from);
+    if (picture->width < 1 || picture->height < 1) continue;
+    left = std::min<int64_t>(left, sprite.x);
+    top = std::min<int64_t>(top, sprite.y);
+    right = std::max<int64_t>(right, static_cast<int64_t>(sprite.x) + picture->width);
+    bottom = std::max<int64_t>(bottom, static_cast<int64_t>(sprite.y) + picture->height);
+  }
+  std::sort(bucketPictures_.begin(), bucketPictures_.end(),
+            [](const PictureSize& a, const PictureSize& b) { return std::less<>()(a.picture, b.picture); });
+  bucketPictures_.erase(std::unique(bucketPictures_.begin(), bucketPictures_.end(),
+                                    [](const PictureSize& a, const PictureSize& b) { return a.picture == b.picture; }),
+                        bucketPictures_.end());
+  if (right <= left || bottom <= top) return;
+  // Buckets of 64 pixels, larger for a layer spread wide.
+  bucketShift_ = 6;
+  const auto span = [&](int64_t from, int64_t to) { return ((to - 1) >> bucketShift_) - (from >> bucketShift_) + 1; };
+  while (span(left, right) * span(top, bottom) > kMaxBuckets) ++bucketShift_;
+  bucketLeft_ = left >> bucketShift_;
+  bucketTop_ = top >> bucketShift_;
+  bucketColumns_ = span(left, right);
+  bucketRows_ = span(top, bottom);
+  const size_t buckets = static_cast<size_t>(bucketColumns_ * bucketRows_);
+  bucketStart_.assign(buckets + 1, 0);
+  const auto forBuckets = [&](const DrawnSprite& sprite, auto&& visit) {
+    const PixelBuffer* picture = sprite.picture;
+    if (picture == nullptr || picture->width < 1 || picture->height < 1) return;
+    const int64_t x0 = (static_cast<int64_t>(sprite.x) >> bucketShift_) - bucketLeft_;
+    const int64_t x1 = ((static_cast<int64_t>(sprite.x) + picture->width - 1) >> bucketShift_) - bucketLeft_;
+    const int64_t y0 = (static_cast<int64_t>(sprite.y) >> bucketShift_) - bucketTop_;
+    const int64_t y1 = ((static_cast<int64_t>(sprite.y) + picture->height - 1) >> bucketShift_) - bucketTop_;
+    for (int64_t by = y0; by <= y1; ++by) {
+      for (int64_t bx = x0; bx <= x1; ++bx) visit(static_cast<size_t>(by * bucketColumns_ + bx));
+    }
+  };
+  // Counted into the next bucket's slot, summed into starts, then filled with
+  // the starts as cursors, which leaves each start at the next bucket's; one
+  // shift puts them back. Each bucket lists its sprites in drawing order.
+  for (const DrawnSprite& sprite : drawOrder_) forBuckets(sprite, [&](size_t b) { ++bucketStart_[b + 1]; });
+  for (size_t b = 1; b <= buckets; ++b) bucketStart_[b] += bucketStart_[b - 1];
+  bucketSprites_.resize(bucketStart_[buckets]);
+  for (uint32_t i = 0; i < drawOrder_.size(); ++i) {
+    forBuckets(drawOrder_[i], [&](size_t b) { bucketSprites_[bucketStart_[b]++] = i; });
+  }
+  for (size_t b = buckets; b > 0; --b) bucketStart_[b] = bucketStart_[b - 1];
+  bucketStart_[0] = 0;
+}
+
+int64_t Layer::BucketedArea() const {
+  // Buckets wider than any screen count as unbounded (and keep the product
+  // inside 64 bits).
+  if (bucketsStale_ || bucketColumns_ == 0 || bucketShift_ > 24) return INT64_MAX;
+  const int64_t side = int64_t{1} << bucketShift_;
+  return bucketColumns_ * bucketRows_ * side * side;
+}
+
+bool Layer::BucketSizesHold() const {
+  for (const PictureSize& p : bucketPictures_) {
+    if (p.picture->width != p.width || p.picture->height != p.height) return false;
+  }
+  return true;
+}
+
+void Layer::CollectCandidates(const RenderDirtyRegion& dirtyView, const IntPoint& origin, int64_t areaLeft,
+                              int64_t areaTop, int64_t areaRight, int64_t areaBottom) {
+  candidates_.clear();
+  marks_.assign((drawOrder_.size() + 63) / 64, 0);
+  if (bucketColumns_ == 0) return;
+  // The pieces in the layer's own coordinates, clipped to the buckets.
+  const int64_t gridLeft = bucketLeft_ << bucketShift_, gridTop = bucketTop_ << bucketShift_;
+  const int64_t gridRight = (bucketLeft_ + bucketColumns_) << bucketShift_;
+  const int64_t gridBottom = (bucketTop_ + bucketRows_) << bucketShift_;
+  dirtyView.ForEachWholePiece([&](int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    left = std::max(std::max(left, areaLeft) - origin.x, gridLeft);
+    top = std::max(std::max(top, areaTop) - origin.y, gridTop);
+    right = std::min(std::min(right, areaRight) - origin.x, gridRight);
+    bottom = std::min(std::min(bottom, areaBottom) - origin.y, gridBottom);
+    if (right <= left || bottom <= top) return;
+    const int64_t x0 = (left >> bucketShift_) - bucketLeft_, x1 = ((right - 1) >> bucketShift_) - bucketLeft_;
+    const int64_t y0 = (top >> bucketShift_) - bucketTop_, y1 = ((bottom - 1) >> bucketShift_) - bucketTop_;
+    for (int64_t by = y0; by <= y1; ++by) {
+      for (int64_t bx = x0; bx <= x1; ++bx) {
+        const size_t b = static_cast<size_t>(by * bucketColumns_ + bx);
+        for (uint32_t k = bucketStart_[b]; k < bucketStart_[b + 1]; ++k) {
+          marks_[bucketSprites_[k] >> 6] |= uint64_t{1} << (bucketSprites_[k] & 63);
+        }
+      }
+    }
+  });
+  // The marked sprites in drawing order.
+  for (size_t w = 0; w < marks_.size(); ++w) {
+    for (uint64_t bits = marks_[w]; bits != 0; bits &= bits - 1) {
+      candidates_.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
+    }
   }
 }
 

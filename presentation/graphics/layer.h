@@ -89,14 +89,14 @@ class Layer {
   bool NeedsRedraw() const;
   void SortSprites();
 
-  // Drawing (the scene's render), against the scene's dirty region, which
-  // gains the box of every sprite drawn.
+  // Drawing (the scene's render): every sprite is drawn where it meets the
+  // scene's dirty region, and only there.
   void Draw(PixelBuffer& backBuffer);
   void DrawSprites(PixelBuffer& backBuffer, const IntRect& clip);
-  // The same against the render's view of the dirty region, which gains the
-  // boxes instead; the scene's region is not touched.
-  void Draw(PixelBuffer& backBuffer, RenderDirtyRegion& dirtyView);
-  void DrawSprites(PixelBuffer& backBuffer, const IntRect& clip, RenderDirtyRegion& dirtyView);
+  // The same against the render's view of the dirty region, made once for
+  // all the layers of a render.
+  void Draw(PixelBuffer& backBuffer, const RenderDirtyRegion& dirtyView);
+  void DrawSprites(PixelBuffer& backBuffer, const IntRect& clip, const RenderDirtyRegion& dirtyView);
   void ComputeCoverRegions();
   void ExcludeOpaqueCover(Region& dirty, bool force);
   void AddTranslucentRegion();
@@ -150,6 +150,41 @@ class Layer {
   bool EntryInList(AnimatedSprite& entry) const;
 
   std::list<LayerSprite> sprites;
+  // The sprites' pictures and places in drawing order, side by side in
+  // memory: a render walks them without chasing the list's nodes. Rebuilt
+  // from the list at the first draw after it changed.
+  struct DrawnSprite {
+    const PixelBuffer* picture;
+    int32_t x;
+    int32_t y;
+  };
+  std::vector<DrawnSprite> drawOrder_;
+  bool drawOrderStale_ = true;
+  // Scratch of a draw: the places in drawOrder_ of the sprites that may meet
+  // the dirty region.
+  std::vector<uint32_t> candidates_;
+  // Buckets of a grid over the layer (its own coordinates) listing the
+  // sprites over each, so that a small dirty region finds its sprites without
+  // looking at the others. Built with the pictures' sizes of the time, which
+  // are checked before each use.
+  void BuildBuckets();
+  bool BucketSizesHold() const;
+  // The area the buckets cover (unbounded while there are none).
+  int64_t BucketedArea() const;
+  void CollectCandidates(const RenderDirtyRegion& dirtyView, const IntPoint& origin, int64_t areaLeft,
+                         int64_t areaTop, int64_t areaRight, int64_t areaBottom);
+  struct PictureSize {
+    const PixelBuffer* picture;
+    int32_t width;
+    int32_t height;
+  };
+  std::vector<PictureSize> bucketPictures_;
+  bool bucketsStale_ = true;
+  uint32_t bucketShift_ = 6;
+  int64_t bucketLeft_ = 0, bucketTop_ = 0, bucketColumns_ = 0, bucketRows_ = 0;
+  std::vector<uint32_t> bucketStart_;
+  std::vector<uint32_t> bucketSprites_;
+  std::vector<uint64_t> marks_;
   // How many sprites were put at the front of the list since it was last
   // sorted; the sprites after them are in sorted order (removals keep that).
   size_t insertedSinceSort_ = 0;

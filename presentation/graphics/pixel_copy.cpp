@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "presentation/graphics/blitter_access.h"
 
 // The copies are the engine's hottest loops: they get the full optimiser
@@ -70,12 +74,68 @@ inline uint8_t Select(uint8_t keep, uint8_t old, uint8_t fresh) {
   return static_cast<uint8_t>((old & keep) | (fresh & ~keep));
 }
 
+// One row of a keyed copy between 3-byte buffers. Sixteen pixels (three
+// vectors) are tested at once: the bytes equal to 255 give a bit each, and a
+// pixel is the key where its three bits are set. A block without the key is
+// stored whole, a block of only the key is skipped, and a mixed block is
+// blended through a byte mask spread from the pixels' bits; rows shorter than
+// a block go one pixel at a time.
+[[gnu::always_inline]] inline void KeyedRow33(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  constexpr uint64_t kPixelStarts = 0x249249249249;  // bit 3k for pixel k of a block
+  const __m128i all = _mm_set1_epi8(-1);
+  const __m128i bitOfByte = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+  const auto block = [&](int32_t at) {
+    const uint8_t* sp = s + 3 * static_cast<ptrdiff_t>(at);
+    uint8_t* dp = d + 3 * static_cast<ptrdiff_t>(at);
+    __m128i v[3];
+    uint64_t ones = 0;
+    for (int j = 0; j < 3; ++j) {
+      v[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 16 * j));
+      ones |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[j], all)))) << (16 * j);
+    }
+    const uint64_t key = ones & (ones >> 1) & (ones >> 2) & kPixelStarts;
+    if (key == kPixelStarts) return;
+    if (key != 0) {
+      const uint64_t keep = key | (key << 1) | (key << 2);  // every byte of a key pixel
+      for (int j = 0; j < 3; ++j) {
+        const uint32_t bits = static_cast<uint32_t>(keep >> (16 * j)) & 0xFFFF;
+        const __m128i spread = _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(bits & 0xFF)),
+                                                  _mm_set1_epi8(static_cast<char>(bits >> 8)));
+        const __m128i mask = _mm_cmpeq_epi8(_mm_and_si128(spread, bitOfByte), bitOfByte);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + 16 * j));
+        v[j] = _mm_or_si128(_mm_and_si128(mask, old), _mm_andnot_si128(mask, v[j]));
+      }
+    }
+    for (int j = 0; j < 3; ++j) _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + 16 * j), v[j]);
+  };
+  for (; i + 16 <= n; i += 16) block(i);
+  // The last pixels of a row of at least a block go as one more block that
+  // ends with the row: pixels done twice get the same result again.
+  if (i < n && n >= 16) {
+    block(n - 16);
+    return;
+  }
+#endif
+  for (; i < n; ++i) {
+    const uint8_t* sp = s + 3 * static_cast<ptrdiff_t>(i);
+    if ((sp[0] & sp[1] & sp[2]) == 255) continue;
+    uint8_t* dp = d + 3 * static_cast<ptrdiff_t>(i);
+    dp[0] = sp[0];
+    dp[1] = sp[1];
+    dp[2] = sp[2];
+  }
+}
+
 // One row of a plain or keyed copy, or a conversion (plain). Rows between the
 // 3- and 4-byte sizes index bytes directly so that the loop vectorises.
 template <uint32_t D, uint32_t S, PixelCopyClass C>
 [[gnu::always_inline]] inline void CopyRow(uint8_t* __restrict d, const uint8_t* __restrict s,
                                            int32_t n) {
-  if constexpr (D >= 3 && S >= 3) {
+  if constexpr (D == 3 && S == 3 && C == PixelCopyClass::kKeyed) {
+    KeyedRow33(d, s, n);
+  } else if constexpr (D >= 3 && S >= 3) {
     // Signed strides: unsigned index arithmetic could wrap, which stops the vectoriser.
     constexpr int32_t SB = static_cast<int32_t>(S);
     constexpr int32_t DB = static_cast<int32_t>(D);

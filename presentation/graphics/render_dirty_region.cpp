@@ -1,212 +1,119 @@
 #include "presentation/graphics/render_dirty_region.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "platform/graphics/plat_region.h"
 
 namespace {
 
-// A bitmap of at most this many pixels (2 MiB); larger regions are answered
-// through a region instead.
-constexpr int64_t kMaxBitmapPixels = int64_t{16} << 20;
-// Cells of 16 x 16 pixels.
-constexpr uint32_t kCellShift = 4;
-
-// The intersection, or an empty rectangle.
-IntRect Intersect(const IntRect& a, const IntRect& b) {
-  const int64_t left = std::max<int64_t>(a.x, b.x);
-  const int64_t top = std::max<int64_t>(a.y, b.y);
-  const int64_t right = std::min(a.Right(), b.Right());
-  const int64_t bottom = std::min(a.Bottom(), b.Bottom());
-  if (right <= left || bottom <= top) return IntRect{};
-  return IntRect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
-                 static_cast<int32_t>(bottom - top)};
-}
-
-// The words of a line of bits that bits from..to (inclusive) fall into, with
-// the masks of the first and the last one (those between are whole).
-struct Words {
-  uint32_t first, last;
-  uint64_t firstMask, lastMask;
-  Words(uint32_t from, uint32_t to)
-      : first(from >> 6), last(to >> 6), firstMask(~uint64_t{0} << (from & 63)), lastMask(~uint64_t{0} >> (63 - (to & 63))) {
-    if (first == last) firstMask = lastMask = firstMask & lastMask;
-  }
-};
-
-[[gnu::always_inline]] inline void SetBits(uint64_t* line, const Words& w) {
-  line[w.first] |= w.firstMask;
-  for (uint32_t i = w.first + 1; i < w.last; ++i) line[i] = ~uint64_t{0};
-  line[w.last] |= w.lastMask;
-}
-
-[[gnu::always_inline]] inline bool AnyBits(const uint64_t* line, const Words& w) {
-  uint64_t any = (line[w.first] & w.firstMask) | (line[w.last] & w.lastMask);
-  for (uint32_t i = w.first + 1; i < w.last; ++i) any |= line[i];
-  return any != 0;
-}
+// At most this many rows of cells: the cells grow for a region spread tall.
+constexpr int64_t kMaxCellRows = 1024;
+// The area is counted up to this (a multiple of it still fits in 64 bits).
+constexpr int64_t kAreaLimit = int64_t{1} << 60;
 
 }  // namespace
 
 void RenderDirtyRegion::Reset(const Region& composed) {
-  // What the last render marked is cleared in one go.
-  if (usedWords_ > 0) std::memset(rows_.data(), 0, usedWords_ * sizeof(uint64_t));
-  if (usedCellWords_ > 0) std::memset(cells_.data(), 0, usedCellWords_ * sizeof(uint64_t));
-  usedWords_ = usedCellWords_ = 0;
-  added_.clear();
-  base_ = &composed;
-  bounds_ = IntRect{};
-  mode_ = Mode::kEmpty;
+  pieces_.clear();
+  rowCells_.clear();
+  tallest_ = 0;
+  area_ = 0;
+  bounds_ = Edges{0, 0, 0, 0};
   if (composed.IsEmpty()) return;
-  composed.GetBounds(&bounds_);
-  if (bounds_.IsEmpty()) return;
+  JoinBands(composed);
+  if (pieces_.empty()) return;
+  // Bands come from top to bottom, so the pieces are in order of their tops;
+  // the lookups rely on it.
+  const auto byTop = [](const Edges& a, const Edges& b) { return a.top < b.top; };
+  if (!std::is_sorted(pieces_.begin(), pieces_.end(), byTop)) std::sort(pieces_.begin(), pieces_.end(), byTop);
+  bounds_ = pieces_.front();
+  for (const Edges& p : pieces_) {
+    // Saturating: pieces near the coordinate limits would overflow the sum.
+    area_ = std::min(area_ + (p.right - p.left) * (p.bottom - p.top), kAreaLimit);
+    bounds_.left = std::min(bounds_.left, p.left);
+    bounds_.top = std::min(bounds_.top, p.top);
+    bounds_.right = std::max(bounds_.right, p.right);
+    bounds_.bottom = std::max(bounds_.bottom, p.bottom);
+  }
+  if (pieces_.size() > 1) BuildCells();
+}
+
+void RenderDirtyRegion::JoinBands(const Region& composed) {
   const PlatRegion* handle = composed.GetHandle();
   const int32_t count = PlatCountRegionRects(handle);
-  if (count == 1) {
-    mode_ = Mode::kRectangle;
-    return;
-  }
-  if (int64_t{bounds_.width} * bounds_.height > kMaxBitmapPixels) {
-    UseRegion();
-    return;
-  }
-  mode_ = Mode::kBitmap;
-  rowWords_ = (static_cast<uint32_t>(bounds_.width) + 63) >> 6;
-  cellWords_ = (((static_cast<uint32_t>(bounds_.width) - 1) >> kCellShift) + 64) >> 6;
-  const uint32_t cellRows = ((static_cast<uint32_t>(bounds_.height) - 1) >> kCellShift) + 1;
-  usedWords_ = static_cast<size_t>(rowWords_) * static_cast<size_t>(bounds_.height);
-  usedCellWords_ = static_cast<size_t>(cellWords_) * cellRows;
-  if (rows_.size() < usedWords_) rows_.resize(usedWords_, 0);
-  if (cells_.size() < usedCellWords_) cells_.resize(usedCellWords_, 0);
+  bands_.clear();
   for (int32_t i = 0; i < count; ++i) {
     PlatRect r{};
-    if (!PlatGetRegionRect(handle, i, &r)) continue;
-    const IntRect inside = Intersect(FromPlatRect(r), bounds_);
-    if (!inside.IsEmpty()) Mark(SpanOf(inside));
+    if (!PlatGetRegionRect(handle, i, &r) || r.right <= r.left || r.bottom <= r.top) continue;
+    bands_.push_back(Edges{r.left, r.top, r.right, r.bottom});
+  }
+  // The rectangles come in bands of equal top and bottom, each band ordered
+  // by column. A rectangle joins the piece above it when that piece ends on
+  // its top with the same columns; both lists are walked in column order.
+  open_.clear();
+  size_t i = 0;
+  while (i < bands_.size()) {
+    const int64_t top = bands_[i].top, bottom = bands_[i].bottom;
+    nextOpen_.clear();
+    size_t j = 0;
+    for (; i < bands_.size() && bands_[i].top == top && bands_[i].bottom == bottom; ++i) {
+      const Edges& r = bands_[i];
+      while (j < open_.size() && pieces_[open_[j]].left < r.left) ++j;
+      if (j < open_.size()) {
+        Edges& above = pieces_[open_[j]];
+        if (above.left == r.left && above.right == r.right && above.bottom == r.top) {
+          above.bottom = r.bottom;
+          nextOpen_.push_back(open_[j]);
+          ++j;
+          continue;
+        }
+      }
+      nextOpen_.push_back(static_cast<uint32_t>(pieces_.size()));
+      pieces_.push_back(r);
+    }
+    open_.swap(nextOpen_);
   }
 }
 
-RenderDirtyRegion::Span RenderDirtyRegion::SpanOf(const IntRect& inside) const {
-  const uint32_t x0 = static_cast<uint32_t>(static_cast<int64_t>(inside.x) - bounds_.x);
-  const uint32_t y0 = static_cast<uint32_t>(static_cast<int64_t>(inside.y) - bounds_.y);
-  return Span{x0, y0, x0 + static_cast<uint32_t>(inside.width) - 1, y0 + static_cast<uint32_t>(inside.height) - 1};
-}
-
-void RenderDirtyRegion::Mark(const Span& s) {
-  const Words words(s.x0, s.x1);
-  uint64_t* row = rows_.data() + static_cast<size_t>(s.y0) * rowWords_;
-  for (uint32_t y = s.y0; y <= s.y1; ++y, row += rowWords_) SetBits(row, words);
-  const Words cellWords(s.x0 >> kCellShift, s.x1 >> kCellShift);
-  for (uint32_t cy = s.y0 >> kCellShift; cy <= s.y1 >> kCellShift; ++cy) {
-    SetBits(cells_.data() + static_cast<size_t>(cy) * cellWords_, cellWords);
+void RenderDirtyRegion::BuildCells() {
+  // Cells of 16 pixels, larger for a region spread wide or tall.
+  cellShift_ = 4;
+  const auto span = [&](int64_t from, int64_t to) { return ((to - 1) >> cellShift_) - (from >> cellShift_) + 1; };
+  while (span(bounds_.left, bounds_.right) > 64 || span(bounds_.top, bounds_.bottom) > kMaxCellRows) ++cellShift_;
+  cellLeft_ = bounds_.left >> cellShift_;
+  cellTop_ = bounds_.top >> cellShift_;
+  rowCells_.assign(static_cast<size_t>(span(bounds_.top, bounds_.bottom)), 0);
+  for (const Edges& p : pieces_) {
+    const int64_t cx0 = CellX(p.left), cx1 = CellX(p.right - 1);
+    const uint64_t columns = (~uint64_t{0} >> (63 - (cx1 - cx0))) << cx0;
+    for (int64_t cy = CellY(p.top), cy1 = CellY(p.bottom - 1); cy <= cy1; ++cy) {
+      rowCells_[static_cast<size_t>(cy)] |= columns;
+    }
+    tallest_ = std::max(tallest_, p.bottom - p.top);
   }
-}
-
-bool RenderDirtyRegion::TouchedCellRows(const Span& s, uint32_t* first, uint32_t* last) const {
-  const Words cellWords(s.x0 >> kCellShift, s.x1 >> kCellShift);
-  const uint32_t from = s.y0 >> kCellShift, to = s.y1 >> kCellShift;
-  uint32_t cy = from;
-  while (cy <= to && !AnyBits(cells_.data() + static_cast<size_t>(cy) * cellWords_, cellWords)) ++cy;
-  if (cy > to) return false;
-  *first = cy;
-  cy = to;
-  while (!AnyBits(cells_.data() + static_cast<size_t>(cy) * cellWords_, cellWords)) --cy;
-  *last = cy;
-  return true;
 }
 
 bool RenderDirtyRegion::IntersectsRect(const IntRect& rect) const {
-  IntRect box = rect;
-  ClipRect(&box);
-  return !box.IsEmpty();
+  if (rect.IsEmpty() || pieces_.empty()) return false;
+  // A layer's clip mostly holds the whole region.
+  if (rect.x <= bounds_.left && rect.y <= bounds_.top && rect.Right() >= bounds_.right && rect.Bottom() >= bounds_.bottom) {
+    return true;
+  }
+  bool meets = false;
+  ForEachPiece(rect, [&](const IntRect&) { meets = true; });
+  return meets;
 }
 
 void RenderDirtyRegion::ClipRect(IntRect* rect) const {
-  const IntRect query = *rect;
-  *rect = IntRect{};
-  if (query.IsEmpty()) return;
-  switch (mode_) {
-    case Mode::kEmpty: return;
-    case Mode::kRectangle: *rect = Intersect(query, bounds_); return;
-    case Mode::kRegion:
-      *rect = query;
-      region_.ClipRect(rect);
-      return;
-    case Mode::kBitmap: break;
-  }
-  const IntRect inside = Intersect(query, bounds_);
-  if (inside.IsEmpty()) return;
-  const Span s = SpanOf(inside);
-  uint32_t firstCells = 0, lastCells = 0;
-  if (!TouchedCellRows(s, &firstCells, &lastCells)) return;
-  const Words words(s.x0, s.x1);
-  const uint64_t* rows = rows_.data();
-  const auto line = [&](uint32_t y) { return rows + static_cast<size_t>(y) * rowWords_; };
-  // The first and the last row with a bit in the columns, looked for only in
-  // the rows of cells that hold one.
-  uint32_t top = std::max(s.y0, firstCells << kCellShift);
-  const uint32_t lowest = std::min(s.y1, ((lastCells + 1) << kCellShift) - 1);
-  while (top <= lowest && !AnyBits(line(top), words)) ++top;
-  if (top > lowest) return;
-  uint32_t bottom = lowest;
-  while (!AnyBits(line(bottom), words)) --bottom;
-  // The first and the last column: the rows between united word by word from
-  // the outside in, each stopping once the word's outermost column shows.
-  uint32_t left = s.x0, right = s.x1;
-  for (uint32_t w = words.first; w <= words.last; ++w) {
-    const uint64_t mask = w == words.first ? words.firstMask : w == words.last ? words.lastMask : ~uint64_t{0};
-    const uint64_t edge = mask & (~mask + 1);  // the lowest bit of the mask
-    uint64_t united = 0;
-    for (uint32_t y = top; y <= bottom && (united & edge) == 0; ++y) united |= line(y)[w] & mask;
-    if (united != 0) {
-      left = (w << 6) + static_cast<uint32_t>(std::countr_zero(united));
-      break;
+  IntRect box{};
+  bool any = false;
+  ForEachPiece(*rect, [&](const IntRect& part) {
+    if (!any) {
+      box = part;
+      any = true;
+    } else {
+      box.Include(part);
     }
-  }
-  for (uint32_t w = words.last + 1; w-- > words.first;) {
-    const uint64_t mask = w == words.last ? words.lastMask : w == words.first ? words.firstMask : ~uint64_t{0};
-    const uint64_t edge = uint64_t{1} << (63 - std::countl_zero(mask));  // the highest bit of the mask
-    uint64_t united = 0;
-    for (uint32_t y = top; y <= bottom && (united & edge) == 0; ++y) united |= line(y)[w] & mask;
-    if (united != 0) {
-      right = (w << 6) + 63 - static_cast<uint32_t>(std::countl_zero(united));
-      break;
-    }
-  }
-  *rect = IntRect{bounds_.x + static_cast<int32_t>(left), bounds_.y + static_cast<int32_t>(top),
-                  static_cast<int32_t>(right - left + 1), static_cast<int32_t>(bottom - top + 1)};
-}
-
-void RenderDirtyRegion::UseRegion() {
-  mode_ = Mode::kRegion;
-  region_.CopyFrom(*base_);
-  for (const IntRect& r : added_) region_.AddRect(r);
-}
-
-void RenderDirtyRegion::AddRect(const IntRect& rect) {
-  if (base_ == nullptr || rect.IsEmpty()) return;
-  added_.push_back(rect);
-  // The boxes the drawing adds lie inside the bounds; any other one is
-  // answered through a region from then on.
-  const bool inside = !bounds_.IsEmpty() && bounds_.ContainsRect(rect);
-  switch (mode_) {
-    case Mode::kRegion: region_.AddRect(rect); return;
-    case Mode::kRectangle:
-      // The region is the whole of its bounds: a box inside changes nothing.
-      if (!inside) UseRegion();
-      return;
-    case Mode::kEmpty: UseRegion(); return;
-    case Mode::kBitmap: break;
-  }
-  if (!inside) {
-    UseRegion();
-    return;
-  }
-  Mark(SpanOf(rect));
-}
-
-void RenderDirtyRegion::AddTo(Region& region) const {
-  for (const IntRect& r : added_) region.AddRect(r);
+  });
+  *rect = box;
 }

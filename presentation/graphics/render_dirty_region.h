@@ -1,15 +1,19 @@
 #pragma once
 // The dirty region as the drawing of one render sees it: the region composed
-// before the layers are drawn, plus the boxes that the sprites drawn so far
-// added to it. It answers the drawing's two questions (does a rectangle meet
-// the region, and what is the bounding box of their intersection) exactly as
-// one region holding all of it would, without rebuilding a region for every
-// sprite. Every box the drawing adds is a clipped part of the region, so all
-// of it stays inside the composed region's bounding box; there the pixels are
-// kept as a bitmap, whose rows give a box's edges scanning inward, and a
-// coarse bitmap of 16 x 16 cells turns most rectangles away without looking
-// at their pixels. A composed region of one rectangle needs none of that, and
-// one too large for a bitmap is answered by a region.
+// before the layers are drawn, cut into disjoint pieces. Every sprite is drawn
+// into each piece it meets and nowhere else, so each pixel of the region is
+// painted by every layer in order exactly once and no pixel outside it is
+// touched (a translucent sprite never blends over its own earlier picture).
+//
+// The region's bands are joined vertically where a rectangle continues with
+// the same columns in the next band, so a lone dirty box stays one piece
+// however other boxes split the bands around it. A coarse grid of cells keeps
+// a bit for each cell that a piece lies over: a sprite away from the region is
+// turned away by the few cells under it, before any blit is set up. The
+// pieces are kept in order of their tops, so those that reach a sprite's rows
+// are found by a search.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,40 +23,106 @@
 
 class RenderDirtyRegion {
  public:
-  // Starts from the composed region, which must stay unchanged while this is
-  // used.
+  // Takes the composed region's pieces; the region may change afterwards.
   void Reset(const Region& composed);
   bool IntersectsRect(const IntRect& rect) const;
   // The rectangle becomes the bounding box of its intersection with the
   // region, or {0, 0, 0, 0}.
   void ClipRect(IntRect* rect) const;
-  void AddRect(const IntRect& rect);
-  // The boxes added since Reset, in order.
-  const std::vector<IntRect>& AddedRects() const { return added_; }
-  // Unites the added boxes into a region.
-  void AddTo(Region& region) const;
+  // Calls piece(part) for every part of rect ∩ region: the parts are disjoint
+  // and together cover exactly that intersection.
+  template <typename Piece>
+  void ForEachPiece(const IntRect& rect, Piece&& piece) const;
+  // A quick test without branches on the data, for turning rectangles away:
+  // false when the rectangle (its edges) surely misses the region; true when
+  // it meets a cell that a piece lies over.
+  bool MayMeet(int64_t left, int64_t top, int64_t right, int64_t bottom) const {
+    left = std::max(left, bounds_.left);
+    top = std::max(top, bounds_.top);
+    right = std::min(right, bounds_.right);
+    bottom = std::min(bottom, bounds_.bottom);
+    const bool inside = (left < right) & (top < bottom);
+    if (rowCells_.empty()) return inside && !pieces_.empty();
+    // Outside the bounds, a rectangle becomes one that meets no cell row.
+    left = inside ? left : bounds_.left;
+    right = inside ? right : bounds_.left + 1;
+    top = inside ? top : bounds_.top;
+    bottom = inside ? bottom : bounds_.top;
+    const int64_t cx0 = CellX(left), cx1 = CellX(right - 1);
+    uint64_t met = 0;
+    for (int64_t cy = CellY(top), cy1 = CellY(bottom - 1); cy <= cy1; ++cy) met |= rowCells_[static_cast<size_t>(cy)];
+    return (met & ((~uint64_t{0} >> (63 - (cx1 - cx0))) << cx0)) != 0;
+  }
+  // Calls piece(part) for every piece of the region.
+  template <typename Piece>
+  void ForEachWholePiece(Piece&& piece) const {
+    for (const Edges& p : pieces_) piece(p.left, p.top, p.right, p.bottom);
+  }
+  // The region's area in pixels.
+  int64_t Area() const { return area_; }
+  // How many pieces the region was cut into.
+  size_t PieceCount() const { return pieces_.size(); }
 
  private:
-  enum class Mode : uint8_t { kEmpty, kRectangle, kBitmap, kRegion };
-  // Inclusive pixel columns and rows, from the bounds' corner.
-  struct Span {
-    uint32_t x0, y0, x1, y1;
+  // Edges as the platform's region keeps them: left and top inside, right
+  // and bottom outside; all within the region's coordinate limits.
+  struct Edges {
+    int64_t left, top, right, bottom;
   };
-  Span SpanOf(const IntRect& inside) const;
-  void Mark(const Span& s);
-  // The first and the last row of cells under the span that hold a bit.
-  bool TouchedCellRows(const Span& s, uint32_t* first, uint32_t* last) const;
-  void UseRegion();
+  void JoinBands(const Region& composed);
+  void BuildCells();
+  // The column and the row of the cell holding a scene column or row, from
+  // the first cell. Cells lie on multiples of their size.
+  int64_t CellX(int64_t x) const { return (x >> cellShift_) - cellLeft_; }
+  int64_t CellY(int64_t y) const { return (y >> cellShift_) - cellTop_; }
 
-  Mode mode_ = Mode::kEmpty;
-  const Region* base_ = nullptr;
-  IntRect bounds_;
-  Region region_;
-  uint32_t rowWords_ = 0;   // words per row of rows_
-  uint32_t cellWords_ = 0;  // words per row of cells_
-  std::vector<uint64_t> rows_;
-  std::vector<uint64_t> cells_;
-  size_t usedWords_ = 0;  // the words the last Reset laid out, cleared by the next
-  size_t usedCellWords_ = 0;
-  std::vector<IntRect> added_;
+  Edges bounds_{0, 0, 0, 0};
+  // In order of their tops.
+  std::vector<Edges> pieces_;
+  int64_t tallest_ = 0;
+  int64_t area_ = 0;  // the greatest height of a piece
+  uint32_t cellShift_ = 4;
+  int64_t cellLeft_ = 0;
+  int64_t cellTop_ = 0;
+  // Per row of cells (at most 64 to a row), a bit for each cell that some
+  // piece lies over.
+  std::vector<uint64_t> rowCells_;
+  // Scratch of Reset, kept for its storage.
+  std::vector<Edges> bands_;
+  std::vector<uint32_t> open_;
+  std::vector<uint32_t> nextOpen_;
 };
+
+template <typename Piece>
+void RenderDirtyRegion::ForEachPiece(const IntRect& rect, Piece&& piece) const {
+  if (rect.IsEmpty() || pieces_.empty()) return;
+  const int64_t left = std::max<int64_t>(rect.x, bounds_.left);
+  const int64_t top = std::max<int64_t>(rect.y, bounds_.top);
+  const int64_t right = std::min<int64_t>(rect.Right(), bounds_.right);
+  const int64_t bottom = std::min<int64_t>(rect.Bottom(), bounds_.bottom);
+  if (right <= left || bottom <= top) return;
+  const auto emit = [&](const Edges& p) {
+    const int64_t l = std::max(left, p.left), t = std::max(top, p.top);
+    const int64_t r = std::min(right, p.right), b = std::min(bottom, p.bottom);
+    if (r > l && b > t) {
+      piece(IntRect{static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r - l),
+                    static_cast<int32_t>(b - t)});
+    }
+  };
+  if (pieces_.size() == 1) {
+    emit(pieces_.front());
+    return;
+  }
+  // Most rectangles away from the region meet no cell that holds a piece.
+  const int64_t cx0 = CellX(left), cx1 = CellX(right - 1);
+  const uint64_t columns = (~uint64_t{0} >> (63 - (cx1 - cx0))) << cx0;
+  uint64_t met = 0;
+  for (int64_t cy = CellY(top), cy1 = CellY(bottom - 1); cy <= cy1; ++cy) met |= rowCells_[static_cast<size_t>(cy)];
+  if ((met & columns) == 0) return;
+  // The pieces that can reach the rectangle's rows: from the first whose top
+  // lies within the tallest piece's height above it, to the last that starts
+  // above its bottom.
+  const int64_t from = top - tallest_;
+  auto it = std::partition_point(pieces_.begin(), pieces_.end(), [&](const Edges& p) { return p.top <= from; });
+  for (; it != pieces_.end() && it->top < bottom; ++it) emit(*it);
+}

@@ -154,8 +154,7 @@ void Scene::Render(Region* out) {
     });
     if (backdrop != layers.end()) from = backdrop;
   }
-  // The layers draw against one view of the dirty region that collects the
-  // sprites' boxes; the region itself is emptied below, so they never go into it.
+  // The layers draw against one view of the dirty region, cut into pieces once.
   renderDirty_.Reset(dirtyRegion);
   for (auto it = from; it != layers.end(); ++it) (*it)->Draw(*backBuffer, renderDirty_);
   if (out != nullptr) out->CopyFrom(presentRegion);

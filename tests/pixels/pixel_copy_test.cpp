@@ -12,6 +12,7 @@
 
 namespace {
 
+using pixeltest::Bgr;
 using pixeltest::Bgra;
 using pixeltest::Class;
 using pixeltest::CopyPixel;
@@ -235,6 +236,52 @@ TEST(PixelCopy, BuffersWithoutPixelsAreLeftAlone) {
   gPixelBlitTable[PixelBlitKey(source.format, dest.format)](source, PixelPoint{0, 0}, dest,
                                                             IntRect{0, 0, 2, 2});
   for (int i = 0; i < 12; ++i) EXPECT_EQ(dest.pixels[i], 0);
+}
+
+// Keyed rows between 3-byte buffers are tested sixteen pixels at a time:
+// blocks of only the key, of none, and of every mix, with a tail after them,
+// and values one step from the key (which are copied).
+TEST(PixelCopy, KeyedRowsOfEveryMixOfKeyPixels) {
+  const Px key = Bgr(255, 255, 255);
+  const Px nearKeys[] = {Bgr(254, 255, 255), Bgr(255, 254, 255), Bgr(255, 255, 254), Bgr(0, 0, 0)};
+  // Whether pixel i of a row is the key, per pattern.
+  const struct {
+    const char* name;
+    bool (*isKey)(int i);
+  } patterns[] = {
+      {"none", [](int) { return false; }},
+      {"all", [](int) { return true; }},
+      {"alternate", [](int i) { return i % 2 == 0; }},
+      {"first block only", [](int i) { return i < 16; }},
+      {"runs of five", [](int i) { return (i / 5) % 2 == 1; }},
+      {"scattered", [](int i) { return (i * 7 + 3) % 11 < 4; }},
+  };
+  for (const int width : {1, 15, 16, 17, 31, 32, 33, 47, 48, 50}) {
+    for (const auto& pattern : patterns) {
+      PixelBuffer source;
+      PixelBuffer dest;
+      ASSERT_EQ(source.Allocate(width + 2, 2, kPixelFormatKeyed24), kPixelStatusOk);
+      ASSERT_EQ(dest.Allocate(width + 3, 3, kPixelFormatOpaque24), kPixelStatusOk);
+      Paint(dest, IntRect{0, 0, 0, 0}, 0);
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < width + 2; ++x) {
+          const int i = x - 1;
+          Put(source, x, y, pattern.isKey(i) ? key : nearKeys[static_cast<size_t>(i + y + 4) % 4]);
+        }
+      }
+      PixelBuffer before;
+      ASSERT_EQ(before.CopyFrom(dest), kPixelStatusOk);
+      gPixelBlitTable[PixelBlitKey(dest.format, source.format)](dest, PixelPoint{2, 1}, source,
+                                                                IntRect{1, 0, width, 2});
+      for (int y = 0; y < dest.height; ++y) {
+        for (int x = 0; x < dest.width; ++x) {
+          const bool inside = x >= 2 && x < 2 + width && y >= 1;
+          const Px want = inside && !pattern.isKey(x - 2) ? Get(source, x - 1, y - 1) : Get(before, x, y);
+          ASSERT_EQ(Get(dest, x, y), want) << pattern.name << ", width " << width << " at (" << x << ", " << y << ")";
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

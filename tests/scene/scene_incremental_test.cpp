@@ -1,0 +1,164 @@
+// The incremental render at the size of a real screen: after any set of
+// changes the back buffer equals a full redraw of the same layers, byte for
+// byte, and pixels outside the dirty region are never painted.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "presentation/graphics/scene.h"
+#include "scene_pictures.h"
+
+namespace {
+
+using scene_test::PatternPicture;
+using scene_test::PixelAt;
+using scene_test::PixelsOf;
+using scene_test::SolidPicture;
+
+SpriteHandle Place(Layer& layer, const PixelBuffer& picture, int32_t x, int32_t y) {
+  layer.SetSourcePicture(&picture);
+  SpriteHandle h = kNoSprite;
+  layer.AddSprite(&h, x, y);
+  return h;
+}
+
+// A tiled ground under sorted sprites of every kind and a screen layer of
+// translucent and keyed pictures; each frame moves some sprites and
+// invalidates a few random rectangles before it renders.
+void RenderRandomFrames(uint32_t seed) {
+  constexpr int32_t kW = 320, kH = 240;
+  Scene scene;
+  ASSERT_EQ(scene.Create(kW, kH, 24, 0), 0);
+  std::vector<std::unique_ptr<PixelBuffer>> tiles, pictures;
+  for (uint32_t i = 0; i < 3; ++i) tiles.push_back(PatternPicture(32, 32, kPixelFormatOpaque24, 40 + i));
+  const uint32_t formats[] = {kPixelFormatOpaque24, kPixelFormatKeyed24, kPixelFormatAlpha32};
+  for (uint32_t i = 0; i < 9; ++i) {
+    pictures.push_back(PatternPicture(static_cast<int32_t>(3 + (i * 13) % 40), static_cast<int32_t>(2 + (i * 17) % 36),
+                                      formats[i % 3], i + 1));
+  }
+  Layer& ground = *scene.GetLayer(scene.AddLayer(kLayerWorld));
+  for (int32_t y = 0; y < kH; y += 32) {
+    for (int32_t x = 0; x < kW; x += 32) Place(ground, *tiles[static_cast<size_t>((x / 32 + y / 32) % 3)], x, y);
+  }
+  Layer* layers[] = {scene.GetLayer(scene.AddLayer(kLayerWorldSorted)), scene.GetLayer(scene.AddLayer(kLayerScreen))};
+  struct Placed {
+    Layer* layer;
+    SpriteHandle handle;
+    size_t picture;
+  };
+  std::vector<Placed> placed;
+  std::mt19937 rng(seed);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int i = 0; i < 60; ++i) {
+    const size_t picture = static_cast<size_t>(pick(0, 8));
+    Layer* layer = layers[pick(0, 3) == 0 ? 1 : 0];
+    placed.push_back({layer, Place(*layer, *pictures[picture], pick(-20, kW), pick(-20, kH)), picture});
+  }
+  Region shown;
+  scene.Render(&shown);
+  for (int frame = 0; frame < 60; ++frame) {
+    for (int moves = pick(0, 8); moves > 0; --moves) {
+      Placed& p = placed[static_cast<size_t>(pick(0, static_cast<int>(placed.size()) - 1))];
+      p.layer->RemoveSprite(p.handle);
+      p.handle = Place(*p.layer, *pictures[p.picture], pick(-20, kW), pick(-20, kH));
+    }
+    for (int rects = pick(0, 3); rects > 0; --rects) {
+      ground.InvalidateRect(IntRect{pick(-10, kW), pick(-10, kH), pick(1, 70), pick(1, 70)});
+    }
+    const std::vector<uint8_t> before = PixelsOf(*scene.GetBackBuffer());
+    Region dirty;
+    dirty.CopyFrom(scene.dirtyRegion);
+    scene.Render(&shown);
+    const PixelBuffer& back = *scene.GetBackBuffer();
+    const std::vector<uint8_t> incremental = PixelsOf(back);
+    // Nothing outside what was dirty (and on the screen) changed.
+    for (int32_t y = 0; y < kH; y += 3) {
+      for (int32_t x = 0; x < kW; x += 3) {
+        if (dirty.ContainsPoint(x, y)) continue;
+        const size_t at = static_cast<size_t>(y) * back.rowBytes + static_cast<size_t>(x) * 3;
+        ASSERT_TRUE(before[at] == incremental[at] && before[at + 1] == incremental[at + 1] &&
+                    before[at + 2] == incremental[at + 2])
+            << "seed " << seed << " frame " << frame << " at " << x << "," << y;
+      }
+    }
+    scene.ClearBackBuffer();
+    scene.Render(&shown);
+    ASSERT_EQ(incremental, PixelsOf(back)) << "seed " << seed << " frame " << frame;
+  }
+}
+
+TEST(SceneIncremental, RandomFramesMatchAFullRedraw) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) RenderRandomFrames(seed);
+}
+
+// A translucent screen sprite over two small dirty places far apart, on two
+// ground tiles: between them nothing under it was redrawn, so it must not
+// blend there a second time.
+TEST(SceneIncremental, TranslucentSpriteBlendsOnceBetweenDirtyPlaces) {
+  Scene scene;
+  ASSERT_EQ(scene.Create(64, 16, 24, 0), 0);
+  auto ground = SolidPicture(32, 16, kPixelFormatOpaque24, PixelColor{0, 0, 200, 255});
+  auto glass = SolidPicture(64, 16, kPixelFormatAlpha32, PixelColor{200, 0, 0, 128});
+  auto dot = SolidPicture(2, 2, kPixelFormatOpaque24, PixelColor{0, 200, 0, 255});
+  Layer& world = *scene.GetLayer(scene.AddLayer(kLayerWorld));
+  Place(world, *ground, 0, 0);
+  Place(world, *ground, 32, 0);
+  const SpriteHandle a = Place(world, *dot, 2, 2);
+  const SpriteHandle b = Place(world, *dot, 58, 2);
+  Layer& screen = *scene.GetLayer(scene.AddLayer(kLayerScreen));
+  Place(screen, *glass, 0, 0);
+  Region shown;
+  scene.Render(&shown);
+  const PixelColor middle = PixelAt(*scene.GetBackBuffer(), 30, 3);
+  world.RemoveSprite(a);
+  world.RemoveSprite(b);
+  scene.Render(&shown);
+  EXPECT_EQ(PixelAt(*scene.GetBackBuffer(), 30, 3), middle);
+  const std::vector<uint8_t> incremental = PixelsOf(*scene.GetBackBuffer());
+  scene.ClearBackBuffer();
+  scene.Render(&shown);
+  EXPECT_EQ(incremental, PixelsOf(*scene.GetBackBuffer()));
+}
+
+// A layer of many sprites that stays as it was finds the sprites under a small
+// dirty place through its buckets; a picture that grew since they were made
+// is still found where only its new part lies.
+TEST(SceneIncremental, GrownPictureOfAnUnchangedLayerIsFound) {
+  Scene scene;
+  ASSERT_EQ(scene.Create(256, 256, 24, 0), 0);
+  auto tile = PatternPicture(16, 16, kPixelFormatOpaque24, 7);
+  auto corner = PatternPicture(16, 16, kPixelFormatOpaque24, 9);
+  auto backdrop = SolidPicture(256, 256, kPixelFormatOpaque24, PixelColor{10, 20, 30, 255});
+  Layer& under = *scene.GetLayer(scene.AddLayer(kLayerWorld));
+  Place(under, *backdrop, 0, 0);
+  Layer& ground = *scene.GetLayer(scene.AddLayer(kLayerWorld));
+  for (int32_t y = 0; y < 160; y += 16) {
+    for (int32_t x = 0; x < 160; x += 16) Place(ground, x == 144 && y == 144 ? *corner : *tile, x, y);
+  }
+  Region shown;
+  scene.Render(&shown);
+  ground.InvalidateRect(IntRect{20, 20, 4, 4});
+  scene.Render(&shown);
+  // The corner tile grows past the ground's old extent.
+  ASSERT_EQ(corner->Allocate(64, 64, kPixelFormatOpaque24), kPixelStatusOk);
+  FillPixelRect(*corner, IntRect{0, 0, 64, 64}, PixelColor{200, 100, 50, 255});
+  const IntRect place{200, 150, 5, 5};
+  ground.InvalidateRect(place);
+  scene.Render(&shown);
+  const PixelBuffer& back = *scene.GetBackBuffer();
+  EXPECT_EQ(PixelAt(back, 202, 152), (PixelColor{200, 100, 50, 255}));
+  std::vector<PixelColor> incremental;
+  for (int32_t y = place.y; y < place.y + place.height; ++y) {
+    for (int32_t x = place.x; x < place.x + place.width; ++x) incremental.push_back(PixelAt(back, x, y));
+  }
+  scene.ClearBackBuffer();
+  scene.Render(&shown);
+  size_t i = 0;
+  for (int32_t y = place.y; y < place.y + place.height; ++y) {
+    for (int32_t x = place.x; x < place.x + place.width; ++x) EXPECT_EQ(incremental[i++], PixelAt(back, x, y));
+  }
+}
+
+}  // namespace
