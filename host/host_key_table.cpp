@@ -68,4 +68,13 @@ uint16_t SidedVirtualKeyFromKeycode(int32_t keycode) {
   }
 }
 
+int32_t KeycodeFromVirtualKey(uint16_t virtualKey) {
+  if (virtualKey >= 'A' && virtualKey <= 'Z') return SDLK_a + (virtualKey - 'A');
+  if (virtualKey >= '0' && virtualKey <= '9') return SDLK_0 + (virtualKey - '0');
+  for (const KeyRow& row : kKeyRows) {
+    if (row.virtualKey == virtualKey) return row.keycode;
+  }
+  return 0;
+}
+
 }  // namespace host

@@ -10,5 +10,8 @@ namespace host {
 uint16_t VirtualKeyFromKeycode(int32_t keycode);
 // The left/right form for Shift, Ctrl and Alt (VK_LSHIFT..VK_RMENU); 0 for others.
 uint16_t SidedVirtualKeyFromKeycode(int32_t keycode);
+// The first desktop key code whose virtual key this is (scripted input: the
+// arrows, the keypad); 0 when no key gives it.
+int32_t KeycodeFromVirtualKey(uint16_t virtualKey);
 
 }  // namespace host

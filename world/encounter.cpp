@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/new_game.h"
 #include "core/rules/character.h"
 #include "core/script/event_numbers.h"
 #include "core/script/game_queries.h"
@@ -51,7 +52,7 @@ void Map::CheckEncounterStart() {
   SetEncounterInProgress(true);
 }
 
-void Map::UpdateEncounter() {
+void Map::UpdateEncounter(PlayerDownEnd whenDown) {
   const PlaceGuard place = NotePlace();
   auto goesOn = [&] { return MapGoesOn(this, place); };
   if (!goesOn()) return;
@@ -87,9 +88,15 @@ void Map::UpdateEncounter() {
   if (IsEncounterInProgress()) {
     if (someoneInRange && playerStands) return;
     SetEncounterInProgress(false);
-    if (playerStands) EndEncounter();
-    // The end of the game when the player is down belongs to the game's course.
+    if (playerStands) {
+      EndEncounter();
+      return;
+    }
   }
+  // A fallen player ends the game, with or without an encounter. The frame's
+  // turn comes back here every frame while the player is down, so a turn
+  // that leaves it to the frame loses nothing.
+  if (gPlayer != nullptr && !playerStands && whenDown == PlayerDownEnd::kEndGame) EndCurrentGame();
 }
 
 void Map::EndEncounter() {

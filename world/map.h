@@ -48,6 +48,11 @@ enum class SideMatch : uint8_t { kOtherSide, kSameSide };
 // Whose morale ShiftMoraleInRange moves: the reference's allies, or those of
 // the opposite sign of side.
 enum class MoraleGroup : uint8_t { kEnemies, kAllies };
+// What an encounter turn that finds the player down does about the game: it
+// ends it, or it leaves that to the frame's own turn, which follows at once
+// (a death inside a walk over the characters must not end the game under
+// the walk).
+enum class PlayerDownEnd : uint8_t { kEndGame, kLeaveToFrame };
 enum class CorpsePicture : uint8_t;
 // What SetAllCharactersFrozen does to the frozen bit.
 enum class FreezeChange : uint8_t { kThaw, kFreeze };
@@ -235,8 +240,9 @@ class Map : public ScenarioRecord, public Retirable {
   void TickAnimatedSprites();
   void UpdateDistancesToPlayer();
   void CheckEncounterStart();
-  // One encounter turn; the death of a non-player character calls it too.
-  void UpdateEncounter();
+  // One encounter turn; the death of a non-player character calls it too,
+  // leaving the end of the game to the frame.
+  void UpdateEncounter(PlayerDownEnd whenDown = PlayerDownEnd::kEndGame);
   void EndEncounter();
   // The player is down or no character of the map stands.
   bool IsFightOver() const;

@@ -83,7 +83,13 @@ void Map::MoveCharacterToDead(Character* character) {
   if (it == characters.end()) return;
   characters.erase(it);
   if (hoveredCharacter == character) hoveredCharacter = nullptr;
-  encounter.erase(std::remove(encounter.begin(), encounter.end(), character), encounter.end());
+  // A member that died stays in the encounter until its end sums its
+  // experience (the dead list keeps it alive until then). One taken away
+  // while still standing leaves it: nothing refreshes its distance any more,
+  // so it would hold the encounter open for good.
+  if (character->stamina > 0) {
+    encounter.erase(std::remove(encounter.begin(), encounter.end(), character), encounter.end());
+  }
   deadCharacters.push_back(character);
 }
 

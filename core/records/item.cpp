@@ -62,10 +62,9 @@ Item::Item(DataStream& stream) : ScenarioRecord(stream) { Read(stream); }
 
 Item::Item(const Item& other) : ScenarioRecord(other) { CopyFields(other); }
 
-Item::~Item() {
-  // An arrow in flight or a hit picture may still show this item's picture.
-  ReleaseEffectsOfSlot(projectileImage_.get());
-}
+// An arrow in flight or a hit picture may still show the item's picture
+// whenever the item lets it go.
+Item::~Item() { ReleaseEffectsOfSlot(projectileImage_.get()); }
 
 ImageSlot* Item::GetProjectileImage() {
   if (projectileImage_ == nullptr && !projectilePicture.empty()) {
@@ -74,10 +73,15 @@ ImageSlot* Item::GetProjectileImage() {
   return projectileImage_.get();
 }
 
-void Item::SetProjectileImage(ImageSlot* image) { projectileImage_.reset(image); }
+void Item::SetProjectileImage(ImageSlot* image) {
+  if (image == projectileImage_.get()) return;
+  ReleaseEffectsOfSlot(projectileImage_.get());
+  projectileImage_.reset(image);
+}
 
 void Item::CopyFrom(const Item& other) {
   if (&other == this) return;
+  ReleaseEffectsOfSlot(projectileImage_.get());
   projectileImage_.reset();
   takeTrigger_.reset();
   triggers_.clear();

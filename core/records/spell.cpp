@@ -30,7 +30,11 @@ ImageSlot* Spell::GetImage() {
   return image_.get();
 }
 
-void Spell::SetImage(ImageSlot* image) { image_.reset(image); }
+void Spell::SetImage(ImageSlot* image) {
+  if (image == image_.get()) return;
+  ReleaseEffectsOfSlot(image_.get());
+  image_.reset(image);
+}
 
 int32_t Spell::Read(DataStream& stream) {
   stream.ReadString(description);

@@ -110,7 +110,12 @@ class Character : public ScenarioRecord, public Retirable {
   // facing clamped to 1..8; a sprite turns only when asked and present.
   void SetFacing(int32_t newFacing, FacingTurn turn);
   int32_t GetFacing() const { return facing; }
-  void AddMoraleModifier(int32_t amount) { moraleModifier += amount; }
+  // Saturates: a hit that took more than 2^31 - 1 points leaves the
+  // modifier at its limit instead of wrapping it to the other sign.
+  void AddMoraleModifier(int32_t amount) {
+    const int64_t sum = int64_t{moraleModifier} + amount;
+    moraleModifier = static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : sum));
+  }
   uint32_t GetStateFlags() const { return stateFlags; }
   void SetStateFlags(uint32_t flags) { stateFlags = flags; }
 

@@ -254,10 +254,16 @@ int32_t Character::TakeDamage(int32_t amount, int32_t kind, int32_t fromX, int32
     int64_t left = std::max<int64_t>(0, int64_t{stamina} - d);
     left = std::min<int64_t>(left, maxStamina);
     stamina = static_cast<int16_t>(left);
+    const int32_t taken = static_cast<int32_t>(d);
     // A hit shifts the morale of the victim's allies and enemies around it
     // on the current map; without a map there is nobody to shift.
-    if (d != 0 && showNumber) {
-      const int32_t taken = static_cast<int32_t>(d);
+    if (taken > 0) {
+      if (Map* map = gCurrentMap) {
+        map->ShiftMoraleInRange(-taken, this, MoraleGroup::kAllies);
+        map->ShiftMoraleInRange(taken, this, MoraleGroup::kEnemies);
+      }
+    }
+    if (taken != 0 && showNumber) {
       if (taken > 0) {
         if (IsPlayer()) PlayRuleCue(RuleCue::kAttackReceive);
         ShowFloatingText(FormatEventNumber(taken), IsPlayer() ? 3 : 4);

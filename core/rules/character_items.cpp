@@ -71,8 +71,10 @@ void LeaveWornSlots(Character& c, const Item* item) {
 
 // The one rule by which an operation at trigger position p casts the item's
 // spell: a charge is spent (none left means unlimited), then the player
-// queues the spell for its choice of a target. Another character casts it
-// at once through its combat turn's spell choice, which the map's play adds.
+// queues the spell for its choice of a target, and another character casts
+// it at once with its own choice of a target. The cast runs the spell's
+// events, which may take the item away, delete the character or move the
+// party: callers check before they go on.
 void CastItemSpell(Character& c, Item& item, int32_t position) {
   if (item.spell == nullptr || item.spellTrigger != position) return;
   if (item.charges <= 0) {
@@ -80,7 +82,12 @@ void CastItemSpell(Character& c, Item& item, int32_t position) {
   } else {
     item.charges = static_cast<int16_t>(item.charges - 1);
   }
-  if (c.IsPlayer()) QueueSpell(item.spell);
+  Spell* spell = item.spell;
+  if (c.IsPlayer()) {
+    QueueSpell(spell);
+  } else {
+    c.CastSpellAsNpc(spell);
+  }
 }
 
 bool Item::CanBeUsedBy(const Character& character) const { return CanBeUsedBy(character.GetClass()); }
@@ -124,6 +131,7 @@ void Character::Equip(Item* item) {
   if (!item->TriggerConditionHolds("Equip")) return;
   const RulePlace place = NoteRulePlace();
   CastItemSpell(*this, *item, EquipPosition(*item));
+  if (!MayGoOn(*this, place) || !Carries(item)) return;
 
   if (item->HasTransformTarget()) {
     const Item* into = FindItemByName(item->transformInto);
@@ -166,7 +174,10 @@ void Character::Unequip(Item* item) {
   if (item == nullptr || !HasWornSlot(*item)) return;
   if (!item->TriggerConditionHolds("UnEquip")) return;
   const RulePlace place = NoteRulePlace();
+  const bool carried = Carries(item);
   CastItemSpell(*this, *item, UnequipPosition(*item));
+  // A cast that took the item away has already emptied its slots.
+  if (!MayGoOn(*this, place) || (carried && !Carries(item))) return;
   worn[item->itemType] = nullptr;
   item->FireTrigger("UnEquip");
   if (!MayGoOn(*this, place)) return;
@@ -181,6 +192,7 @@ std::unique_ptr<Item> Character::DropItem(Item* item, bool skipDropTrigger) {
     if (!MayGoOn(*this, place)) return nullptr;
   }
   CastItemSpell(*this, *item, DropPosition(*item));
+  if (!MayGoOn(*this, place)) return nullptr;
   // The event may have taken the item away already.
   if (!Carries(item)) {
     RecomputeValues();
@@ -222,6 +234,7 @@ void Character::UseItem(Item* item) {
   if (!item->FireTriggerByIndex(1)) return;
   if (!MayGoOn(*this, place) || !Carries(item)) return;
   CastItemSpell(*this, *item, 0);
+  if (!MayGoOn(*this, place) || !Carries(item)) return;
 
   if (item->HasTransformTarget()) {
     if (const Item* into = FindItemByName(item->transformInto)) {

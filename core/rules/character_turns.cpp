@@ -353,5 +353,5 @@ void Character::Die() {
   if (!IsEncounterInProgress()) return;
   const bool anyoneStanding = std::any_of(map->encounter.begin(), map->encounter.end(),
                                           [](const Character* c) { return c->stamina > 0; });
-  if (!anyoneStanding) map->UpdateEncounter();
+  if (!anyoneStanding) map->UpdateEncounter(PlayerDownEnd::kLeaveToFrame);
 }

@@ -51,4 +51,17 @@ TEST(HostKeyTable, EveryLetterAndDigitMapsToItsUpperCaseCharacter) {
   for (SDL_Keycode c = SDLK_0; c <= SDLK_9; ++c) EXPECT_EQ(host::VirtualKeyFromKeycode(c), c);
 }
 
+// Scripted input goes the other way: each virtual key comes from a key that
+// gives it back (Return from the main Return key); none gives 0.
+TEST(HostKeyTable, AVirtualKeyNamesAKeyThatGivesItBack) {
+  for (const KeyCase& k : kKeys) {
+    if (k.virtualKey == 0) continue;
+    SCOPED_TRACE(k.virtualKey);
+    EXPECT_EQ(host::VirtualKeyFromKeycode(host::KeycodeFromVirtualKey(k.virtualKey)), k.virtualKey);
+  }
+  EXPECT_EQ(host::KeycodeFromVirtualKey(0x0D), SDLK_RETURN);
+  EXPECT_EQ(host::KeycodeFromVirtualKey(0x27), SDLK_RIGHT);
+  EXPECT_EQ(host::KeycodeFromVirtualKey(0xFF), 0);
+}
+
 }  // namespace

@@ -269,6 +269,14 @@ TEST_F(CharacterMapFightTest, AFlightLetsGoOfAWeaponOrShooterThatGoesFirst) {
   map->TickEffects();
   EXPECT_TRUE(map->effectSprites.empty());
   EXPECT_EQ(foe->stamina, 10);
+  // The same when a new map takes the pictures back from the weapons.
+  Item* sling = Wield(player, 0, 8);
+  player.AttackAt(fx, fy);
+  ASSERT_EQ(map->effectSprites.size(), 1u);
+  sling->SetProjectileImage(nullptr);
+  EXPECT_EQ(map->effectSprites[0]->GetImageSlot(), nullptr);
+  map->TickEffects();
+  EXPECT_TRUE(map->effectSprites.empty());
 
   // The shooter of a bolt goes: the bolt flies on and gives its effect to
   // nobody.

@@ -201,7 +201,7 @@ TEST_F(MapCharactersTest, FreezingCountingAndTheDeadList) {
   map->MoveCharacterToDead(a);
   EXPECT_EQ(map->characters, std::vector<Character*>{b});
   EXPECT_EQ(map->deadCharacters, std::vector<Character*>{a});
-  EXPECT_EQ(map->encounter, std::vector<Character*>{b});
+  EXPECT_EQ(map->encounter, (std::vector<Character*>{a, b})) << "a dead member stays until the end sums it";
   EXPECT_EQ(map->hoveredCharacter, nullptr);
   map->MoveCharacterToDead(a);
   EXPECT_EQ(map->deadCharacters.size(), 1u) << "already dead: listed once";

@@ -65,7 +65,7 @@ void MapPlayTest::SetUp() {
   gClockMs = 100000;
   const PlatClockSources sources = {ClockCounter, 1000, ClockTick};
   PlatSetClockSources(&sources);
-  Mount({PictureFile("man.bmp", 16, 16), {"walk.zan", Walk()}});
+  MountWithEvents({});
   ClearAllRecordLists();
   AddPictureLocation("Here");
   AddPictureLocation("There");
@@ -143,10 +143,18 @@ void MapPlayTest::Settle(Character& character) {
   character.sprite->remainingX = character.sprite->remainingY = 0.0f;
 }
 
-const Event* MapPlayTest::LogEvent(const std::string& text) {
+void MapPlayTest::MountWithEvents(const std::vector<NamedEvent>& events) {
+  Mount({PictureFile("man.bmp", 16, 16), {"walk.zan", Walk()}}, events);
+}
+
+ActionSpec MapPlayTest::LogAction(const std::string& text) {
   ActionSpec action{"", "Launch U", {text}};
   action.parameters.resize(GetActionParameterCount(kScriptedRow));
-  auto stream = MemoryStreamOf(BuildEventBytes(EventSpec({action})));
+  return action;
+}
+
+const Event* MapPlayTest::LogEvent(const std::string& text) {
+  auto stream = MemoryStreamOf(BuildEventBytes(EventSpec({LogAction(text)})));
   events_.push_back(std::make_unique<Event>(*stream));
   return events_.back().get();
 }

@@ -42,6 +42,11 @@ class MapPlayTest : public WorldTest {
   const Event* LeaveEvent(const std::string& text);
   std::vector<std::string> Log() const;
   static void ClearLog();
+  // Mounts the walker's pictures again beside these events (the scenario's
+  // named events, such as "EndGame").
+  static void MountWithEvents(const std::vector<NamedEvent>& events);
+  // An action of a named event that logs the text as LogEvent's do.
+  static ActionSpec LogAction(const std::string& text);
 
   std::unique_ptr<Map> map;
 
