@@ -25,6 +25,7 @@
 #include "core/saves/saved_game.h"
 #include "core/script/global_variables.h"
 #include "platform/files/plat_files.h"
+#include "presentation/dialogs/character_dialogs.h"
 #include "presentation/dialogs/dialog.h"
 #include "presentation/media/music.h"
 #include "presentation/screens/event_dialog.h"
@@ -300,6 +301,41 @@ TEST_F(SampleGame, TheAltarTeachesTheSpellAndTheBookCastsIt) {
   }
   EXPECT_TRUE(cast);
   ASSERT_EQ(gPlayer->spellEffects.size(), 1u) << "the blessing holds the caster";
+}
+
+TEST_F(SampleGame, BeatingTheWolfGainsALevel) {
+  const int32_t level = gPlayer->level;
+  gPlayer->AddItemCopy(FindItemByName(wt::kGreatsword));
+  ASSERT_TRUE(gPlayer->GetInventory().back()->CanBeUsedBy(gPlayer->GetClass())) << "the Fighter wields it";
+  gPlayer->Equip(gPlayer->GetInventory().back().get());
+  CurrentMap().SetAllCharactersFrozen(FreezeChange::kThaw);
+  PlaceParty(wt::kFightCell);
+  bool noticed = false;
+  int32_t shownFrames = 0;
+  DialogAnswers answers(
+      harness,
+      [&](Dialog* top) {
+        if (dynamic_cast<LevelUpDialog*>(top) == nullptr) return;
+        noticed = true;
+        // Return, again now and then while the notice stays.
+        if (shownFrames++ % 30 == 0) harness.HoldKey(kReturnKeycode);
+      },
+      4000);
+  const auto wolfStands = [] {
+    return std::any_of(gCurrentMap->characters.begin(), gCurrentMap->characters.end(),
+                       [](const Character* c) { return c->definitionName == wt::kWolf && c->stamina > 0; });
+  };
+  for (int32_t strike = 0; strike < 200 && wolfStands() && gPlayer != nullptr && gPlayer->stamina > 0; ++strike) {
+    harness.HoldKey(host::test::ArrowKeycode(ArrowKey::kDown));
+    harness.RunFrames(6);
+  }
+  ASSERT_NE(gPlayer, nullptr);
+  EXPECT_FALSE(wolfStands());
+  for (int32_t frame = 0; frame < 200 && (IsEncounterInProgress() || !noticed); ++frame) harness.RunFrames(1);
+  EXPECT_GE(gPlayer->experience, wt::kWolfExperience);
+  EXPECT_GT(gPlayer->level, level);
+  EXPECT_EQ(gPlayer->level, wt::kLevelAfterFight);
+  EXPECT_TRUE(noticed) << "the level-up notice";
 }
 
 TEST_F(SampleGame, TheDoorOpensTheShopOverTheVillage) {
