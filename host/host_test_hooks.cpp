@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/host_key_table.h"
 #include "host/host_state.h"
 
 namespace host::test {
@@ -34,17 +35,18 @@ bool RunIdleCallback() {
 }
 
 int32_t ArrowKeycode(ArrowKey arrow) {
+  // The arrows' Windows virtual keys, which the key table maps to desktop codes.
   switch (arrow) {
     case ArrowKey::kUp:
-      return SDLK_UP;
+      return KeycodeFromVirtualKey(0x26);
     case ArrowKey::kDown:
-      return SDLK_DOWN;
+      return KeycodeFromVirtualKey(0x28);
     case ArrowKey::kLeft:
-      return SDLK_LEFT;
+      return KeycodeFromVirtualKey(0x25);
     case ArrowKey::kRight:
-      return SDLK_RIGHT;
+      return KeycodeFromVirtualKey(0x27);
   }
-  return SDLK_UNKNOWN;
+  return 0;
 }
 
 void PushKey(WindowId window, int32_t keycode, bool down, bool repeat, uint8_t modifiers) {
