@@ -111,6 +111,16 @@ PlatError Answer(const std::string& chosen, char* path, size_t size) {
   return kPlatErrNone;
 }
 
+// Whether a chosen path can be handed back: anything but a save over an
+// existing file, which the host's Yes/No box asks about (No by default).
+bool MayTake(const PlatChooserRequest* r, const std::string& chosen) {
+  struct stat st;
+  if (r->mode != PlatChooserMode::kSave || chosen.empty() || ::stat(chosen.c_str(), &st) != 0) return true;
+  std::string name = PlatDiskNameToData(chosen.substr(chosen.find_last_of('/') + 1));
+  std::string question = "\"" + name + "\" already exists.\nDo you want to replace it?";
+  return ShowMessageBox(MessageBoxKind::kYesNoWarning, r->title, question) == MessageBoxAnswer::kYes;
+}
+
 PlatError RunZenity(const std::string& program, const PlatChooserRequest* r, char* path, size_t size) {
   std::vector<std::string> args = {"--file-selection", "--title=" + PlatWindows1252ToUtf8(r->title)};
   std::string start = r->startFolder;
@@ -142,17 +152,9 @@ PlatError RunKdialog(const std::string& program, const PlatChooserRequest* r, ch
     std::string out;
     if (RunCapture(program, args, r, &out) != 0) return kPlatErrCancelled;
     std::string chosen = FirstLine(out);
-    struct stat st;
-    if (r->mode != PlatChooserMode::kSave || chosen.empty() || ::stat(chosen.c_str(), &st) != 0) {
-      return Answer(chosen, path, size);
-    }
     // kdialog does not ask before replacing a file: the host's own Yes/No box
-    // asks (No by default), and on No the user chooses again from that folder.
-    std::string name = PlatDiskNameToData(chosen.substr(chosen.find_last_of('/') + 1));
-    std::string question = "\"" + name + "\" already exists.\nDo you want to replace it?";
-    if (ShowMessageBox(MessageBoxKind::kYesNoWarning, r->title, question) == MessageBoxAnswer::kYes) {
-      return Answer(chosen, path, size);
-    }
+    // asks, and on No the user chooses again from that folder.
+    if (MayTake(r, chosen)) return Answer(chosen, path, size);
     start = chosen.substr(0, chosen.find_last_of('/'));
     if (start.empty()) start = "/";
   }
@@ -175,15 +177,7 @@ PlatError RunScripted(ChooserScript& s, const PlatChooserRequest* r, char* path,
   s.asked.push_back(AskedChooser{r->mode, r->title, r->startFolder, r->defaultName});
   while (s.next < s.answers->size()) {
     const std::string chosen = (*s.answers)[s.next++];
-    struct stat st;
-    if (r->mode != PlatChooserMode::kSave || chosen.empty() || ::stat(chosen.c_str(), &st) != 0) {
-      return Answer(chosen, path, size);
-    }
-    std::string name = PlatDiskNameToData(chosen.substr(chosen.find_last_of('/') + 1));
-    std::string question = "\"" + name + "\" already exists.\nDo you want to replace it?";
-    if (ShowMessageBox(MessageBoxKind::kYesNoWarning, r->title, question) == MessageBoxAnswer::kYes) {
-      return Answer(chosen, path, size);
-    }
+    if (MayTake(r, chosen)) return Answer(chosen, path, size);
   }
   return kPlatErrCancelled;
 }
