@@ -6,6 +6,7 @@
 #include "core/app/message_pump.h"
 #include "core/app/stopwatch.h"
 #include "host/host_event.h"
+#include "host/host_media_player.h"
 #include "platform/runtime/plat_clock.h"
 
 namespace playtest {
@@ -57,9 +58,13 @@ VirtualClock::VirtualClock() {
   PlatSetClockSources(&sources);
   SetStopwatchClock(ReadCounter);
   SetMessageSource(MessageSource{Poll, Wait, Sleep});
+  // Movies and music follow the same time; reading it does not move it, so
+  // that a wait for a decoder in real time leaves the clip where it was.
+  host::SetMediaClock([] { return gNow.load(); });
 }
 
 VirtualClock::~VirtualClock() {
+  host::SetMediaClock({});
   ResetMessageSource();
   SetStopwatchClock(nullptr);
   PlatSetClockSources(nullptr);

@@ -9,8 +9,8 @@ namespace playtest {
 
 class VirtualClock {
  public:
-  // Installs the clock into the platform's clocks, the stopwatches and the
-  // message pump's waits; only one may exist at a time.
+  // Installs the clock into the platform's clocks, the stopwatches, the
+  // message pump's waits and the media players; only one may exist at a time.
   VirtualClock();
   ~VirtualClock();
   VirtualClock(const VirtualClock&) = delete;
