@@ -5,7 +5,7 @@
 #include "host/host_test_hooks.h"
 #include "presentation/dialogs/dialog.h"
 #include "presentation/graphics/pixel_buffer.h"
-#include "tests/playthrough/virtual_clock.h"
+#include "tests/fixtures/virtual_clock.h"
 
 namespace playtest {
 
@@ -24,7 +24,7 @@ screentest::Frame CopyShownPicture(const kqtest::EngineHarness& harness) {
 RunResult PlaySample(const std::vector<Step>& steps, const std::string& saveFolder,
                      const std::function<void(kqtest::EngineHarness&)>& then) {
   RunResult result;
-  VirtualClock clock;
+  kqtest::VirtualClock clock;
   kqtest::EngineHarness harness;
   harness.WriteSample();
   harness.SetRandomSeed(kPlaySeed);
