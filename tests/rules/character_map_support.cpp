@@ -1,3 +1,4 @@
+#include "tests/fixtures/picture_pools.h"
 #include "tests/rules/character_map_support.h"
 
 #include "core/data/data_files.h"
@@ -55,11 +56,7 @@ void MapRulesTest::TearDown() {
   map.reset();
   scene.reset();
   DrainRetired();
-  while (!gPicturePools.empty()) DeletePicturePool(gPicturePools.begin()->second);
-  gPicturePoolStack.clear();
-  gCurrentPicturePool = nullptr;
-  gPermanentPicturePool = gGamePicturePool = nullptr;
-  SetPictureLoader(nullptr);
+  kqtest::DeletePicturePoolsAndLoader();
   RulesTest::TearDown();
 }
 
