@@ -1,3 +1,4 @@
+#include "tests/fixtures/grid_map.h"
 #include "tests/fixtures/picture_pools.h"
 #include "tests/world/world_test_support.h"
 
@@ -28,11 +29,7 @@ std::unique_ptr<Map> OpenFieldMap(int32_t width, int32_t height) {
   for (auto& column : map->cells) {
     for (MapCell& cell : column) cell.walkable = 1;
   }
-  map->levelCount = 3;
-  map->levelSprites.resize(3);
-  map->belowLevel = 0;
-  map->mainLevel = 1;
-  map->aboveLevel = 2;
+  GiveThreeEmptyLevels(*map);
   return map;
 }
 
