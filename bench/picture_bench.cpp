@@ -22,6 +22,7 @@
 #include "bench/paired_timing.h"
 #include "presentation/graphics/picture_loading.h"
 #include "presentation/graphics/pixel_buffer.h"
+#include "tests/fixtures/jpeg_writer.h"
 
 namespace {
 
@@ -62,32 +63,7 @@ const std::string& PngFile() {
 }
 
 const std::string& JpegFile() {
-  static const std::string file = [] {
-    std::vector<uint8_t> rgb = TestPixels();
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr error;
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 85, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-      JSAMPROW row = &rgb[size_t(cinfo.next_scanline) * kWidth * 3];
-      jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    jpeg_destroy_compress(&cinfo);
-    free(buffer);
-    return out;
-  }();
+  static const std::string file = kqtest::WriteJpeg(kqtest::JpegSpec{kWidth, kHeight, 3, TestPixels(), 85});
   return file;
 }
 
