@@ -19,6 +19,7 @@
 #include "platform/graphics/plat_world.h"
 #include "platform/memory/plat_memory.h"
 #include "platform/pictures/plat_picture_readers.h"
+#include "bench/paired_timing.h"
 #include "presentation/graphics/picture_loading.h"
 #include "presentation/graphics/pixel_buffer.h"
 
@@ -177,6 +178,68 @@ void DecodeIntoPixelBuffer(benchmark::State& state, const std::string& file, Bas
   PlatFreeHandle(handle);
 }
 
+// A 16-bit 5-6-5 world of the same size converted into a 4-byte PixelBuffer,
+// as 16-bit pictures are, paired with a plain loop that widens each channel
+// with a divide per pixel, the arithmetic the conversion must not do. Ours
+// also makes its buffer each time, as loading a picture does. The counter
+// divide_over_ours is the median of the pairs' time ratios (above 1: the
+// conversion is faster than the dividing loop).
+void BM_Picture16BitIntoPixelBuffer(benchmark::State& state) {
+  PlatInitGraphics();
+  const PlatRect bounds{0, 0, kWidth, kHeight};
+  PlatPort* world = PlatNewWorld(&bounds, 0x565, &gPlatStandardPalette);
+  if (world == nullptr) {
+    state.SkipWithError("no 16-bit world");
+    return;
+  }
+  PlatPixelMapInfo info;
+  PlatLockWorldPixels(world, nullptr, &info, nullptr);
+  uint32_t noise = 99;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth * 2; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      info.baseAddress[y * info.rowBytes + x] = uint8_t(noise >> 16);
+    }
+  }
+  std::vector<uint8_t> plain(size_t(kWidth) * kHeight * 4);
+  // The channels' largest values come from the world's description, as a
+  // reader of every layout takes them, so each widening is a real divide.
+  uint32_t most[4], shift[4];
+  for (int c = 0; c < 4; ++c) {
+    most[c] = (1u << info.channelSizes[c]) - 1u;
+    shift[c] = info.channelShifts[c];
+  }
+  const auto divideLoop = [&] {
+    for (int y = 0; y < kHeight; ++y) {
+      const uint8_t* in = info.baseAddress + y * info.rowBytes;
+      uint8_t* out = plain.data() + size_t(y) * kWidth * 4;
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t v = uint32_t(in[2 * x]) | uint32_t(in[2 * x + 1]) << 8;
+        for (int c = 1; c < 4; ++c) out[4 * x + 3 - c] = uint8_t((v >> shift[c] & most[c]) * 255u / most[c]);
+        out[4 * x + 3] = 255;
+      }
+    }
+    benchmark::DoNotOptimize(plain.data());
+  };
+  benchpair::PairedRatios pairs;
+  for (auto _ : state) {
+    const double baseline = benchpair::PairedRatios::Time(1, divideLoop);
+    const double ours = benchpair::PairedRatios::Time(1, [&] {
+      PixelBuffer buffer;
+      buffer.width = kWidth;
+      buffer.height = kHeight;
+      buffer.format = kPixelFormatAlpha32;
+      if (buffer.StoreDecodedPixels(info) != 0) state.SkipWithError("convert");
+      benchmark::DoNotOptimize(buffer.GetPixels());
+    });
+    pairs.Add(ours, baseline);
+    state.SetIterationTime(ours);
+  }
+  pairs.Report(state, "divide_over_ours");
+  PlatUnlockWorldPixels(world, nullptr);
+  PlatDisposeWorld(world);
+}
+
 void BM_PngOurReader(benchmark::State& state) { ReadWithOurReader(state, PngFile(), PlatReadPng, DecodeWithLibpng); }
 void BM_PngIntoPixelBuffer(benchmark::State& state) { DecodeIntoPixelBuffer(state, PngFile(), DecodeWithLibpng); }
 void BM_JpegOurReader(benchmark::State& state) {
@@ -188,5 +251,6 @@ BENCHMARK(BM_PngOurReader)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_PngIntoPixelBuffer)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_JpegOurReader)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_JpegIntoPixelBuffer)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Picture16BitIntoPixelBuffer)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -125,6 +125,9 @@ int32_t PlatClockCorrection() {
 }
 
 void PlatSetClockCheckActive(bool active) {
+  // A new clock-check starts unarmed and with no read noted: the first read
+  // arms it and notes its time.
+  if (active) gLastReadMicroseconds.store(0, std::memory_order_relaxed);
   gClockCheckActive.store(active);
   gClockCheckArmed.store(false);
 }
@@ -138,11 +141,10 @@ void PlatClockCheckTimerProc(PlatTimer* timer, void* /*argument*/) {
     PlatSetTimerInterval(timer, static_cast<int32_t>(std::max<int64_t>(kPlatClockCheckInterval - sinceRead, 1)));
     return;
   }
-  {
-    // The sources are read under the lock that installs them. Touching the
-    // counter keeps it running on machines that idle it; the value is not needed.
-    std::lock_guard<std::mutex> lock(gClockMutex);
-    static_cast<void>(gSources.counter());
-  }
+  // Touching the system's counter keeps it running on machines that idle it;
+  // the value is not needed. The sources a test installed are never called
+  // here: they read variables that the test's own thread writes freely, and a
+  // counter of the test's making needs no keeping alive.
+  static_cast<void>(kSystemSources.counter());
   PlatSetTimerInterval(timer, kPlatClockCheckInterval);
 }

@@ -200,6 +200,18 @@ template <SourceKind Kind, uint32_t Format>
 void ConvertRow(uint8_t* out, const uint8_t* in, const uint8_t* maskRow, int64_t width, const Rgba* palette,
                 const ChannelReader& reader, bool hasAlpha) {
   constexpr uint32_t kOutBytes = Format & 7;
+  // The channel shifts and masks held apart from the tables: stores through
+  // out may alias anything, so fields read through the reference would be
+  // loaded again for every pixel.
+  uint32_t shift[4] = {}, mask[4] = {};
+  if constexpr (Kind == SourceKind::kChannels) {
+    for (int c = 0; c < 4; ++c) {
+      shift[c] = reader.shift[c];
+      mask[c] = reader.mask[c];
+    }
+  }
+  const bool twoBytes = reader.bytes == 2;
+  const bool readAlpha = reader.size[0] != 0;
   for (int64_t x = 0; x < width; ++x, out += kOutBytes) {
     Rgba c;
     if constexpr (Kind == SourceKind::kIndexed) {
@@ -208,7 +220,11 @@ void ConvertRow(uint8_t* out, const uint8_t* in, const uint8_t* maskRow, int64_t
       const uint8_t* p = in + 4 * x;
       c = Rgba{p[2], p[1], p[0], hasAlpha ? p[3] : uint8_t(255)};
     } else {
-      c = reader.Read(in + x * reader.bytes);
+      const uint8_t* p = in + x * reader.bytes;
+      const uint32_t v = twoBytes ? uint32_t(p[0]) | uint32_t(p[1]) << 8 : ReadValue(p, reader.bytes);
+      c = Rgba{reader.widen[1][(v >> shift[1]) & mask[1]], reader.widen[2][(v >> shift[2]) & mask[2]],
+               reader.widen[3][(v >> shift[3]) & mask[3]],
+               readAlpha ? reader.widen[0][(v >> shift[0]) & mask[0]] : uint8_t(255)};
     }
     if (maskRow && maskRow[x] < c.a) c.a = maskRow[x];
     WritePixel(out, c, Format);

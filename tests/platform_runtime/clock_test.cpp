@@ -231,4 +231,35 @@ TEST(PlatTimer, ClockReadsArmTheClockCheckTimerWithoutWakingIt) {
   EXPECT_EQ(gPlatClockCheckTimer.state, nullptr);
 }
 
+// The clock-check timer runs on a thread of its own; the sources a test puts
+// in read the test's plain variables, so that thread must never call them.
+TEST(PlatTimer, TheClockCheckThreadNeverCallsInstalledSources) {
+  static std::thread::id owner;
+  static std::atomic<int> foreignCalls{0};
+  owner = std::this_thread::get_id();
+  foreignCalls = 0;
+  struct Watched {
+    static int64_t Counter() {
+      if (std::this_thread::get_id() != owner) ++foreignCalls;
+      return gCounter;
+    }
+    static uint32_t Tick() {
+      if (std::this_thread::get_id() != owner) ++foreignCalls;
+      return gTick;
+    }
+  };
+  PlatShutdownRuntime();
+  const PlatClockSources sources = {Watched::Counter, 1000, Watched::Tick};
+  PlatSetClockSources(&sources);
+  // No read since the check began: the timer, coming due, goes on to touch
+  // the counter instead of waiting out the rest of an interval.
+  PlatSetClockCheckActive(true);
+  std::thread timerThread([] { PlatClockCheckTimerProc(&gPlatClockCheckTimer, nullptr); });
+  timerThread.join();
+  EXPECT_EQ(PlatMilliseconds(), gCounter) << "the test's own thread reads them";
+  PlatSetClockCheckActive(false);
+  PlatSetClockSources(nullptr);
+  EXPECT_EQ(foreignCalls.load(), 0);
+}
+
 }  // namespace
