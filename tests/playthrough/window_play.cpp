@@ -57,14 +57,15 @@ Step Ended() { return Step{Act::kEnded}; }
 void Append(std::vector<Step>& to, std::initializer_list<Step> steps) { to.insert(to.end(), steps); }
 
 // Along the village path by the held arrow, which picks up what lies on it,
-// to the well, whose first choice drinks, and the altar, which teaches the
-// spell the book then casts; the plugin's grove teaches its own.
+// to the well, whose first choice (clicked) drinks, and the altar, which
+// teaches the spell the book then casts; the plugin's grove teaches its own.
+// Return takes an event dialog's first choice, which has the focus.
 void ThePath(std::vector<Step>& steps) {
   Append(steps, {
                     Hold("Right"),
                     See("well", kEventDialog),
                     LetGo("Right"),
-                    Key("Return"),
+                    ClickArea(kqtest::kEventLayout, "choice 1"),
                     StandOn(Place::kVillage, wt::kWellCell),
                     Hold("Right"),
                     See("altar", kEventDialog),

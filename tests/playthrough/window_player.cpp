@@ -66,7 +66,7 @@ bool Is(const std::vector<uint8_t>& bgr, size_t at, Colour c) {
 using Box = Player::Box;
 
 Box FindColour(const std::vector<uint8_t>& bgr, int32_t width, const host::Rect& view, int32_t scale, Colour c) {
-  Box box{view.width, view.height, -1, -1, 0};
+  Box box{kViewWidth, kViewHeight, -1, -1, 0};
   for (int32_t y = 0; y < kViewHeight; ++y) {
     for (int32_t x = 0; x < kViewWidth; ++x) {
       const size_t at = (static_cast<size_t>(view.y + y * scale) * static_cast<size_t>(width) +
