@@ -46,7 +46,13 @@ Step ClickRow(int32_t layout, std::string_view area, int32_t row) {
   return Step{Act::kClickRow, {}, {}, layout, area, row};
 }
 Step StandOn(Place map, Cell cell) { return Step{Act::kStandOn, {}, {}, -1, {}, 0, map, cell}; }
-Step WalkTo(Place map, Cell cell) { return Step{Act::kWalkTo, {}, {}, -1, {}, 0, map, cell}; }
+Step WalkTo(Place map, Cell cell) {
+  return Step{Act::kWalkTo, {}, {}, -1, {}, 0, map, cell, Thing::kDoor, map, cell};
+}
+// A walk onto a cell on the map's edge, whose exit leads to `next`.
+Step WalkOut(Place map, Cell cell, Place next, Cell arrival) {
+  return Step{Act::kWalkTo, {}, {}, -1, {}, 0, map, cell, Thing::kDoor, next, arrival};
+}
 Step PressCell(Place map, Cell cell) { return Step{Act::kPressCell, {}, {}, -1, {}, 0, map, cell}; }
 Step PressThing(Thing thing, std::string_view checkpoint, host::Rect region) {
   return Step{Act::kPressThing, checkpoint, region, -1, {}, 0, Place::kVillage, {}, thing};
@@ -120,8 +126,7 @@ void TheForest(std::vector<Step>& steps) {
   Append(steps, {
                     FindParty(Place::kVillage),
                     WalkTo(Place::kVillage, Cell{wt::kVillageWidth - 4, row}),
-                    PressCell(Place::kVillage, Cell{wt::kVillageWidth - 1, row}),
-                    StandOn(Place::kForest, wt::kForestArrival),
+                    WalkOut(Place::kVillage, Cell{wt::kVillageWidth - 1, row}, Place::kForest, wt::kForestArrival),
                     WalkTo(Place::kForest, Cell{17, row + 1}),
                     WalkTo(Place::kForest, Cell{wt::kGateCell.x - 2, row + 1}),
                     WalkTo(Place::kForest, Cell{wt::kGateCell.x - 1, row}),

@@ -24,7 +24,7 @@ enum class Act : uint8_t {
   kClickArea,  // clicks the centre of `area` of the dialog layout `layout`, centred in the view
   kClickRow,   // clicks row `row` of the list that fills `area` of the dialog layout `layout`
   kStandOn,    // waits until the party is drawn standing on `cell` of `map`
-  kWalkTo,     // presses the map's `cell` and waits until the party stands on it
+  kWalkTo,     // presses the map's `cell` until the party stands on `arrival` of the map `next`
   kPressCell,  // presses the map's `cell`, where the party is seen standing
   kPressThing, // presses the `thing` where it is drawn, again and again, until checkpoint `name` shows inside `region`
   kFindParty,  // finds the cell of `map` the party stands on, by its figure and the well's
@@ -48,6 +48,8 @@ struct Step {
   Place map = Place::kVillage;
   kqtest::walkthrough::Cell cell = {};
   Thing thing = Thing::kDoor;
+  Place next = Place::kVillage;  // where a walk ends: the cell pressed, or past an exit
+  kqtest::walkthrough::Cell arrival = {};
 };
 
 // The map's size in cells.

@@ -35,6 +35,8 @@ constexpr auto kPoll = std::chrono::milliseconds(50);
 // sees the button down, but not much longer, since the map keeps walking the
 // party toward whatever cell lies under the pointer while the view scrolls.
 constexpr auto kMapPress = std::chrono::milliseconds(40);
+// A click on a dialog and a key are held this long.
+constexpr auto kDialogPress = std::chrono::milliseconds(100);
 // A walk whose party has not left its cell by then is pressed for again.
 constexpr auto kWalkRepress = std::chrono::milliseconds(1500);
 // A thing is pressed again so often until what it brings shows: the wolf
@@ -253,10 +255,13 @@ std::string Player::ClickDialog(const Step& step) {
     const int32_t x = (kViewWidth - size.width) / 2 + a.left + (step.act == Act::kClickRow ? 10 : a.width / 2);
     const int32_t y = (kViewHeight - size.height) / 2 + a.top +
                       (step.act == Act::kClickRow ? step.row * kRowPitch + kRowPitch / 2 : a.height / 2);
-    if (!desktop_.Click(window_, shot.view.x + x * scale + scale / 2, shot.view.y + y * scale + scale / 2)) {
-      return "the click did not reach the window";
-    }
-    return "";
+    // Held across a few frames, so that a loaded machine's slow frame does
+    // not take the press and the release together.
+    using Motion = host::remote::Desktop::Motion;
+    const int32_t wx = shot.view.x + x * scale + scale / 2, wy = shot.view.y + y * scale + scale / 2;
+    if (!desktop_.MoveButton(window_, wx, wy, Motion::kDown)) return "the click did not reach the window";
+    std::this_thread::sleep_for(kDialogPress);
+    return desktop_.MoveButton(window_, wx, wy, Motion::kUp) ? "" : "the click did not reach the window";
   }
   return "no area " + std::string(step.area) + " in layout " + std::to_string(step.layout);
 }
@@ -341,16 +346,16 @@ std::string Player::WalkTo(const Step& step) {
   Shot shot;
   for (const auto until = Clock::now() + kPatience; Clock::now() < until;) {
     if (std::string pressed = PressCell(step.map, step.cell); !pressed.empty()) return pressed;
-    if (WaitUntilOn(step.map, step.cell, kWalkRepress, shot)) return "";
+    if (WaitUntilOn(step.next, step.arrival, kWalkRepress, shot)) return "";
     // A press the map missed (a dialog closing, a frame late) leaves the
     // party where it was; else it is still on its way.
     const Box party = FindColour(shot.bgr, shot.width, shot.view, shot.view.width / kViewWidth, kPartyColour);
     if (!PartyOn(shot, party, step.map, from)) {
-      if (WaitUntilOn(step.map, step.cell, until - Clock::now(), shot)) return "";
+      if (WaitUntilOn(step.next, step.arrival, until - Clock::now(), shot)) return "";
       break;
     }
   }
-  return Keep(shot, "the party did not walk to " + CellText(step.cell));
+  return Keep(shot, "the party did not walk to " + CellText(step.arrival));
 }
 
 std::string Player::PressThing(const Step& step) {
@@ -406,6 +411,13 @@ std::string Player::FindParty(Place map) {
   return Keep(shot, "the party was not found standing on the map");
 }
 
+std::string Player::PressKey(std::string_view key) {
+  using Motion = host::remote::Desktop::Motion;
+  if (!desktop_.MoveKey(window_, key, Motion::kDown)) return "no key " + std::string(key);
+  std::this_thread::sleep_for(kDialogPress);
+  return desktop_.MoveKey(window_, key, Motion::kUp) ? "" : "no key " + std::string(key);
+}
+
 std::string Player::Ended() {
   if (!program_.WaitForEnd()) return "kq did not end";
   return program_.ExitCode() == 0 ? "" : "kq ended with " + std::to_string(program_.ExitCode());
@@ -416,7 +428,7 @@ std::string Player::Carry(const Step& step) {
   switch (step.act) {
     case Act::kSee: return See(step, true);
     case Act::kSeeNoMore: return See(step, false);
-    case Act::kKey: return desktop_.PressKey(window_, step.name) ? "" : "no key " + std::string(step.name);
+    case Act::kKey: return PressKey(step.name);
     case Act::kHold: return desktop_.MoveKey(window_, step.name, Motion::kDown) ? "" : "no key " + std::string(step.name);
     case Act::kLetGo: return desktop_.MoveKey(window_, step.name, Motion::kUp) ? "" : "no key " + std::string(step.name);
     case Act::kClickArea:

@@ -78,6 +78,7 @@ class Player {
   std::string PressCell(Place map, kqtest::walkthrough::Cell cell);
   std::string PressThing(const Step& step);
   std::string FindParty(Place map);
+  std::string PressKey(std::string_view key);
   std::string Ended();
   // Presses the left button over the view's point long enough for the map,
   // which takes a button held down rather than a click.
