@@ -316,8 +316,10 @@ void ReadKeyboardState(uint8_t states[256]) {
   if (!State().initialised) return;
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
-  for (int sc = 0; sc < count; ++sc) {
-    if (!keys[sc]) continue;
+  const auto& pushed = State().pushedKeysDown;
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+    const bool desktop = sc < count && keys[sc] != 0;
+    if (!desktop && !pushed[static_cast<size_t>(sc)]) continue;
     const SDL_Keycode code = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc));
     if (const uint16_t vk = VirtualKeyFromKeycode(code); vk != 0 && vk < 256) states[vk] = 0x80;
     if (const uint16_t side = SidedVirtualKeyFromKeycode(code); side != 0) states[side] = 0x80;

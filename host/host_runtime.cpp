@@ -74,6 +74,7 @@ Status Init() {
   s.pending.clear();
   s.heldButtons = 0;
   s.quitReported = false;
+  s.pushedKeysDown.fill(false);
   SDL_StartTextInput();
   return Status::kOk;
 }
@@ -93,6 +94,7 @@ void Shutdown() {
   s.busyCursor = nullptr;
   s.pending.clear();
   s.idle = nullptr;
+  s.pushedKeysDown.fill(false);
   PlatSetClientRectProc(nullptr);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();

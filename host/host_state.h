@@ -2,6 +2,7 @@
 // The host's private state, shared by its implementation files only.
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -65,6 +66,10 @@ struct HostState {
   uint8_t heldButtons = 0;
   bool quitReported = false;
   std::function<void()> idle;
+  // The keys that pushed key events (the test hooks) hold down, by scancode:
+  // the desktop's keyboard state follows only the keys it saw itself, so the
+  // keyboard's re-reading would otherwise let a pushed key go.
+  std::array<bool, SDL_NUM_SCANCODES> pushedKeysDown{};
 };
 
 HostState& State();

@@ -58,6 +58,10 @@ void PushKey(WindowId window, int32_t keycode, bool down, bool repeat, uint8_t m
   ev.key.keysym.sym = keycode;
   ev.key.keysym.scancode = SDL_GetScancodeFromKey(keycode);
   ev.key.keysym.mod = SdlModifiers(modifiers);
+  const SDL_Scancode scancode = ev.key.keysym.scancode;
+  if (scancode > SDL_SCANCODE_UNKNOWN && scancode < SDL_NUM_SCANCODES) {
+    detail::State().pushedKeysDown[static_cast<size_t>(scancode)] = down;
+  }
   SDL_PushEvent(&ev);
 }
 

@@ -33,6 +33,7 @@
 #include "platform/graphics/plat_graphics.h"
 #include "platform/runtime/plat_runtime.h"
 #include "presentation/dialogs/character_dialogs.h"
+#include "presentation/dialogs/dialog.h"
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/dialogs/interface_layout.h"
 #include "world/path_finder.h"
@@ -211,6 +212,7 @@ void ShutdownGame() {
     *pool = nullptr;
   }
   ForgetWaitingMessage();
+  ResetModalFramePacing();
   gDataPathIsArchive = 0;
 }
 
@@ -240,6 +242,7 @@ int32_t StartEngine(const GameStart& start) {
   gStartupHandles.windowProcedure = MainWindowProc;
   Stopwatch stages;
   ResetWindowProcedure();
+  ResetModalFramePacing();
   ResetSettings();
   if (ReadStartupConfig(start.configFolder) != 0) {
     ShowStartupError(kMissingDataText + GetDataPath());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/app/frame_clock.h"
 #include "core/app/input_state.h"
@@ -24,6 +25,8 @@ constexpr double kModalFrameMs = 1000.0 / 60.0;
 ModalFrameHook gModalFrameHook;
 ModalPacing gModalPacing = ModalPacing::kSixtiethSecond;
 bool gDialogOpened = false;
+// When the last modal frame ended; none before the first of a run.
+std::optional<Stopwatch> gSinceLastModalFrame;
 
 // Keeps the scene's current layer on its stack while another is worked on.
 class CurrentLayerScope {
@@ -53,12 +56,12 @@ void ClearClicks() {
 // Waits out what is left of the 1/60 s since the last modal frame, in the
 // message wait, so that a dialog never keeps a core busy.
 void WaitForModalFrame() {
-  static Stopwatch sinceLastFrame;
+  if (!gSinceLastModalFrame) gSinceLastModalFrame.emplace();
   if (gModalPacing == ModalPacing::kSixtiethSecond) {
-    const double left = kModalFrameMs - sinceLastFrame.GetElapsedMs();
+    const double left = kModalFrameMs - gSinceLastModalFrame->GetElapsedMs();
     if (left >= 1.0) WaitForMessage(static_cast<int32_t>(std::floor(left)));
   }
-  sinceLastFrame.Restart();
+  gSinceLastModalFrame->Restart();
 }
 
 }  // namespace
@@ -355,5 +358,6 @@ void RunModalDialog(Dialog* dialog) {
 
 void SetModalFrameHook(ModalFrameHook hook) { gModalFrameHook = std::move(hook); }
 void SetModalPacing(ModalPacing pacing) { gModalPacing = pacing; }
+void ResetModalFramePacing() { gSinceLastModalFrame.reset(); }
 void SetDialogOpenedFlag(bool opened) { gDialogOpened = opened; }
 bool GetDialogOpenedFlag() { return gDialogOpened; }

@@ -131,6 +131,10 @@ void SetModalFrameHook(ModalFrameHook hook);
 // Whether each modal frame waits for the next 1/60 s (tests switch it off).
 enum class ModalPacing : uint8_t { kSixtiethSecond, kNone };
 void SetModalPacing(ModalPacing pacing);
+// The modal frames' pacing forgets the last modal frame: the engine's start
+// and shutdown call it, so that a run in the same process never paces its
+// first modal frame from a frame of the run before (nor from another clock).
+void ResetModalFramePacing();
 
 // Set by every dialog made and by the call; the map location clears it.
 void SetDialogOpenedFlag(bool opened);

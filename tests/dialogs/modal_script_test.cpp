@@ -2,18 +2,24 @@
 // click on a control and a key held over two frames.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "core/app/input_state.h"
 #include "core/script/global_variables.h"
 #include "host/host_test_hooks.h"
 #include "presentation/dialogs/dialog_stack.h"
 #include "presentation/dialogs/small_dialogs.h"
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/scenario_builder.h"
+#include "tests/fixtures/virtual_clock.h"
 
 namespace {
 
 using kqtest::EngineHarness;
 
 constexpr int32_t kReturnKeycode = 13;
+// A sixtieth of a second, as whole milliseconds waited.
+constexpr int64_t kModalWaitMicroseconds = 16000;
 
 void WriteQuestionScenario(EngineHarness& harness) {
   kqtest::HarnessScenario scenario;
@@ -63,6 +69,76 @@ TEST(ModalScript, ReturnHeldOverTwoFramesOnTheFocusedButtonClosesIt) {
   harness.RunFrames(3);
   EXPECT_TRUE(harness.LoopRunning());
   EXPECT_EQ(harness.Finish(), 0);
+}
+
+// The map reads the keys of its own frames: an arrow key that went down
+// before a modal dialog is up for the frames after it, whether it was let go
+// inside the dialog or not (the dialog's close lets every key go); one still
+// held comes back with the keyboard's next re-reading.
+TEST(ModalScript, AnArrowKeyHeldIntoAModalDialogIsUpAfterIt) {
+  struct Row {
+    const char* name;
+    bool letGoInside;
+  };
+  for (const Row& row : {Row{"let go inside the dialog", true}, Row{"held throughout", false}}) {
+    SCOPED_TRACE(row.name);
+    EngineHarness harness;
+    WriteQuestionScenario(harness);
+    ASSERT_EQ(harness.Start(), 0);
+    const int32_t right = host::test::ArrowKeycode(host::test::ArrowKey::kRight);
+    harness.PushKey(right, true);
+    harness.RunFrames(2);
+    ASSERT_NE(IsKeyDown(kKeyRight), 0);
+    const int32_t at = harness.FramesRun();
+    harness.AtFrame(at, [&] {
+      if (row.letGoInside) harness.AtFrame(at + 1, [&] { harness.PushKey(right, false); });
+      harness.AtFrame(at + 2, [&] { host::test::PushText(harness.Window(), "Bo"); });
+      harness.AtFrame(at + 5, [&] { harness.HoldKey(kReturnKeycode); });
+      RunModalDialog(new TextInputDialog("", "Your name?", 10));
+    });
+    harness.RunFrames(3);
+    EXPECT_TRUE(gDialogStack.empty());
+    EXPECT_EQ(IsKeyDown(kKeyRight), 0);
+    RereadKeyboardState();
+    harness.RunFrames(1);
+    EXPECT_EQ(IsKeyDown(kKeyRight) != 0, !row.letGoInside);
+    if (!row.letGoInside) harness.PushKey(right, false);
+    EXPECT_EQ(harness.Finish(), 0);
+  }
+}
+
+// Two runs of the engine in one process, each on a virtual clock that starts
+// at the same moment: the first run's modal frames leave nothing behind, so
+// the second paces its first modal frame as the first run did, a sixtieth of
+// a second.
+TEST(ModalScript, ASecondRunInOneProcessPacesItsFirstModalFrameAfresh) {
+  std::vector<int64_t> spans;
+  for (int32_t run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    kqtest::VirtualClock clock;
+    EngineHarness harness;
+    WriteQuestionScenario(harness);
+    ASSERT_EQ(harness.Start(), 0);
+    SetModalPacing(ModalPacing::kSixtiethSecond);
+    harness.RunFrames(1);
+    const int32_t at = harness.FramesRun();
+    int64_t first = 0;
+    int64_t second = 0;
+    harness.AtFrame(at, [&] {
+      harness.AtFrame(at, [&] { first = kqtest::VirtualClock::Now(); });
+      harness.AtFrame(at + 1, [&] { second = kqtest::VirtualClock::Now(); });
+      harness.AtFrame(at + 2, [&] { host::test::PushText(harness.Window(), "Bo"); });
+      harness.AtFrame(at + 5, [&] { harness.HoldKey(kReturnKeycode); });
+      RunModalDialog(new TextInputDialog("", "Your name?", 10));
+    });
+    harness.RunFrames(3);
+    EXPECT_TRUE(gDialogStack.empty());
+    spans.push_back(second - first);
+    EXPECT_EQ(harness.Finish(), 0);
+  }
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_GE(spans[0], kModalWaitMicroseconds);
+  EXPECT_EQ(spans[1], spans[0]);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "host/host_display.h"
@@ -161,6 +162,24 @@ TEST_F(HostWindowTest, WaitReturnsAnEventAtOnceOrNothingAfterTheTimeout) {
 TEST_F(HostWindowTest, KeyboardStateHasNoKeyHeldWithoutInput) {
   uint8_t states[256];
   std::fill(std::begin(states), std::end(states), uint8_t{1});
+  host::ReadKeyboardState(states);
+  for (const uint8_t s : states) EXPECT_EQ(s, 0);
+}
+
+// The keyboard's state is re-read from time to time: a key held by pushed
+// events stays held there until its release is pushed, as the desktop's own
+// keys do.
+TEST_F(HostWindowTest, KeyboardStateHoldsAPushedKeyUntilItsRelease) {
+  constexpr int32_t kRightArrowVirtualKey = 0x27;
+  const int32_t right = ht::ArrowKeycode(ht::ArrowKey::kRight);
+  uint8_t states[256];
+  ht::PushKey(window, right, true, false, 0);
+  Drain();
+  host::ReadKeyboardState(states);
+  EXPECT_EQ(states[kRightArrowVirtualKey], 0x80);
+  EXPECT_EQ(std::count(std::begin(states), std::end(states), uint8_t{0x80}), 1);
+  ht::PushKey(window, right, false, false, 0);
+  Drain();
   host::ReadKeyboardState(states);
   for (const uint8_t s : states) EXPECT_EQ(s, 0);
 }

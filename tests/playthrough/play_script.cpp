@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <typeinfo>
 
 #include "core/locations/location.h"
 #include "core/rules/character.h"
+#include "host/host_media_player.h"
 #include "host/host_test_hooks.h"
 #include "host/host_view_layout.h"
 #include "host/host_window.h"
@@ -23,6 +26,7 @@
 #include "presentation/screens/spell_book_dialog.h"
 #include "presentation/screens/spell_learn_dialog.h"
 #include "presentation/graphics/scene.h"
+#include "presentation/media/movie_clip.h"
 #include "world/map.h"
 
 namespace playtest {
@@ -141,6 +145,7 @@ void PlayScript::Carry(const Step& step) {
     case Act::kUntilCell: break;
     case Act::kStrike: break;
     case Act::kMenu: harness_.ChooseMenuItem(static_cast<size_t>(step.code), static_cast<size_t>(step.x)); break;
+    case Act::kMoviePicture: WaitForMoviePicture(); break;
   }
 }
 
@@ -205,6 +210,25 @@ void PlayScript::StrikeAt(std::string_view character) {
   int32_t x = 0, y = 0;
   foe->GetTilePosition(x, y);
   PressCell(x, y);
+}
+
+void PlayScript::WaitForMoviePicture() {
+  // The decoder works on a thread of its own at its own pace; the picture due
+  // by the virtual clock is the same whenever it comes, since that clock
+  // stands still here.
+  MovieClip* clip = gCurrentMovie;
+  if (clip == nullptr || clip->movie == nullptr) {
+    Fail("no movie is current");
+    return;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMovieDecodeMs);
+  while (clip->movie->CurrentFrame() == nullptr) {
+    if (std::chrono::steady_clock::now() > until) {
+      Fail("the movie's decoder gave no picture");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void PlayScript::Pump() {

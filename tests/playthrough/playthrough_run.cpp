@@ -2,32 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
+#include "host/host_test_hooks.h"
 #include "presentation/dialogs/dialog.h"
 #include "presentation/graphics/pixel_buffer.h"
-#include "tests/playthrough/virtual_clock.h"
+#include "tests/fixtures/virtual_clock.h"
 
 namespace playtest {
 
-screentest::Frame CopyBackBuffer(const kqtest::EngineHarness& harness) {
+screentest::Frame CopyShownPicture(const kqtest::EngineHarness& harness) {
   screentest::Frame frame;
   const PixelBuffer* back = harness.BackBuffer();
-  if (back == nullptr || back->pixels == nullptr) return frame;
+  if (back == nullptr) return frame;
+  std::vector<uint8_t> shown = host::test::LastPicture(harness.Window());
+  if (shown.size() != size_t(back->width) * size_t(back->height) * 3) return frame;
   frame.width = back->width;
   frame.height = back->height;
-  const size_t row = size_t(back->width) * 3;
-  frame.bgr.resize(row * size_t(back->height));
-  for (int32_t y = 0; y < back->height; ++y) {
-    std::memcpy(frame.bgr.data() + row * size_t(y), back->pixels + size_t(back->rowBytes) * size_t(y), row);
-  }
+  frame.bgr = std::move(shown);
   return frame;
 }
 
 RunResult PlaySample(const std::vector<Step>& steps, const std::string& saveFolder,
                      const std::function<void(kqtest::EngineHarness&)>& then) {
   RunResult result;
-  VirtualClock clock;
+  kqtest::VirtualClock clock;
   kqtest::EngineHarness harness;
   harness.WriteSample();
   harness.SetRandomSeed(kPlaySeed);
@@ -37,7 +34,7 @@ RunResult PlaySample(const std::vector<Step>& steps, const std::string& saveFold
   }
   {
     PlayScript script(harness, steps, saveFolder, [&](std::string_view name) {
-      result.checkpoints[std::string(name)] = Seen{CopyBackBuffer(harness), TakeGameSnapshot()};
+      result.checkpoints[std::string(name)] = Seen{CopyShownPicture(harness), TakeGameSnapshot()};
     });
     result.completed = script.Run(kFrameLimit);
     result.end = TakeGameSnapshot();

@@ -37,7 +37,9 @@ RunResult PlaySample(const std::vector<Step>& steps, const std::string& saveFold
 // The frames a script may take before it fails.
 inline constexpr int32_t kFrameLimit = 20000;
 
-// The back buffer as a golden frame.
-screentest::Frame CopyBackBuffer(const kqtest::EngineHarness& harness);
+// What the window shows (the back buffer as last presented, with a movie's
+// frame over it) as a golden frame; empty when nothing of the back buffer's
+// size was presented.
+screentest::Frame CopyShownPicture(const kqtest::EngineHarness& harness);
 
 }  // namespace playtest

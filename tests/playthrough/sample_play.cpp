@@ -41,12 +41,10 @@ std::vector<Step> WalkEastTo(int32_t x) {
   return {Press(kRight), UntilCell(x, wt::kPathRow), Release(kRight)};
 }
 
-// Walks east onto a cell whose event opens a dialog and answers it: the
-// key is let go in the dialog, and again once it has closed, since the map
-// hears only keys that change while it runs.
+// Walks east onto a cell whose event opens a dialog and answers it; the key
+// is let go in the dialog (the dialog's close lets every key go as well).
 std::vector<Step> StepOntoDialog(std::string_view checkpoint, Step answer) {
-  return {Press(kRight), Release(kRight, Screen::kEvent), Checkpoint(checkpoint, Screen::kEvent), answer,
-          Release(kRight)};
+  return {Press(kRight), Release(kRight, Screen::kEvent), Checkpoint(checkpoint, Screen::kEvent), answer};
 }
 
 // Return takes an event dialog's first choice, which has the focus.
@@ -94,7 +92,7 @@ std::vector<Step> ThePath() {
   }
   return Joined({steps,
                  {Checkpoint("picked up")},
-                 StepOntoDialog("well", FirstChoice()),
+                 StepOntoDialog("well", Control(Screen::kEvent, wt::kWellDrinkChoice)),
                  StepOntoDialog("altar", Key(kReturn, Screen::kEvent)),
                  {Key(wt::kSpellBookKey), ListRowNamed(Screen::kSpellBook, kBookSpells, wt::kLearnedSpell),
                   Checkpoint("book", Screen::kSpellBook), Control(Screen::kSpellBook, wt::kCastControl), Frames(20),
@@ -151,19 +149,13 @@ std::vector<Step> AfterTheSave() {
       Release(kRight),
       Frames(10),
       Checkpoint("forest"),
-      // A tree stands on the forest's path: the party goes round it by the
-      // mouse, in legs that stay inside the view.
-      PressCell(17, wt::kPathRow + 1),
-      UntilCell(17, wt::kPathRow + 1),
-      PressCell(wt::kGateCell.x - 2, wt::kPathRow + 1),
-      UntilCell(wt::kGateCell.x - 2, wt::kPathRow + 1),
-      PressCell(wt::kGateCell.x - 1, wt::kPathRow),
-      UntilCell(wt::kGateCell.x - 1, wt::kPathRow),
+      // The path is clear up to the gate.
       Press(kRight),
       Release(kRight, Screen::kEvent),
+      // The clip's first picture shows above the dialog, over the back buffer.
+      MoviePicture(Screen::kEvent),
       Checkpoint("gate", Screen::kEvent),
       FirstChoice(),
-      Release(kRight),
       UntilPlace(wt::kTitleLocation),
       Frames(4),
       Checkpoint("ending"),
@@ -229,6 +221,7 @@ const std::vector<CheckpointExpectation>& Checkpoints() {
       {"saved", {{"location", wt::kVillageLocation}, {"cell", CellText(kSaveCell)}}},
       {"forest", {{"location", wt::kForestLocation}, {"cell", CellText(wt::kForestArrival)},
                   {"level", std::to_string(wt::kLevelAfterFight)}}},
+      {"gate", {{"location", wt::kForestLocation}, {"cell", CellText(wt::kGateCell)}}},
       {"ending",
        {{"location", wt::kTitleLocation}, {"player", "no"}, {"global " + std::string(wt::kEndingGlobal), wt::kEndingReached},
         {"global " + std::string(wt::kWellGlobal), wt::kWellDrank}}},

@@ -1,6 +1,9 @@
 // The sample played headless through its course: the title, a new game in
 // the village, a save through the hot key and a scripted chooser, quitting, a
-// second run that opens the save and finds the game as it was left.
+// second run that opens the save and finds the game as it was left. Both runs
+// go by the virtual frame clock from a fixed seed, so that the people's
+// timers and the key presses fall on the same frames however loaded the
+// machine is.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,8 +23,11 @@
 #include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/sample_walkthrough.h"
 #include "tests/fixtures/test_paths.h"
+#include "tests/fixtures/virtual_clock.h"
 
 namespace {
+
+constexpr uint32_t kCourseSeed = 20261219;
 
 std::string gChosen;
 std::string gProposed;
@@ -64,8 +70,10 @@ TEST(SampleCourse, ANewGameIsSavedQuitAndOpenedAgain) {
   gChosen = data.Join("kq/saves/first.qeb");
   Kept saved;
   {
+    kqtest::VirtualClock clock;
     kqtest::EngineHarness harness;
     harness.WriteSample();
+    harness.SetRandomSeed(kCourseSeed);
     ASSERT_EQ(harness.Start(), 0);
     PlatSetFileChooser(Chooser);
     harness.RunFrames(2);
@@ -87,8 +95,10 @@ TEST(SampleCourse, ANewGameIsSavedQuitAndOpenedAgain) {
     EXPECT_EQ(harness.Finish(), 0);
   }
   {
+    kqtest::VirtualClock clock;
     kqtest::EngineHarness harness;
     harness.WriteSample();
+    harness.SetRandomSeed(kCourseSeed);
     ASSERT_EQ(harness.Start(), 0);
     PlatSetFileChooser(Chooser);
     harness.RunFrames(2);
