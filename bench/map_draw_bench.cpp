@@ -9,19 +9,17 @@
 #include <vector>
 
 #include "core/data/data_archive.h"
-#include "core/data/data_files.h"
 #include "core/data/scenario_paths.h"
 #include "core/rules/character.h"
 #include "core/saves/player_picture.h"
 #include "core/script/retire_list.h"
-#include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/region.h"
 #include "presentation/graphics/scene.h"
 #include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/map_world_scope.h"
 #include "tests/fixtures/sample_scenario.h"
 #include "tests/fixtures/sample_world.h"
 #include "world/map.h"
-#include "world/map_file.h"
 #include "world/map_sprite.h"
 
 #include "bench/paired_timing.h"
@@ -33,38 +31,26 @@ constexpr int32_t kH = 480;
 constexpr double kFrameBudgetSeconds = 1.0 / 30.0;
 constexpr int32_t kExtraSprites = 200;
 
-PixelBuffer* LoadFromData(const std::string& name, int* status) { return LoadDataPicture(name, status); }
-int32_t NoStop() { return 0; }
-
 void BM_SampleMapScrollingFrame(benchmark::State& state) {
-  SetScenarioArchive(std::make_unique<DataArchive>(kqtest::MemoryStreamOf(kqtest::BuildArchive(kqtest::SampleFolders()).bytes)));
-  SetPictureLoader(&LoadFromData);
-  gGamePicturePool = CreatePicturePool(kPicturePoolKindGame);
-  gGroundPicturePool = CreatePicturePool(kPicturePoolKindGame);
-  SelectPicturePool(gGamePicturePool);
-  SetMapLoadingFrame(NoStop);
+  kqtest::MapWorldScope world(
+      std::make_unique<DataArchive>(kqtest::MemoryStreamOf(kqtest::BuildArchive(kqtest::SampleFolders()).bytes)));
   {
     Scene scene;
     scene.Create(kW, kH, 24, 0);
     CreatePlayer();
     gPlayer->SetTilePosition(kqtest::kForestStartX, kqtest::kForestStartY);
     SetPlayerPictureName("hero");
-    DataStream* stream = OpenDataFile(GetMapPath("Forest"));
-    auto map = std::make_unique<Map>(*stream);
-    map->BeginLoading();
-    const int32_t read = map->Read(*stream);
-    CloseDataFile(stream);
-    if (read != 0) state.SkipWithError("the sample map does not load");
-    map->AttachPlayer();
-    map->PreloadStampPictures();
-    map->PreloadCharacterPictures();
-    map->EndLoading();
+    std::unique_ptr<Map> map = kqtest::ReadMapFile(GetMapPath("Forest"));
+    if (map == nullptr) {
+      state.SkipWithError("the sample map does not load");
+      DeletePlayer();
+      return;
+    }
+    kqtest::ShowMapWithPlayer(*map, kW, kH);
     for (int32_t i = 0; i < kExtraSprites; ++i) {
       map->AddSprite(i % 2 == 0 ? "tree.bmp" : "torch.zan", (i * 197) % (kqtest::kForestWidth * 32),
                      (i * 83) % (kqtest::kForestHeight * 32), "", i % 3 - 1, "");
     }
-    map->SetViewRect(IntRect{0, 0, kW, kH});
-    map->DrawGround();
     MapSprite* player = PlayerSprite();
     Region shown;
     std::vector<uint8_t> from(static_cast<size_t>(kW) * kH * 3, 7), to(from.size());
@@ -95,12 +81,6 @@ void BM_SampleMapScrollingFrame(benchmark::State& state) {
     DeletePlayer();
     DrainRetired();
   }
-  SetMapLoadingFrame(nullptr);
-  DeletePicturePool(gGroundPicturePool);
-  DeletePicturePool(gGamePicturePool);
-  gGamePicturePool = gGroundPicturePool = nullptr;
-  SetPictureLoader(nullptr);
-  RemoveScenarioArchive();
 }
 BENCHMARK(BM_SampleMapScrollingFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 

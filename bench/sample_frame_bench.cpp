@@ -16,7 +16,6 @@
 #include "bench/frame_baseline.h"
 #include "bench/paired_timing.h"
 #include "core/data/data_archive.h"
-#include "core/data/data_files.h"
 #include "core/data/scenario_paths.h"
 #include "core/data/text_utils.h"
 #include "core/locations/location.h"
@@ -25,16 +24,15 @@
 #include "core/saves/player_picture.h"
 #include "core/script/retire_list.h"
 #include "platform/runtime/plat_clock.h"
-#include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/region.h"
 #include "presentation/graphics/scene.h"
 #include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/map_world_scope.h"
 #include "tests/fixtures/record_builder.h"
 #include "tests/fixtures/sample_scenario.h"
 #include "world/image_slot.h"
 #include "world/map.h"
-#include "world/map_file.h"
 #include "world/map_sprite.h"
 #include "world/path_finder.h"
 
@@ -50,8 +48,6 @@ constexpr int16_t kFighterStamina = 30000;
 int64_t gNow = 1000000;
 int64_t Counter() { return gNow; }
 uint32_t Tick() { return static_cast<uint32_t>(gNow); }
-PixelBuffer* LoadFromData(const std::string& name, int* status) { return LoadDataPicture(name, status); }
-int32_t NoStop() { return 0; }
 
 // A sprite with a small picture of its own, on the centre of a cell.
 MapSprite* CellSprite(const Map& map, int32_t x, int32_t y) {
@@ -73,17 +69,6 @@ std::vector<std::string> SampleMapNames() {
   return names;
 }
 
-std::unique_ptr<Map> ReadSampleMap(const std::string& name) {
-  DataStream* stream = OpenDataFile(GetMapPath(name));
-  if (stream == nullptr) return nullptr;
-  auto map = std::make_unique<Map>(*stream);
-  map->BeginLoading();
-  const int32_t read = map->Read(*stream);
-  CloseDataFile(stream);
-  if (read != 0) return nullptr;
-  return map;
-}
-
 // The walkable cell nearest the map's centre, row by row outward.
 bool CentreCell(const Map& map, int32_t* x, int32_t* y) {
   for (int32_t ring = 0; ring < std::max(map.width, map.height); ++ring) {
@@ -103,6 +88,8 @@ bool CentreCell(const Map& map, int32_t* x, int32_t* y) {
 }
 
 struct SampleWorld {
+  kqtest::MapWorldScope scope{
+      std::make_unique<DataArchive>(kqtest::MemoryStreamOf(kqtest::BuildArchive(kqtest::SampleFolders()).bytes))};
   std::unique_ptr<Scene> scene;
   std::unique_ptr<Map> map;
   Character* foe = nullptr;
@@ -113,13 +100,6 @@ struct SampleWorld {
     PlatSetClockSources(&sources);
     SeedRandom(7);
     InitPathFinder();
-    SetScenarioArchive(
-        std::make_unique<DataArchive>(kqtest::MemoryStreamOf(kqtest::BuildArchive(kqtest::SampleFolders()).bytes)));
-    SetPictureLoader(&LoadFromData);
-    gGamePicturePool = CreatePicturePool(kPicturePoolKindGame);
-    gGroundPicturePool = CreatePicturePool(kPicturePoolKindGame);
-    SelectPicturePool(gGamePicturePool);
-    SetMapLoadingFrame(NoStop);
     auto place = kqtest::MemoryStreamOf(kqtest::BuildLocationBytes(kqtest::LocationSpec{}));
     place->SetPath("Locations/Defs/Bench Field");
     AddLocationFromStream(*place);
@@ -131,7 +111,7 @@ struct SampleWorld {
 
     // The largest of the sample's maps.
     for (const std::string& name : SampleMapNames()) {
-      std::unique_ptr<Map> read = ReadSampleMap(name);
+      std::unique_ptr<Map> read = kqtest::ReadMapFile(GetMapPath(name));
       if (read == nullptr) continue;
       if (map == nullptr || int64_t{read->width} * read->height > int64_t{map->width} * map->height) {
         map = std::move(read);
@@ -145,12 +125,7 @@ struct SampleWorld {
     gPlayer->baseMaxStamina = kFighterStamina;
     gPlayer->RecomputeValues();
     gPlayer->stamina = kFighterStamina;
-    map->AttachPlayer();
-    map->PreloadStampPictures();
-    map->PreloadCharacterPictures();
-    map->EndLoading();
-    map->SetViewRect(IntRect{0, 0, kW, kH});
-    map->DrawGround();
+    kqtest::ShowMapWithPlayer(*map, kW, kH);
 
     for (int32_t i = 0; i <= kWalkers; ++i) {
       // The last one is the foe, within its engage range of the player.
@@ -190,12 +165,6 @@ struct SampleWorld {
     SetCurrentLocation(nullptr);
     ClearAllRecordLists();
     FreePathFinder();
-    SetMapLoadingFrame(nullptr);
-    DeletePicturePool(gGroundPicturePool);
-    DeletePicturePool(gGamePicturePool);
-    gGamePicturePool = gGroundPicturePool = nullptr;
-    SetPictureLoader(nullptr);
-    RemoveScenarioArchive();
     PlatSetClockSources(nullptr);
   }
 };

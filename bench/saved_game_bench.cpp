@@ -134,36 +134,38 @@ std::string Compressed(const std::string& image) {
   return out;
 }
 
-void BM_WriteSavedGameBesideCompress(benchmark::State& state) {
-  LargeGame& g = Game();
+// Times writing the game to path, each write beside compress of its image.
+void TimeWritesBesideCompress(benchmark::State& state, const std::string& path, const std::string& image) {
   benchpair::PairedRatios ratios;
   for (auto _ : state) {
     const double measured = benchpair::PairedRatios::Time(1, [&] {
-      DataStream stream(g.path);
+      DataStream stream(path);
       benchmark::DoNotOptimize(WriteSavedGame(stream));
     });
-    const double baseline = benchpair::PairedRatios::Time(1, [&] { benchmark::DoNotOptimize(Compressed(g.image)); });
+    const double baseline = benchpair::PairedRatios::Time(1, [&] { benchmark::DoNotOptimize(Compressed(image)); });
     ratios.Add(measured, baseline);
   }
   ratios.Report(state, "compress_per_write");
-  state.counters["image_bytes"] = static_cast<double>(g.image.size());
+  state.counters["image_bytes"] = static_cast<double>(image.size());
 }
-BENCHMARK(BM_WriteSavedGameBesideCompress)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_OpenSavedGameBesideUncompress(benchmark::State& state) {
-  LargeGame& g = Game();
+// Saves the game to path once, then times opening it, each open (with what
+// settle puts back afterwards) beside uncompress of the compressed image.
+template <typename Settle>
+void TimeOpensBesideUncompress(benchmark::State& state, const std::string& path, const std::string& image,
+                               Settle settle) {
   {
-    DataStream stream(g.path);
+    DataStream stream(path);
     WriteSavedGame(stream);
   }
-  const std::string packed = Compressed(g.image);
-  std::vector<uint8_t> out(g.image.size());
+  const std::string packed = Compressed(image);
+  std::vector<uint8_t> out(image.size());
   benchpair::PairedRatios ratios;
   for (auto _ : state) {
     const double measured = benchpair::PairedRatios::Time(1, [&] {
-      DataStream stream(g.path);
+      DataStream stream(path);
       benchmark::DoNotOptimize(OpenSavedGame(stream));
-      SetCurrentLocation(FindLocationByName("Town"));
+      settle();
       DrainRetired();
     });
     const double baseline = benchpair::PairedRatios::Time(1, [&] {
@@ -174,6 +176,18 @@ void BM_OpenSavedGameBesideUncompress(benchmark::State& state) {
     ratios.Add(measured, baseline);
   }
   ratios.Report(state, "uncompress_per_open");
+  state.counters["image_bytes"] = static_cast<double>(image.size());
+}
+
+void BM_WriteSavedGameBesideCompress(benchmark::State& state) {
+  LargeGame& g = Game();
+  TimeWritesBesideCompress(state, g.path, g.image);
+}
+BENCHMARK(BM_WriteSavedGameBesideCompress)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_OpenSavedGameBesideUncompress(benchmark::State& state) {
+  LargeGame& g = Game();
+  TimeOpensBesideUncompress(state, g.path, g.image, [] { SetCurrentLocation(FindLocationByName("Town")); });
 }
 BENCHMARK(BM_OpenSavedGameBesideUncompress)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -184,17 +198,7 @@ void BM_WriteSampleSavedGameBesideCompress(benchmark::State& state) {
     state.SkipWithError("the sample's new game did not begin");
     return;
   }
-  benchpair::PairedRatios ratios;
-  for (auto _ : state) {
-    const double measured = benchpair::PairedRatios::Time(1, [&] {
-      DataStream stream(g.path);
-      benchmark::DoNotOptimize(WriteSavedGame(stream));
-    });
-    const double baseline = benchpair::PairedRatios::Time(1, [&] { benchmark::DoNotOptimize(Compressed(g.image)); });
-    ratios.Add(measured, baseline);
-  }
-  ratios.Report(state, "compress_per_write");
-  state.counters["image_bytes"] = static_cast<double>(g.image.size());
+  TimeWritesBesideCompress(state, g.path, g.image);
 }
 BENCHMARK(BM_WriteSampleSavedGameBesideCompress)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -204,28 +208,7 @@ void BM_OpenSampleSavedGameBesideUncompress(benchmark::State& state) {
     state.SkipWithError("the sample's new game did not begin");
     return;
   }
-  {
-    DataStream stream(g.path);
-    WriteSavedGame(stream);
-  }
-  const std::string packed = Compressed(g.image);
-  std::vector<uint8_t> out(g.image.size());
-  benchpair::PairedRatios ratios;
-  for (auto _ : state) {
-    const double measured = benchpair::PairedRatios::Time(1, [&] {
-      DataStream stream(g.path);
-      benchmark::DoNotOptimize(OpenSavedGame(stream));
-      DrainRetired();
-    });
-    const double baseline = benchpair::PairedRatios::Time(1, [&] {
-      uLongf size = static_cast<uLongf>(out.size());
-      benchmark::DoNotOptimize(uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(packed.data()),
-                                          static_cast<uLong>(packed.size())));
-    });
-    ratios.Add(measured, baseline);
-  }
-  ratios.Report(state, "uncompress_per_open");
-  state.counters["image_bytes"] = static_cast<double>(g.image.size());
+  TimeOpensBesideUncompress(state, g.path, g.image, [] {});
 }
 BENCHMARK(BM_OpenSampleSavedGameBesideUncompress)->Unit(benchmark::kMillisecond)->Iterations(30);
 

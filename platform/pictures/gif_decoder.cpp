@@ -8,6 +8,20 @@ namespace {
 constexpr uint32_t kTypeGiff = 0x47494666;  // 'GIFf'
 constexpr int kMaxCodes = 4096;
 
+// The most pixels an LZW stream can hold per byte. A code of c bits names a
+// string of at most 2^c pixels (each table entry is one pixel longer than an
+// older one, and a c-bit code can only reach 2^c entries); 2^c / c is largest
+// at the 12-bit limit, 4096 pixels per 12 bits: 8192 / 3 pixels per byte.
+constexpr uint64_t kLzwPixelsPerThreeBytes = 8192;
+
+// True when bytes of compressed data could hold the whole frame. A frame they
+// cannot fill is refused before its world is made: a tiny file claiming a
+// picture of tens of megapixels is damaged, and even the flattest real
+// picture stays within the bound.
+bool LzwCanFill(uint64_t pixels, uint64_t bytes) {
+  return pixels * 3 <= kLzwPixelsPerThreeBytes * bytes;
+}
+
 // Hands finished rows to the canvas, in interlaced order when asked.
 class GifRowWriter {
  public:
@@ -227,6 +241,7 @@ PlatError DecodeGif(PictureInput& input, PictureCanvas& canvas, PictureFacts& fa
     if (PlatError e = ReadColorTable(input, 2u << (image[8] & 7), local)) return e;
   if (!hasLocal && !hasGlobal) return kPlatErrNotPicture;
   if (!PictureSizeAllowed(width, height)) return kPlatErrBadPicture;
+  if (!LzwCanFill(uint64_t(width) * uint64_t(height), input.Remaining())) return kPlatErrBadPicture;
   PictureColor* colors = hasLocal ? local : global;
 
   if (version89 && (extensionTransparent || hasGlobal)) {

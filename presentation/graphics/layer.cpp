@@ -256,17 +256,23 @@ void Layer::Draw(PixelBuffer& backBuffer) {
   if (gSceneDirtyRegion == nullptr) return;
   RenderDirtyRegion dirtyView;
   dirtyView.Reset(*gSceneDirtyRegion);
-  Draw(backBuffer, dirtyView);
+  RenderBlitList blits;
+  blits.Clear(dirtyView.PieceCount());
+  Draw(backBuffer, dirtyView, blits);
+  blits.Paint(backBuffer);
 }
 
 void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip) {
   if (gSceneDirtyRegion == nullptr) return;
   RenderDirtyRegion dirtyView;
   dirtyView.Reset(*gSceneDirtyRegion);
-  DrawSprites(backBuffer, clip, dirtyView);
+  RenderBlitList blits;
+  blits.Clear(dirtyView.PieceCount());
+  DrawSprites(backBuffer, clip, dirtyView, blits);
+  blits.Paint(backBuffer);
 }
 
-void Layer::Draw(PixelBuffer& backBuffer, const RenderDirtyRegion& dirtyView) {
+void Layer::Draw(const PixelBuffer& backBuffer, const RenderDirtyRegion& dirtyView, RenderBlitList& blits) {
   if (!visible || gSceneScreenRect == nullptr || gSceneViewRect == nullptr) return;
   IntRect clip = rect;
   if (mode == kLayerScreen) {
@@ -282,18 +288,37 @@ void Layer::Draw(PixelBuffer& backBuffer, const RenderDirtyRegion& dirtyView) {
     clip.ClipTo(view);
   }
   if (clip.IsEmpty() || !dirtyView.IntersectsRect(clip)) return;
-  DrawSprites(backBuffer, clip, dirtyView);
+  DrawSprites(backBuffer, clip, dirtyView, blits);
   dirty = 0;
 }
 
-void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip, const RenderDirtyRegion& dirtyView) {
+void Layer::AddBlit(RenderBlitList& blits, const PixelBuffer& backBuffer, const PixelBuffer& picture,
+                    BlitChoice choice, int64_t sceneLeft, int64_t sceneTop, uint32_t piece, uint32_t order,
+                    int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  const IntRect& screen = *gSceneScreenRect;
+  const int64_t atX = left - screen.x, atY = top - screen.y;
+  if (atX < 0 || atY < 0 || atX + (right - left) > backBuffer.width || atY + (bottom - top) > backBuffer.height) {
+    return;
+  }
+  // A picture copied onto itself reads what the blits below it wrote, so it
+  // hides nothing.
+  const BlitCover cover = &picture == &backBuffer ? BlitCover::kSeeThrough : choice.cover;
+  blits.Add(RenderBlit{&picture, choice.copy, PixelPoint{static_cast<int32_t>(atX), static_cast<int32_t>(atY)},
+                       IntRect{static_cast<int32_t>(left - sceneLeft), static_cast<int32_t>(top - sceneTop),
+                               static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top)},
+                       piece, order, cover});
+}
+
+void Layer::DrawSprites(const PixelBuffer& backBuffer, const IntRect& clip, const RenderDirtyRegion& dirtyView,
+                        RenderBlitList& blits) {
   if (gSceneScreenRect == nullptr) return;
   const IntRect& screen = *gSceneScreenRect;
   const IntPoint origin = GetOrigin();
   // Only the parts of the screen that the back buffer holds are drawn.
-  IntRect area = clip;
-  area.ClipTo(screen);
-  if (area.IsEmpty()) return;
+  IntRect clipped = clip;
+  clipped.ClipTo(screen);
+  if (clipped.IsEmpty()) return;
+  const DrawArea area{clipped.x, clipped.y, clipped.Right(), clipped.Bottom()};
   const bool changed = drawOrderStale_;
   if (drawOrderStale_) {
     drawOrder_.clear();
@@ -301,56 +326,51 @@ void Layer::DrawSprites(PixelBuffer& backBuffer, const IntRect& clip, const Rend
     drawOrderStale_ = false;
     bucketsStale_ = true;
   }
-  const int64_t areaLeft = area.x, areaTop = area.y, areaRight = area.Right(), areaBottom = area.Bottom();
-  size_t count = 0;
-  if (!changed && drawOrder_.size() >= kBucketedSprites && dirtyView.PieceCount() * kSpritesPerPiece < drawOrder_.size() &&
-      dirtyView.Area() * kAreaShare < BucketedArea()) {
-    // Many sprites that stayed as they were, under a region of few pieces and
-    // a small part of their extent: the buckets under its pieces name the
-    // sprites that may meet it.
+  if (!changed && drawOrder_.size() >= kBucketedSprites && dirtyView.PieceCount() * kSpritesPerPiece < drawOrder_.size()) {
+    // Many sprites that stayed as they were, under a region of few pieces:
+    // when the region is a small part of their extent, the buckets under its
+    // pieces name the sprites that may meet it.
     if (bucketsStale_ || !BucketSizesHold()) BuildBuckets();
-    CollectCandidates(dirtyView, origin, areaLeft, areaTop, areaRight, areaBottom);
-    count = candidates_.size();
-  } else {
-    // Otherwise the sprites that may meet the region, in one pass without
-    // set-up or branches on where they lie.
-    candidates_.resize(drawOrder_.size());
-    for (size_t i = 0; i < drawOrder_.size(); ++i) {
-      const DrawnSprite& sprite = drawOrder_[i];
-      const PixelBuffer* picture = sprite.picture;
-      if (picture == nullptr) continue;
-      const int64_t left = SaturateToInt32(static_cast<int64_t>(origin.x) + sprite.x);
-      const int64_t top = SaturateToInt32(static_cast<int64_t>(origin.y) + sprite.y);
-      candidates_[count] = static_cast<uint32_t>(i);
-      count += dirtyView.MayMeet(std::max(left, areaLeft), std::max(top, areaTop),
-                                 std::min(left + picture->width, areaRight),
-                                 std::min(top + picture->height, areaBottom))
-                   ? 1
-                   : 0;
+    if (dirtyView.Area() * kAreaShare < BucketedArea()) {
+      CollectFromBuckets(backBuffer, dirtyView, origin, area, blits);
+      return;
     }
   }
-  for (size_t c = 0; c < count; ++c) {
-    const DrawnSprite& sprite = drawOrder_[candidates_[c]];
+  // Otherwise the sprites that may meet the region, in one pass without
+  // set-up or branches on where they lie.
+  candidates_.resize(drawOrder_.size());
+  size_t count = 0;
+  for (size_t i = 0; i < drawOrder_.size(); ++i) {
+    const DrawnSprite& sprite = drawOrder_[i];
     const PixelBuffer* picture = sprite.picture;
+    if (picture == nullptr) continue;
+    const int64_t left = static_cast<int64_t>(origin.x) + sprite.x;
+    const int64_t top = static_cast<int64_t>(origin.y) + sprite.y;
+    candidates_[count] = static_cast<uint32_t>(i);
+    count += dirtyView.MayMeet(std::max(left, area.left), std::max(top, area.top),
+                               std::min(left + picture->width, area.right), std::min(top + picture->height, area.bottom))
+                 ? 1
+                 : 0;
+  }
+  for (size_t c = 0; c < count; ++c) {
+    const uint32_t order = candidates_[c];
+    const DrawnSprite& sprite = drawOrder_[order];
+    const PixelBuffer& picture = *sprite.picture;
     // A picture without pixels (never allocated, or unlocked) is not drawn.
-    if (picture == nullptr || picture->GetPixels() == nullptr) continue;
-    const IntRect sceneRect{SaturateToInt32(static_cast<int64_t>(origin.x) + sprite.x),
-                            SaturateToInt32(static_cast<int64_t>(origin.y) + sprite.y), picture->width,
-                            picture->height};
-    IntRect r = sceneRect;
-    r.ClipTo(area);
-    if (r.IsEmpty()) continue;
-    const PixelCopyRoutine copy = gPixelBlitTable[PixelBlitKey(backBuffer.format, picture->format)];
+    if (picture.GetPixels() == nullptr) continue;
+    const int64_t sceneLeft = static_cast<int64_t>(origin.x) + sprite.x;
+    const int64_t sceneTop = static_cast<int64_t>(origin.y) + sprite.y;
+    const int64_t left = std::max(sceneLeft, area.left), top = std::max(sceneTop, area.top);
+    const int64_t right = std::min(sceneLeft + picture.width, area.right);
+    const int64_t bottom = std::min(sceneTop + picture.height, area.bottom);
+    if (right <= left || bottom <= top) continue;
+    const BlitChoice choice = ChooseBlit(backBuffer.format, picture.format);
     // Each part of the dirty region under the sprite is painted once.
-    dirtyView.ForEachPiece(r, [&](const IntRect& blit) {
-      if (blit.x < sceneRect.x || blit.y < sceneRect.y) return;
-      const PixelPoint at{blit.x - screen.x, blit.y - screen.y};
-      const IntRect from{blit.x - sceneRect.x, blit.y - sceneRect.y, blit.width, blit.height};
-      if (at.x < 0 || at.y < 0 || static_cast<int64_t>(at.x) + from.width > backBuffer.width ||
-          static_cast<int64_t>(at.y) + from.height > backBuffer.height) {
-        return;
-      }
-      copy(backBuffer, at, *picture, from);
+    const IntRect part{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+                       static_cast<int32_t>(bottom - top)};
+    dirtyView.ForEachPiece(part, [&](uint32_t piece, const IntRect& blit) {
+      AddBlit(blits, backBuffer, picture, choice, sceneLeft, sceneTop, piece, order, blit.x, blit.y, blit.Right(),
+              blit.Bottom());
     });
   }
 }
@@ -430,38 +450,61 @@ bool Layer::BucketSizesHold() const {
   return true;
 }
 
-void Layer::CollectCandidates(const RenderDirtyRegion& dirtyView, const IntPoint& origin, int64_t areaLeft,
-                              int64_t areaTop, int64_t areaRight, int64_t areaBottom) {
-  candidates_.clear();
-  marks_.assign((drawOrder_.size() + 63) / 64, 0);
+void Layer::CollectFromBuckets(const PixelBuffer& backBuffer, const RenderDirtyRegion& dirtyView,
+                               const IntPoint& origin, const DrawArea& area, RenderBlitList& blits) {
   if (bucketColumns_ == 0) return;
-  // The pieces in the layer's own coordinates, clipped to the buckets.
   const int64_t gridLeft = bucketLeft_ << bucketShift_, gridTop = bucketTop_ << bucketShift_;
   const int64_t gridRight = (bucketLeft_ + bucketColumns_) << bucketShift_;
   const int64_t gridBottom = (bucketTop_ + bucketRows_) << bucketShift_;
-  dirtyView.ForEachWholePiece([&](int64_t left, int64_t top, int64_t right, int64_t bottom) {
-    left = std::max(std::max(left, areaLeft) - origin.x, gridLeft);
-    top = std::max(std::max(top, areaTop) - origin.y, gridTop);
-    right = std::min(std::min(right, areaRight) - origin.x, gridRight);
-    bottom = std::min(std::min(bottom, areaBottom) - origin.y, gridBottom);
+  dirtyView.ForEachWholePiece([&](uint32_t piece, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    // The piece in the layer's own coordinates, within the draw's area and
+    // the buckets.
+    left = std::max(std::max(left, area.left) - origin.x, gridLeft);
+    top = std::max(std::max(top, area.top) - origin.y, gridTop);
+    right = std::min(std::min(right, area.right) - origin.x, gridRight);
+    bottom = std::min(std::min(bottom, area.bottom) - origin.y, gridBottom);
     if (right <= left || bottom <= top) return;
+    const size_t run = blits.Size();
     const int64_t x0 = (left >> bucketShift_) - bucketLeft_, x1 = ((right - 1) >> bucketShift_) - bucketLeft_;
     const int64_t y0 = (top >> bucketShift_) - bucketTop_, y1 = ((bottom - 1) >> bucketShift_) - bucketTop_;
     for (int64_t by = y0; by <= y1; ++by) {
       for (int64_t bx = x0; bx <= x1; ++bx) {
         const size_t b = static_cast<size_t>(by * bucketColumns_ + bx);
         for (uint32_t k = bucketStart_[b]; k < bucketStart_[b + 1]; ++k) {
-          marks_[bucketSprites_[k] >> 6] |= uint64_t{1} << (bucketSprites_[k] & 63);
+          const uint32_t order = bucketSprites_[k];
+          const DrawnSprite& sprite = drawOrder_[order];
+          const PixelBuffer& picture = *sprite.picture;
+          const int64_t l = std::max<int64_t>(sprite.x, left), t = std::max<int64_t>(sprite.y, top);
+          const int64_t r = std::min<int64_t>(static_cast<int64_t>(sprite.x) + picture.width, right);
+          const int64_t u = std::min<int64_t>(static_cast<int64_t>(sprite.y) + picture.height, bottom);
+          if (r <= l || u <= t) continue;
+          // A sprite over several buckets is taken in the one that holds the
+          // first pixel of its part, so it is added once.
+          if ((l >> bucketShift_) - bucketLeft_ != bx || (t >> bucketShift_) - bucketTop_ != by) continue;
+          if (picture.GetPixels() == nullptr) continue;
+          const int64_t sceneLeft = static_cast<int64_t>(origin.x) + sprite.x;
+          const int64_t sceneTop = static_cast<int64_t>(origin.y) + sprite.y;
+          AddBlit(blits, backBuffer, picture, ChooseBlit(backBuffer.format, picture.format), sceneLeft, sceneTop,
+                  piece, order, l + origin.x, t + origin.y, r + origin.x, u + origin.y);
         }
       }
     }
-  });
-  // The marked sprites in drawing order.
-  for (size_t w = 0; w < marks_.size(); ++w) {
-    for (uint64_t bits = marks_[w]; bits != 0; bits &= bits - 1) {
-      candidates_.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
+    // The buckets gave the piece's sprites by place: they are painted in
+    // drawing order.
+    RenderBlit* first = blits.From(run);
+    RenderBlit* last = blits.From(blits.Size());
+    const auto byOrder = [](const RenderBlit& a, const RenderBlit& b) { return a.order < b.order; };
+    if (last - first <= 16) {
+      for (RenderBlit* i = first + 1; i < last; ++i) {
+        const RenderBlit moving = *i;
+        RenderBlit* j = i;
+        for (; j > first && byOrder(moving, *(j - 1)); --j) *j = *(j - 1);
+        *j = moving;
+      }
+    } else {
+      std::sort(first, last, byOrder);
     }
-  }
+  });
 }
 
 void Layer::ComputeCoverRegions() {

@@ -12,6 +12,7 @@
 #include "presentation/graphics/int_rect.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/region.h"
+#include "presentation/graphics/render_blits.h"
 #include "presentation/graphics/render_dirty_region.h"
 
 enum LayerMode : uint8_t {
@@ -94,9 +95,11 @@ class Layer {
   void Draw(PixelBuffer& backBuffer);
   void DrawSprites(PixelBuffer& backBuffer, const IntRect& clip);
   // The same against the render's view of the dirty region, made once for
-  // all the layers of a render.
-  void Draw(PixelBuffer& backBuffer, const RenderDirtyRegion& dirtyView);
-  void DrawSprites(PixelBuffer& backBuffer, const IntRect& clip, const RenderDirtyRegion& dirtyView);
+  // all the layers of a render: the layer adds its blits to the render's
+  // list, which paints them once every layer has added its own.
+  void Draw(const PixelBuffer& backBuffer, const RenderDirtyRegion& dirtyView, RenderBlitList& blits);
+  void DrawSprites(const PixelBuffer& backBuffer, const IntRect& clip, const RenderDirtyRegion& dirtyView,
+                   RenderBlitList& blits);
   void ComputeCoverRegions();
   void ExcludeOpaqueCover(Region& dirty, bool force);
   void AddTranslucentRegion();
@@ -171,8 +174,19 @@ class Layer {
   bool BucketSizesHold() const;
   // The area the buckets cover (unbounded while there are none).
   int64_t BucketedArea() const;
-  void CollectCandidates(const RenderDirtyRegion& dirtyView, const IntPoint& origin, int64_t areaLeft,
-                         int64_t areaTop, int64_t areaRight, int64_t areaBottom);
+  // The area of a draw: the layer's clip within the screen, in scene coordinates.
+  struct DrawArea {
+    int64_t left, top, right, bottom;
+  };
+  // Adds the blits of the sprites that the buckets under each piece name,
+  // piece by piece.
+  void CollectFromBuckets(const PixelBuffer& backBuffer, const RenderDirtyRegion& dirtyView, const IntPoint& origin,
+                          const DrawArea& area, RenderBlitList& blits);
+  // Adds the blit of a sprite's part (scene coordinates) inside a piece,
+  // when it lies in the back buffer.
+  static void AddBlit(RenderBlitList& blits, const PixelBuffer& backBuffer, const PixelBuffer& picture,
+                      BlitChoice choice, int64_t sceneLeft, int64_t sceneTop, uint32_t piece, uint32_t order,
+                      int64_t left, int64_t top, int64_t right, int64_t bottom);
   struct PictureSize {
     const PixelBuffer* picture;
     int32_t width;
@@ -184,7 +198,6 @@ class Layer {
   int64_t bucketLeft_ = 0, bucketTop_ = 0, bucketColumns_ = 0, bucketRows_ = 0;
   std::vector<uint32_t> bucketStart_;
   std::vector<uint32_t> bucketSprites_;
-  std::vector<uint64_t> marks_;
   // How many sprites were put at the front of the list since it was last
   // sorted; the sprites after them are in sorted order (removals keep that).
   size_t insertedSinceSort_ = 0;

@@ -100,14 +100,14 @@ bool RenderDirtyRegion::IntersectsRect(const IntRect& rect) const {
     return true;
   }
   bool meets = false;
-  ForEachPiece(rect, [&](const IntRect&) { meets = true; });
+  ForEachPiece(rect, [&](uint32_t, const IntRect&) { meets = true; });
   return meets;
 }
 
 void RenderDirtyRegion::ClipRect(IntRect* rect) const {
   IntRect box{};
   bool any = false;
-  ForEachPiece(*rect, [&](const IntRect& part) {
+  ForEachPiece(*rect, [&](uint32_t, const IntRect& part) {
     if (!any) {
       box = part;
       any = true;

@@ -29,8 +29,9 @@ class RenderDirtyRegion {
   // The rectangle becomes the bounding box of its intersection with the
   // region, or {0, 0, 0, 0}.
   void ClipRect(IntRect* rect) const;
-  // Calls piece(part) for every part of rect ∩ region: the parts are disjoint
-  // and together cover exactly that intersection.
+  // Calls piece(index, part) for every part of rect ∩ region, with the index
+  // of the piece it lies in: the parts are disjoint and together cover
+  // exactly that intersection.
   template <typename Piece>
   void ForEachPiece(const IntRect& rect, Piece&& piece) const;
   // A quick test without branches on the data, for turning rectangles away:
@@ -53,15 +54,25 @@ class RenderDirtyRegion {
     for (int64_t cy = CellY(top), cy1 = CellY(bottom - 1); cy <= cy1; ++cy) met |= rowCells_[static_cast<size_t>(cy)];
     return (met & ((~uint64_t{0} >> (63 - (cx1 - cx0))) << cx0)) != 0;
   }
-  // Calls piece(part) for every piece of the region.
+  // Calls piece(index, left, top, right, bottom) for every piece of the
+  // region, in order of their tops.
   template <typename Piece>
   void ForEachWholePiece(Piece&& piece) const {
-    for (const Edges& p : pieces_) piece(p.left, p.top, p.right, p.bottom);
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+      const Edges& p = pieces_[i];
+      piece(static_cast<uint32_t>(i), p.left, p.top, p.right, p.bottom);
+    }
   }
   // The region's area in pixels.
   int64_t Area() const { return area_; }
   // How many pieces the region was cut into.
   size_t PieceCount() const { return pieces_.size(); }
+  // The piece of that index, as ForEachPiece and ForEachWholePiece number them.
+  IntRect PieceRect(uint32_t index) const {
+    const Edges& p = pieces_[index];
+    return IntRect{static_cast<int32_t>(p.left), static_cast<int32_t>(p.top), static_cast<int32_t>(p.right - p.left),
+                   static_cast<int32_t>(p.bottom - p.top)};
+  }
 
  private:
   // Edges as the platform's region keeps them: left and top inside, right
@@ -79,8 +90,8 @@ class RenderDirtyRegion {
   Edges bounds_{0, 0, 0, 0};
   // In order of their tops.
   std::vector<Edges> pieces_;
-  int64_t tallest_ = 0;
-  int64_t area_ = 0;  // the greatest height of a piece
+  int64_t tallest_ = 0;  // the greatest height of a piece
+  int64_t area_ = 0;
   uint32_t cellShift_ = 4;
   int64_t cellLeft_ = 0;
   int64_t cellTop_ = 0;
@@ -101,16 +112,17 @@ void RenderDirtyRegion::ForEachPiece(const IntRect& rect, Piece&& piece) const {
   const int64_t right = std::min<int64_t>(rect.Right(), bounds_.right);
   const int64_t bottom = std::min<int64_t>(rect.Bottom(), bounds_.bottom);
   if (right <= left || bottom <= top) return;
-  const auto emit = [&](const Edges& p) {
+  const auto emit = [&](size_t index) {
+    const Edges& p = pieces_[index];
     const int64_t l = std::max(left, p.left), t = std::max(top, p.top);
     const int64_t r = std::min(right, p.right), b = std::min(bottom, p.bottom);
     if (r > l && b > t) {
-      piece(IntRect{static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r - l),
-                    static_cast<int32_t>(b - t)});
+      piece(static_cast<uint32_t>(index), IntRect{static_cast<int32_t>(l), static_cast<int32_t>(t),
+                                                  static_cast<int32_t>(r - l), static_cast<int32_t>(b - t)});
     }
   };
   if (pieces_.size() == 1) {
-    emit(pieces_.front());
+    emit(0);
     return;
   }
   // Most rectangles away from the region meet no cell that holds a piece.
@@ -123,6 +135,8 @@ void RenderDirtyRegion::ForEachPiece(const IntRect& rect, Piece&& piece) const {
   // lies within the tallest piece's height above it, to the last that starts
   // above its bottom.
   const int64_t from = top - tallest_;
-  auto it = std::partition_point(pieces_.begin(), pieces_.end(), [&](const Edges& p) { return p.top <= from; });
-  for (; it != pieces_.end() && it->top < bottom; ++it) emit(*it);
+  size_t i = static_cast<size_t>(
+      std::partition_point(pieces_.begin(), pieces_.end(), [&](const Edges& p) { return p.top <= from; }) -
+      pieces_.begin());
+  for (; i < pieces_.size() && pieces_[i].top < bottom; ++i) emit(i);
 }

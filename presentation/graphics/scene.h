@@ -119,6 +119,7 @@ class Scene {
   LayerList layers;
   // The render's view of the dirty region, kept so that its storage is reused.
   RenderDirtyRegion renderDirty_;
+  RenderBlitList renderBlits_;
   LayerRef currentLayer;
 };
 

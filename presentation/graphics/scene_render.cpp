@@ -154,9 +154,12 @@ void Scene::Render(Region* out) {
     });
     if (backdrop != layers.end()) from = backdrop;
   }
-  // The layers draw against one view of the dirty region, cut into pieces once.
+  // The layers draw against one view of the dirty region, cut into pieces
+  // once; their blits are painted together, piece by piece.
   renderDirty_.Reset(dirtyRegion);
-  for (auto it = from; it != layers.end(); ++it) (*it)->Draw(*backBuffer, renderDirty_);
+  renderBlits_.Clear(renderDirty_.PieceCount());
+  for (auto it = from; it != layers.end(); ++it) (*it)->Draw(*backBuffer, renderDirty_, renderBlits_);
+  renderBlits_.Paint(*backBuffer);
   if (out != nullptr) out->CopyFrom(presentRegion);
   dirtyRegion.MakeEmpty();
   screenChangeRegion.MakeEmpty();

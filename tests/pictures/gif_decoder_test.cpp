@@ -201,6 +201,44 @@ TEST(GifDecoder, DamagedFilesAreRefused) {
   }
 }
 
+// The codes of a stream of one colour at the deepest compression a 4096-entry
+// table allows: after the first pixel, code k names k - 4 pixels (each is the
+// entry the code itself defines), then `repeats` codes of the longest entry.
+std::vector<std::pair<uint32_t, int>> FlattestCodes(int codeCount, int repeats) {
+  std::vector<std::pair<uint32_t, int>> codes = {{4, 3}, {1, 3}};
+  int size = 3;
+  uint32_t next = 6;
+  for (int i = 0; i < codeCount; ++i) {
+    codes.push_back({next, size});
+    if (++next >= (1u << size) && size < 12) ++size;
+  }
+  for (int i = 0; i < repeats; ++i) codes.push_back({4095, 12});
+  codes.push_back({5, size});
+  return codes;
+}
+
+TEST(GifDecoder, FramesTheirDataCannotFillAreRefusedBeforeTheirWorld) {
+  // A file of a hundred-odd bytes that claims 5397 x 5397 pixels: its codes hold a
+  // few thousand of them, so no world of 29 megapixels is made for it.
+  GifSpec tiny = Picture(5397, 5397, {}, 2);
+  tiny.data = PackCodes(FlattestCodes(90, 0));
+  std::string file = BuildGif(tiny);
+  EXPECT_LT(file.size(), 200u);
+  CaptureCanvas refused;
+  EXPECT_EQ(Decode(file, refused), kPlatErrBadPicture);
+  EXPECT_EQ(refused.makes, 0);
+
+  // The most compressed picture the format can hold is still read whole: the
+  // whole table (4090 codes, 2046 rows of 4091 pixels), then one row a code.
+  GifSpec flat = Picture(4091, 4092, {}, 2);
+  flat.data = PackCodes(FlattestCodes(4090, 2046));
+  CaptureCanvas c;
+  ASSERT_EQ(Decode(BuildGif(flat), c), kPlatErrNone);
+  EXPECT_EQ(c.rowOrder.size(), 4092u);
+  EXPECT_EQ(c.Index(0, 0), 1);
+  EXPECT_EQ(c.Index(4090, 4091), 1);
+}
+
 TEST(GifDecoder, ChainsOfDamagedCodesEnd) {
   // Codes far above the table, again and again, never hang or overrun.
   std::vector<std::pair<uint32_t, int>> codes = {{1, 3}};

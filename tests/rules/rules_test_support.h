@@ -1,21 +1,16 @@
 #pragma once
-// Records made from field tables, a character fixture that leaves the
-// player, the queue, the retire list and every registry empty, a replay of
-// the engine's random generator, and a log that trigger events write into.
+// The rules' character fixture (over the shared rule state and records) and
+// a replay of the engine's random generator.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "core/records/item.h"
 #include "core/records/record_lists.h"
-#include "core/records/spell.h"
 #include "core/rules/character.h"
-#include "core/script/action_table.h"
 #include "tests/fixtures/record_builder.h"
+#include "tests/fixtures/rule_records.h"
 
 namespace kqtest {
 
@@ -43,33 +38,16 @@ void SeedForDraws(const std::vector<NamedDraw>& draws);
 // The first seed whose replay satisfies the predicate, seeded.
 uint32_t SeedWhere(const std::function<bool(DrawReplay&)>& predicate);
 
-// Registered records, named as their files.
-Item* AddItem(const std::string& name, const ItemSpec& spec);
-Spell* AddSpell(const std::string& name, const SpellSpec& spec);
-void AddClass(const std::string& name, const ClassSpec& spec);
-void AddRace(const std::string& name, const RaceSpec& spec);
-void AddSkillTable(const std::string& name, const SkillTableSpec& spec);
-
-// Trigger events write here: the action "Launch U" with p0 appends p0.
-extern std::vector<std::string> gRuleLog;
-ActionSpec LogAction(const std::string& text);
-// A trigger whose event logs the text; with a gate it also has a condition
-// that holds while the global variable of that name (declared "yes" when
-// new) is not "no".
-TriggerSpec LogTrigger(const std::string& text, const std::string& gate = "");
-// Declares (or sets) a global variable.
-void SetGlobal(const std::string& name, const std::string& value);
-
 class RulesTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  // A player in a game in progress, with plain base values.
-  Character& MakePlayer();
+  // A player in a game in progress, with plain base values and no protection.
+  Character& MakePlayer() { return MakePlainPlayer(RolledProtections::kCleared); }
 
  private:
-  std::unique_ptr<ScopedActionHandler> logger_;
+  RuleState state_;
 };
 
 }  // namespace kqtest

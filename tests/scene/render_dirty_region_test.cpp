@@ -21,7 +21,11 @@ std::string Describe(const IntRect& r) {
 // Checks the parts of one rectangle against the region; returns how many there were.
 size_t CheckParts(const RenderDirtyRegion& view, const Region& region, const IntRect& rect) {
   std::vector<IntRect> parts;
-  view.ForEachPiece(rect, [&](const IntRect& part) { parts.push_back(part); });
+  view.ForEachPiece(rect, [&](uint32_t piece, const IntRect& part) {
+    // Each part lies in the piece it is given with.
+    EXPECT_TRUE(piece < view.PieceCount() && view.PieceRect(piece).ContainsRect(part)) << Describe(part);
+    parts.push_back(part);
+  });
   Region united;
   for (size_t i = 0; i < parts.size(); ++i) {
     EXPECT_FALSE(parts[i].IsEmpty());

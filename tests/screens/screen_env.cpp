@@ -1,22 +1,16 @@
 #include "tests/screens/screen_env.h"
 
 #include "core/app/input_state.h"
-#include "core/data/data_files.h"
-#include "core/data/scenario_paths.h"
 #include "core/locations/shop_location.h"
 #include "core/records/record_lists.h"
-#include "core/rules/spell_queue.h"
 #include "core/script/action_table.h"
-#include "core/script/global_variables.h"
-#include "core/script/retire_list.h"
-#include "platform/files/plat_files.h"
 #include "presentation/dialogs/scrolling_list.h"
 #include "presentation/dialogs/simple_controls.h"
+#include "tests/fixtures/data_stream_fixtures.h"
 
-// The dialogs' and the rules' test helpers belong to their own programs; this
-// one builds them in too.
-#include "tests/dialogs/dialog_env.cpp"       // NOLINT(bugprone-suspicious-include)
-#include "tests/rules/rules_test_support.cpp"  // NOLINT(bugprone-suspicious-include)
+// The dialogs' test helpers belong to their own program; this one builds
+// them in too.
+#include "tests/dialogs/dialog_env.cpp"  // NOLINT(bugprone-suspicious-include)
 
 namespace screenstest {
 
@@ -28,24 +22,11 @@ EventAction ActionOf(const std::string& type, std::vector<std::string> parameter
 
 void ScreenTest::SetUp() {
   DialogEnv::SetUp();
-  ASSERT_EQ(PlatInitFiles(), 0);
-  SetScenarioFolders("", true);
-  ClearAllRecordLists();
-  ClearGlobalVariables();
-  kqtest::gRuleLog.clear();
-  logger_ = std::make_unique<ScopedActionHandler>(kqtest::kWebLinkRow, kqtest::LogHandler);
-  SeedRandom(1);
+  state_.Begin();
 }
 
 void ScreenTest::TearDown() {
-  DeletePlayer();
-  ClearQueuedSpells();
-  DrainRetired();
-  SetGameInProgress(false);
-  ClearAllRecordLists();
-  ClearGlobalVariables();
-  RemoveScenarioArchive();
-  logger_.reset();
+  state_.End();
   DialogEnv::TearDown();
 }
 
@@ -60,22 +41,6 @@ void ScreenTest::UseScreenLayouts(const std::vector<std::pair<int32_t, kqtest::L
   }
   for (const auto& [index, layout] : more) layouts.at(static_cast<size_t>(index)) = layout;
   UseLayouts(layouts);
-}
-
-Character& ScreenTest::MakePlayer() {
-  CreatePlayer();
-  SetGameInProgress(true);
-  Character& p = *gPlayer;
-  p.baseMaxStamina = 40;
-  p.baseMaxMagic = 20;
-  for (int16_t* attribute : {&p.baseStrength, &p.baseDexterity, &p.baseVitality, &p.baseWisdom, &p.baseKarma,
-                             &p.baseLuck, &p.baseSpeed, &p.basePerception}) {
-    *attribute = 10;
-  }
-  p.RecomputeValues();
-  p.stamina = 40;
-  p.magic = 20;
-  return p;
 }
 
 ShopLocation* ScreenTest::AddShop(const std::string& name, const kqtest::LocationSpec& spec) {

@@ -15,7 +15,7 @@
 #include "tests/dialogs/dialog_env.h"
 #include "tests/fixtures/record_builder.h"
 #include "tests/fixtures/screen_layouts.h"
-#include "tests/rules/rules_test_support.h"
+#include "tests/fixtures/rule_records.h"
 
 class ShopLocation;
 
@@ -35,8 +35,9 @@ class ScreenTest : public dialogtest::DialogEnv {
   // Every screen's layout, its picture "screen w h", and the layouts given
   // besides at their indices.
   void UseScreenLayouts(const std::vector<std::pair<int32_t, kqtest::LayoutSpec>>& more = {});
-  // A player in a game in progress with plain values (as the rules' tests).
-  Character& MakePlayer();
+  // A player in a game in progress with plain values (as the rules' tests),
+  // keeping the protections it rolled (the golden frames show them).
+  Character& MakePlayer() { return kqtest::MakePlainPlayer(kqtest::RolledProtections::kKept); }
 
   // A registered shop location made from the table.
   static ShopLocation* AddShop(const std::string& name, const kqtest::LocationSpec& spec);
@@ -58,7 +59,7 @@ class ScreenTest : public dialogtest::DialogEnv {
   static bool IsEnabled(const Dialog& dialog, int32_t index);
 
  private:
-  std::unique_ptr<ScopedActionHandler> logger_;
+  kqtest::RuleState state_;
 };
 
 }  // namespace screenstest
