@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cctype>
+#include <vector>
 
 #include "host/host_key_table.h"
 #include "host/host_state.h"
@@ -34,6 +35,9 @@ struct MenuLoop {
   WindowState& ws;
   int32_t chosen = 0;
   bool done = false;
+  // Keys let go while the menu is open: the game gets their releases once it
+  // closes, so that a key it saw go down is not left held for it.
+  std::vector<SDL_Event> releases = {};
 
   const Menu& Current() const { return ws.bar.menus[static_cast<size_t>(ws.openMenu)]; }
 
@@ -151,9 +155,10 @@ struct MenuLoop {
         break;
       case SDL_MOUSEBUTTONUP: if (ev.button.button == SDL_BUTTON_LEFT) OnButton(ev.button, false); break;
       case SDL_KEYDOWN: OnKey(ev.key); break;
+      case SDL_KEYUP: releases.push_back(ev); break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET: RestoreViewTexture(ws); Redraw(); break;
-      default: break;  // text and key releases belong to the menu while it is open
+      default: break;  // text belongs to the menu while it is open
     }
   }
 };
@@ -180,6 +185,7 @@ int32_t RunMenuLoop(WindowState& ws, size_t menuIndex, bool fromKeyboard) {
   ws.openMenu = -1;
   ws.hotItem = -1;
   loop.Redraw();
+  for (SDL_Event& release : loop.releases) SDL_PushEvent(&release);
   return loop.chosen;
 }
 

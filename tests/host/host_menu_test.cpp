@@ -251,6 +251,28 @@ TEST_F(HostMenuTest, KeyboardWalksTheItemsSkippingSeparators) {
   EXPECT_EQ(events[0].kind, EventKind::kMenuClosed);
 }
 
+// A key held before the menu opened and let go while it is open: the game
+// gets the release once the menu has closed, so the key is not left held.
+TEST_F(HostMenuTest, AKeyLetGoWhileAMenuIsOpenReachesTheGameAfterIt) {
+  constexpr uint16_t kRightArrowVirtualKey = 0x27;
+  ShowStrip();
+  ht::PushKey(window, SDLK_RIGHT, true, false, 0);
+  ASSERT_EQ(Drain().size(), 1u);
+  int idleCalls = 0;
+  host::SetIdleCallback([&] {
+    ++idleCalls;
+    if (idleCalls == 1) ht::PushKey(window, SDLK_RIGHT, false, false, 0);
+    if (idleCalls == 2) ht::PushKey(window, SDLK_ESCAPE, true, false, 0);
+  });
+  ht::PushKey(window, SDLK_f, true, false, host::kModAlt);
+  const auto events = Drain();
+  host::SetIdleCallback(nullptr);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, EventKind::kMenuClosed);
+  EXPECT_EQ(events[1].kind, EventKind::kKeyUp);
+  EXPECT_EQ(events[1].virtualKey, kRightArrowVirtualKey);
+}
+
 TEST_F(HostMenuTest, CloseRequestWhileAMenuIsOpenReachesTheGame) {
   ShowStrip();
   ht::PushKey(window, SDLK_f, true, false, host::kModAlt);

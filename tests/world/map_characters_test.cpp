@@ -33,21 +33,7 @@ class MapCharactersTest : public WorldTest {
     Mount({PictureFile("plain.bmp", 20, 30), PictureFile("hero.bmp", 10, 12),
            {"round.zan", BuildAnimationDefBytes(AnimationDefSpec("r", {"plain.bmp"}, {PlainAnimation("a", 0, 0, 1)},
                                                                   1, 0, 0, 10, 0))}});
-    auto stream = MemoryStreamOf("");
-    map = std::make_unique<Map>(*stream);
-    map->width = 40;
-    map->height = 20;
-    map->cellWidth = map->cellHeight = 32;
-    map->solidMargin = 16;
-    map->cells.assign(40, std::vector<MapCell>(20));
-    for (auto& column : map->cells) {
-      for (MapCell& cell : column) cell.walkable = 1;
-    }
-    map->levelCount = 3;
-    map->levelSprites.resize(3);
-    map->belowLevel = 0;
-    map->mainLevel = 1;
-    map->aboveLevel = 2;
+    map = OpenFieldMap(40, 20);
   }
   void TearDown() override {
     // The test keeps the sprites it gave: the characters let them go first.
