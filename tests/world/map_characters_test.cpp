@@ -289,6 +289,17 @@ TEST_F(MapCharactersTest, SnappingPutsThePlayersSpriteOnItsCellCentre) {
   p.SetTilePosition(Character::kNotPlaced, Character::kNotPlaced);
   map->SnapPlayerSprite();
   EXPECT_EQ(p.sprite->baseX, 32767.0f * 30 + 15) << "no cut to 16 bits";
+
+  // Snapped halfway through a step (the cell is already the step's target),
+  // the sprite stays on the cell's centre instead of walking on past it.
+  p.SetTilePosition(3, 3);
+  p.sprite->SetPosition(75, 52);
+  p.sprite->StartAnimation(30, 0, 5, 0, 10, 3);
+  for (int i = 0; i < 3; ++i) p.sprite->Tick();
+  map->SnapPlayerSprite();
+  for (int i = 0; i < 6; ++i) p.sprite->Tick();
+  EXPECT_EQ(p.sprite->baseX, 105.0f);
+  EXPECT_EQ(p.sprite->playing, 0);
 }
 
 TEST_F(MapCharactersTest, TheCameraArrivingReleasesAFrozenPlayer) {
