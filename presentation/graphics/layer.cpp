@@ -403,7 +403,12 @@ void Layer::BuildBuckets() {
     right = std::max<int64_t>(right, static_cast<int64_t>(sprite.x) + picture->width);
     bottom = std::max<int64_t>(bottom, static_cast<int64_t>(sprite.y) + picture->height);
   }
-  if (right <= left || bottom <= top) return;
+  if (right <= left || bottom <= top) {
+    // No sprite shows a pixel, so nothing would note a picture that grows
+    // later: the buckets stay unmade and the next draw looks again.
+    bucketsStale_ = true;
+    return;
+  }
   // Buckets about as large as the largest picture (16 to 64 pixels), so a
   // sprite lies over few of them; larger for a layer spread wide. The grid
   // leaves a margin of a bucket around the sprites for those that come later.

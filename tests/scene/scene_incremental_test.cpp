@@ -232,4 +232,32 @@ TEST(SceneIncremental, ManySpritesComingAndGoingAreFoundThroughTheirBuckets) {
   }
 }
 
+// A layer of many sprites whose one picture is emptied and then filled
+// again: while the picture shows nothing its sprites are not drawn, and once
+// it is back they are found again.
+TEST(SceneIncremental, EmptiedPictureOfABucketedLayerComesBack) {
+  Scene scene;
+  ASSERT_EQ(scene.Create(256, 256, 24, 0), 0);
+  const PixelColor ground{10, 20, 30, 255}, colour{200, 100, 50, 255};
+  auto backdrop = SolidPicture(256, 256, kPixelFormatOpaque24, ground);
+  auto dot = SolidPicture(16, 16, kPixelFormatOpaque24, colour);
+  Layer& under = *scene.GetLayer(scene.AddLayer(kLayerWorld));
+  Place(under, *backdrop, 0, 0);
+  Layer& dots = *scene.GetLayer(scene.AddLayer(kLayerWorld));
+  for (int32_t i = 0; i < 80; ++i) Place(dots, *dot, (i % 10) * 24, (i / 10) * 24);
+  Region shown;
+  scene.Render(&shown);
+  const IntRect place{26, 26, 4, 4};  // inside the dot at (24, 24)
+  // A picture of no size: an allocation of nothing is refused and leaves it empty.
+  EXPECT_NE(dot->Allocate(0, 0, kPixelFormatOpaque24), kPixelStatusOk);
+  dots.InvalidateRect(place);
+  scene.Render(&shown);
+  EXPECT_EQ(PixelAt(*scene.GetBackBuffer(), 27, 27), ground);
+  ASSERT_EQ(dot->Allocate(16, 16, kPixelFormatOpaque24), kPixelStatusOk);
+  FillPixelRect(*dot, IntRect{0, 0, 16, 16}, colour);
+  dots.InvalidateRect(place);
+  scene.Render(&shown);
+  EXPECT_EQ(PixelAt(*scene.GetBackBuffer(), 27, 27), colour);
+}
+
 }  // namespace
