@@ -1,13 +1,13 @@
 // Updating a shown character sheet every frame: the 28 texts made anew and
 // compared while nothing changed, and with the gold changing each frame (one
 // redraw of the text layer). Counters give each as a fraction of the
-// 33.333 ms frame and as a ratio to a memcpy of the back buffer in the same
-// run.
+// 33.333 ms frame and, each frame paired with a memcpy of the back buffer run
+// just before it, as the median of the pairs' time ratios.
 #include <benchmark/benchmark.h>
 
 #include "bench/frame_baseline.h"
+#include "bench/paired_timing.h"
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -28,7 +28,6 @@ namespace {
 
 constexpr int32_t kW = benchframe::kWidth, kH = benchframe::kHeight;
 using benchframe::kBudgetMs;
-using benchframe::MemcpyMicroseconds;
 
 // Layout 17: the portrait, 27 texts in a column on the right, the view area
 // and the location name.
@@ -66,17 +65,25 @@ void RunSheet(benchmark::State& state, Change change) {
   } else {
     Region out;
     scene.Render(&out);
-    const double baseline = MemcpyMicroseconds();
-    const auto start = std::chrono::steady_clock::now();
+    benchframe::BackBufferCopy copy;
+    benchpair::PairedRatios pairs;
+    double frameSeconds = 0.0;
     for (auto _ : state) {
-      if (change == Change::kGoldEachFrame) gPlayer->gold += 1;
-      sheet->UpdateCharacterTexts();
-      benchmark::DoNotOptimize(sheet->GetTextDrawCount());
+      const double baseline = benchpair::PairedRatios::Time(1, copy);
+      const double frame = benchpair::PairedRatios::Time(1, [&] {
+        if (change == Change::kGoldEachFrame) gPlayer->gold += 1;
+        sheet->UpdateCharacterTexts();
+        benchmark::DoNotOptimize(sheet->GetTextDrawCount());
+      });
+      pairs.Add(frame, baseline);
+      frameSeconds += frame;
+      state.SetIterationTime(frame);
     }
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    const double perFrame = spent.count() / static_cast<double>(state.iterations());
-    state.counters["budget_fraction"] = perFrame / (kBudgetMs * 1000.0);
-    state.counters["vs_memcpy"] = perFrame / baseline;
+    pairs.Report(state, "memcpy_over_frame");
+    if (state.iterations() > 0) {
+      const double perFrameUs = frameSeconds / static_cast<double>(state.iterations()) * 1e6;
+      state.counters["budget_fraction"] = perFrameUs / (kBudgetMs * 1000.0);
+    }
     sheet->Hide();
   }
   DeletePlayer();
@@ -90,7 +97,7 @@ void RunSheet(benchmark::State& state, Change change) {
 void BM_UpdateCharacterTextsUnchanged(benchmark::State& state) { RunSheet(state, Change::kNone); }
 void BM_UpdateCharacterTextsGoldChanging(benchmark::State& state) { RunSheet(state, Change::kGoldEachFrame); }
 
-BENCHMARK(BM_UpdateCharacterTextsUnchanged);
-BENCHMARK(BM_UpdateCharacterTextsGoldChanging);
+BENCHMARK(BM_UpdateCharacterTextsUnchanged)->UseManualTime();
+BENCHMARK(BM_UpdateCharacterTextsGoldChanging)->UseManualTime();
 
 }  // namespace

@@ -1,11 +1,12 @@
 // One input step, draw and render of a dialog whose 1000-row list is dragged
 // by its thumb, headless. Counters give it as a fraction of the 33.333 ms
-// frame and as a ratio to a memcpy of the back buffer in the same run.
+// frame and, each step paired with a memcpy of the back buffer run just
+// before it, as the median of the pairs' time ratios.
 #include <benchmark/benchmark.h>
 
 #include "bench/frame_baseline.h"
+#include "bench/paired_timing.h"
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int32_t kW = benchframe::kWidth, kH = benchframe::kHeight;
 using benchframe::kBudgetMs;
-using benchframe::MemcpyMicroseconds;
 
 void Put16(std::string& out, int32_t v) {
   out.push_back(static_cast<char>((v >> 8) & 0xFF));
@@ -99,22 +99,30 @@ void BM_ListDraggedByItsThumb(benchmark::State& state) {
     dialog.Step();
     Region out;
     scene.Render(&out);
-    const double baseline = MemcpyMicroseconds();
+    benchframe::BackBufferCopy copy;
+    benchpair::PairedRatios pairs;
+    double stepSeconds = 0.0;
     int32_t step = 0;
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-      SetMousePosition(x, top + (step++ * 7) % span);
-      UpdateInput();
-      dialog.Step();
-      dialog.Draw();
-      Region dirty;
-      scene.Render(&dirty);
-      benchmark::DoNotOptimize(list->GetOffset());
+      const double baseline = benchpair::PairedRatios::Time(1, copy);
+      const double seconds = benchpair::PairedRatios::Time(1, [&] {
+        SetMousePosition(x, top + (step++ * 7) % span);
+        UpdateInput();
+        dialog.Step();
+        dialog.Draw();
+        Region dirty;
+        scene.Render(&dirty);
+        benchmark::DoNotOptimize(list->GetOffset());
+      });
+      pairs.Add(seconds, baseline);
+      stepSeconds += seconds;
+      state.SetIterationTime(seconds);
     }
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    const double perStep = spent.count() / static_cast<double>(state.iterations());
-    state.counters["budget_fraction"] = perStep / (kBudgetMs * 1000.0);
-    state.counters["vs_memcpy"] = perStep / baseline;
+    pairs.Report(state, "memcpy_over_step");
+    if (state.iterations() > 0) {
+      const double perStepUs = stepSeconds / static_cast<double>(state.iterations()) * 1e6;
+      state.counters["budget_fraction"] = perStepUs / (kBudgetMs * 1000.0);
+    }
     gLeftButton = kButtonUp;
   }
   FreeInterfaceLayouts();
@@ -126,6 +134,6 @@ void BM_ListDraggedByItsThumb(benchmark::State& state) {
   gMainScene = nullptr;
 }
 
-BENCHMARK(BM_ListDraggedByItsThumb);
+BENCHMARK(BM_ListDraggedByItsThumb)->UseManualTime();
 
 }  // namespace

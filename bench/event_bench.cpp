@@ -1,6 +1,7 @@
 // Calling an event of 100 actions by name from a packed archive (read anew,
 // run and deleted, as every hook event and "Ca" does), beside only opening
-// and reading the same member's bytes.
+// and reading the same member's bytes; each call is paired with a read run
+// just before it, and read_over_call is the median of the pairs' time ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "core/data/data_archive.h"
 #include "core/data/data_files.h"
 #include "core/data/data_stream.h"
@@ -86,29 +88,40 @@ void MountBenchArchive() {
   gGlobalVariableCount = 1;
 }
 
+// The same member opened and its bytes read, nothing parsed or run.
+void ReadEventFileBytes(std::vector<uint8_t>& buffer) {
+  DataStream* stream = OpenDataFile("Events/Defs/bench.zet");
+  buffer.resize(stream != nullptr ? stream->GetEntrySize() : 0);
+  if (stream != nullptr) stream->ReadBytes(buffer);
+  CloseDataFile(stream);
+  benchmark::DoNotOptimize(buffer.data());
+}
+
 void BM_CallEventName100Actions(benchmark::State& state) {
   MountBenchArchive();
+  std::vector<uint8_t> buffer;
+  benchpair::PairedRatios pairs;
   for (auto _ : state) {
-    gGlobalVariables[0]->value = "0";
-    CallEventName("bench");
-    benchmark::DoNotOptimize(gGlobalVariables[0]->value.data());
+    const double read = benchpair::PairedRatios::Time(4, [&] { ReadEventFileBytes(buffer); });
+    const double call = benchpair::PairedRatios::Time(1, [] {
+      gGlobalVariables[0]->value = "0";
+      CallEventName("bench");
+      benchmark::DoNotOptimize(gGlobalVariables[0]->value.data());
+    });
+    pairs.Add(call, read);
+    state.SetIterationTime(call);
   }
+  pairs.Report(state, "read_over_call");
   RemoveScenarioArchive();
   ClearGlobalVariables();
 }
-BENCHMARK(BM_CallEventName100Actions);
+BENCHMARK(BM_CallEventName100Actions)->UseManualTime();
 
 // Baseline: the same member opened and its bytes read, nothing parsed or run.
 void BM_ReadEventFileBytes(benchmark::State& state) {
   MountBenchArchive();
   std::vector<uint8_t> buffer;
-  for (auto _ : state) {
-    DataStream* stream = OpenDataFile("Events/Defs/bench.zet");
-    buffer.resize(stream != nullptr ? stream->GetEntrySize() : 0);
-    if (stream != nullptr) stream->ReadBytes(buffer);
-    CloseDataFile(stream);
-    benchmark::DoNotOptimize(buffer.data());
-  }
+  for (auto _ : state) ReadEventFileBytes(buffer);
   RemoveScenarioArchive();
   ClearGlobalVariables();
 }

@@ -28,4 +28,19 @@ inline double MemcpyMicroseconds() {
   return spent.count() / kRounds;
 }
 
+// One memcpy of the back buffer's bytes per call: the baseline run beside each
+// measured frame or step when the two are paired.
+class BackBufferCopy {
+ public:
+  BackBufferCopy() : from_(size_t{kWidth} * kHeight * 3, 7), to_(from_.size()) {}
+  void operator()() {
+    std::memcpy(to_.data(), from_.data(), to_.size());
+    benchmark::DoNotOptimize(to_.data());
+  }
+
+ private:
+  std::vector<uint8_t> from_;
+  std::vector<uint8_t> to_;
+};
+
 }  // namespace benchframe

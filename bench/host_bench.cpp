@@ -1,15 +1,17 @@
 // Presenting through the host beside a plain memcpy of the same bytes, for a
 // whole 640 × 480 frame and for a 64 × 64 changed band: on the dummy video
 // driver, and on a real X server when one is reachable (run the benchmarks
-// under `xvfb-run -a`; without a display the X11 ones are skipped).
+// under `xvfb-run -a`; without a display the X11 ones are skipped). Each
+// present is paired with a memcpy of the same rows run just before it; the
+// counter memcpy_over_present is the median of the pairs' time ratios.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "host/host.h"
 
 namespace {
@@ -42,8 +44,6 @@ std::vector<uint8_t> Frame() {
   return f;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 // Copies the rectangle's rows from one frame into another.
 void CopyRows(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, host::Rect rect) {
   for (int32_t y = rect.y; y < rect.y + rect.height; ++y) {
@@ -69,21 +69,16 @@ void PresentRect(benchmark::State& state, host::Rect rect, Driver driver = Drive
     return;
   }
   const auto frame = Frame();
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(host::Present(session.window, frame.data(), {&rect, 1}));
-  }
-  const double perPresent = Seconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
-  // The baseline in the same run: copying the same rows with memcpy.
   std::vector<uint8_t> target(frame.size());
-  constexpr int kCopies = 2000;
-  const auto copyStart = std::chrono::steady_clock::now();
-  for (int i = 0; i < kCopies; ++i) {
-    CopyRows(frame, target, rect);
-    benchmark::ClobberMemory();
+  benchpair::PairedRatios pairs;
+  for (auto _ : state) {
+    const double copy = benchpair::PairedRatios::Time(1, [&] { CopyRows(frame, target, rect); });
+    const double present = benchpair::PairedRatios::Time(
+        1, [&] { benchmark::DoNotOptimize(host::Present(session.window, frame.data(), {&rect, 1})); });
+    pairs.Add(present, copy);
+    state.SetIterationTime(present);
   }
-  const double perCopy = Seconds(std::chrono::steady_clock::now() - copyStart) / kCopies;
-  state.counters["x_memcpy"] = perCopy > 0 ? perPresent / perCopy : 0;
+  pairs.Report(state, "memcpy_over_present");
   state.SetBytesProcessed(int64_t(state.iterations()) * rect.width * rect.height * 3);
 }
 
@@ -106,11 +101,11 @@ void BM_HostPresentFullFrameX11(benchmark::State& s) { PresentRect(s, {0, 0, kW,
 void BM_HostPresentBand64X11(benchmark::State& s) { PresentRect(s, {200, 200, 64, 64}, Driver::kX11); }
 
 BENCHMARK(BM_MemcpyFullFrame);
-BENCHMARK(BM_HostPresentFullFrame);
+BENCHMARK(BM_HostPresentFullFrame)->UseManualTime();
 BENCHMARK(BM_MemcpyBand64);
-BENCHMARK(BM_HostPresentBand64);
+BENCHMARK(BM_HostPresentBand64)->UseManualTime();
 // Last: once the X server session is open it stays open.
-BENCHMARK(BM_HostPresentFullFrameX11);
-BENCHMARK(BM_HostPresentBand64X11);
+BENCHMARK(BM_HostPresentFullFrameX11)->UseManualTime();
+BENCHMARK(BM_HostPresentBand64X11)->UseManualTime();
 
 }  // namespace

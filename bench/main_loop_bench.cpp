@@ -1,12 +1,13 @@
 // One pass of the main loop, headless over the host's dummy video driver:
 // with nothing to draw, and with the whole 640 x 480 screen redrawn. Counters
-// give the pass as a fraction of the 33.333 ms frame budget and as a ratio to
-// a plain memcpy of the back buffer measured in the same run.
+// give the pass as a fraction of the 33.333 ms frame budget and, each pass
+// paired with a plain memcpy of the back buffer run just before it, the median
+// of the pairs' time ratios (memcpy_over_pass).
 #include <benchmark/benchmark.h>
 
 #include "bench/frame_baseline.h"
+#include "bench/paired_timing.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -30,7 +31,6 @@ namespace {
 
 constexpr int32_t kW = benchframe::kWidth, kH = benchframe::kHeight;
 using benchframe::kBudgetMs;
-using benchframe::MemcpyMicroseconds;
 
 // The engine as start-up leaves it, without a scenario: the window, the
 // scene, the input and an unpaced frame clock.
@@ -86,16 +86,27 @@ void RunPasses(benchmark::State& state, bool redraw) {
     state.SkipWithError("no headless window");
     return;
   }
-  const double baseline = MemcpyMicroseconds();
-  const auto start = std::chrono::steady_clock::now();
+  std::vector<uint8_t> from(size_t{kW} * kH * 3, 7), to(from.size());
+  benchpair::PairedRatios pairs;
+  double passSeconds = 0.0;
   for (auto _ : state) {
-    if (redraw) gMainScene->InvalidateAllLayers();
-    benchmark::DoNotOptimize(MainLoopPass());
+    const double copy = benchpair::PairedRatios::Time(1, [&] {
+      std::memcpy(to.data(), from.data(), to.size());
+      benchmark::DoNotOptimize(to.data());
+    });
+    const double pass = benchpair::PairedRatios::Time(1, [&] {
+      if (redraw) gMainScene->InvalidateAllLayers();
+      benchmark::DoNotOptimize(MainLoopPass());
+    });
+    pairs.Add(pass, copy);
+    passSeconds += pass;
+    state.SetIterationTime(pass);
   }
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  const double perPass = spent.count() / static_cast<double>(state.iterations());
-  state.counters["budget_fraction"] = perPass / (kBudgetMs * 1000.0);
-  state.counters["vs_memcpy"] = perPass / baseline;
+  pairs.Report(state, "memcpy_over_pass");
+  if (state.iterations() > 0) {
+    const double perPassUs = passSeconds / static_cast<double>(state.iterations()) * 1e6;
+    state.counters["budget_fraction"] = perPassUs / (kBudgetMs * 1000.0);
+  }
 }
 
 void BM_MainLoopPassNothingToDraw(benchmark::State& state) { RunPasses(state, false); }
@@ -112,7 +123,7 @@ void BM_MemcpyBackBufferBaseline(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MemcpyBackBufferBaseline);
-BENCHMARK(BM_MainLoopPassNothingToDraw);
-BENCHMARK(BM_MainLoopPassFullRedraw);
+BENCHMARK(BM_MainLoopPassNothingToDraw)->UseManualTime();
+BENCHMARK(BM_MainLoopPassFullRedraw)->UseManualTime();
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The mixer filling 10 ms of output from 16 sound voices and 2 streams, beside
-// a memcpy of the same output; loading and playing a 1 s ima4 sound by name,
+// a memcpy of the same output (each fill paired with the copy run just before
+// it; memcpy_over_mix is the median of the pairs' time ratios); loading and playing a 1 s ima4 sound by name,
 // as a fraction of the 33.333 ms frame.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "core/data/scenario_paths.h"
 #include "host/host_audio.h"
 #include "host/host_media_encoder.h"
@@ -39,16 +41,27 @@ void BM_MixerTenMs(benchmark::State& state) {
   std::vector<int16_t> feed(static_cast<size_t>(kTenMs) * 2, 500);
   for (auto& s : streams) s.SetPaused(false);
   std::vector<int16_t> out(static_cast<size_t>(kTenMs) * 2);
+  std::vector<int16_t> copied(out.size());
+  benchpair::PairedRatios pairs;
   for (auto _ : state) {
-    for (auto& v : voices) {
-      if (!v->IsPlaying()) v->Play();
-    }
-    for (auto& s : streams) s.Push(feed.data(), kTenMs);
-    manager->Pull(out.data(), kTenMs);
-    benchmark::DoNotOptimize(out.data());
+    const double copy = benchpair::PairedRatios::Time(16, [&] {
+      std::memcpy(copied.data(), feed.data(), copied.size() * sizeof(int16_t));
+      benchmark::DoNotOptimize(copied.data());
+    });
+    const double mix = benchpair::PairedRatios::Time(1, [&] {
+      for (auto& v : voices) {
+        if (!v->IsPlaying()) v->Play();
+      }
+      for (auto& s : streams) s.Push(feed.data(), kTenMs);
+      manager->Pull(out.data(), kTenMs);
+      benchmark::DoNotOptimize(out.data());
+    });
+    pairs.Add(mix, copy);
+    state.SetIterationTime(mix);
   }
+  pairs.Report(state, "memcpy_over_mix");
 }
-BENCHMARK(BM_MixerTenMs);
+BENCHMARK(BM_MixerTenMs)->UseManualTime();
 
 void BM_MixerBaselineMemcpy(benchmark::State& state) {
   std::vector<int16_t> from(static_cast<size_t>(kTenMs) * 2, 3), to(from.size());

@@ -1,11 +1,12 @@
 // The engine's bounded print engine beside the C library's snprintf on the same
-// formats. Each iteration times a batch of both; the counter "ratio" is our time
-// over snprintf's (below 1 means ours is faster).
+// formats. Each iteration times a batch of snprintf, then a batch of ours; the
+// counter snprintf_over_ours is the median of the pairs' time ratios (above 1
+// means ours is faster).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 
+#include "bench/paired_timing.h"
 #include "platform/runtime/plat_format.h"
 
 namespace {
@@ -14,22 +15,20 @@ constexpr int kBatch = 64;
 
 template <typename Call>
 double TimeBatch(Call call) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kBatch; ++i) call(i);
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  int i = 0;
+  return benchpair::PairedRatios::Time(kBatch, [&] { call(i++); });
 }
 
 template <typename Ours, typename Baseline>
 void Compare(benchmark::State& state, Ours ours, Baseline baseline) {
-  double oursNs = 0, baselineNs = 0;
+  benchpair::PairedRatios pairs;
   for (auto _ : state) {
-    oursNs += TimeBatch(ours);
-    baselineNs += TimeBatch(baseline);
+    const double baselineSeconds = TimeBatch(baseline);
+    const double oursSeconds = TimeBatch(ours);
+    pairs.Add(oursSeconds, baselineSeconds);
+    state.SetIterationTime(oursSeconds * kBatch);
   }
-  const double calls = static_cast<double>(state.iterations()) * kBatch;
-  state.counters["ours_ns"] = oursNs / calls;
-  state.counters["snprintf_ns"] = baselineNs / calls;
-  state.counters["ratio"] = baselineNs > 0 ? oursNs / baselineNs : 0;
+  pairs.Report(state, "snprintf_over_ours");
 }
 
 char gBuffer[128];
@@ -77,8 +76,8 @@ void BM_PrintText(benchmark::State& state) {
       });
 }
 
-BENCHMARK(BM_PrintDigits);
-BENCHMARK(BM_PrintPadded);
-BENCHMARK(BM_PrintText);
+BENCHMARK(BM_PrintDigits)->UseManualTime();
+BENCHMARK(BM_PrintPadded)->UseManualTime();
+BENCHMARK(BM_PrintText)->UseManualTime();
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Loading the records of a builder archive of 3000 records beside the plain
 // walk of the same members, and a name lookup over 1000 items (the last one,
-// and a miss) beside plain comparisons of the same names.
+// and a miss) beside plain comparisons of the same names. Each measured run is
+// paired with its baseline run just before it; the ratio counters are the
+// medians of the pairs' time ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "core/app/scenario_files.h"
 #include "core/data/data_archive.h"
 #include "core/data/data_files.h"
@@ -52,17 +55,32 @@ void MountArchive() {
   SetScenarioArchive(std::make_unique<DataArchive>(kqtest::MemoryStreamOf(ArchiveBytes())));
 }
 
+// The walk of the scenario's record folders, each member's bytes handed to a
+// reader that only touches them.
+void WalkRecordFolders() {
+  const std::string folders[] = {GetSpellsFolder(), GetRacesFolder(), GetClassesFolder(), GetSkillTablesFolder(),
+                                 GetItemsFolder(), GetLocationDefsFolder(), GetNpcsFolder()};
+  uint32_t total = 0;
+  for (const std::string& folder : folders) {
+    ForEachDataFile(folder, [&](DataStream& stream) { total += stream.GetLength() + stream.ReadByte(); });
+  }
+  benchmark::DoNotOptimize(total);
+}
+
 void BM_ReadScenarioFiles(benchmark::State& state) {
   MountArchive();
+  benchpair::PairedRatios pairs;
   for (auto _ : state) {
-    ReadScenarioFiles(LoadProgress::kHidden);
-    state.PauseTiming();
+    const double walk = benchpair::PairedRatios::Time(1, WalkRecordFolders);
+    const double read = benchpair::PairedRatios::Time(1, [] { ReadScenarioFiles(LoadProgress::kHidden); });
     ClearAllRecordLists();
-    state.ResumeTiming();
+    pairs.Add(read, walk);
+    state.SetIterationTime(read);
   }
+  pairs.Report(state, "walk_over_read");
   RemoveScenarioArchive();
 }
-BENCHMARK(BM_ReadScenarioFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadScenarioFiles)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The baseline: the same folder walks, each member's bytes handed to a reader
 // that only touches them.
@@ -96,15 +114,28 @@ void RegisterItems() {
 
 void BM_FindItemByName(benchmark::State& state) {
   RegisterItems();
+  std::vector<std::string> names;
+  for (int i = 0; i < 1000; ++i) names.push_back("Item Number " + std::to_string(i));
   const std::string last = "ITEM NUMBER 999";
+  const std::string exactLast = "Item Number 999";
   const std::string miss = "Item Number 1000";
+  benchpair::PairedRatios pairs;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(FindItemByName(last));
-    benchmark::DoNotOptimize(FindItemByName(miss));
+    const double compare = benchpair::PairedRatios::Time(16, [&] {
+      benchmark::DoNotOptimize(std::find(names.begin(), names.end(), exactLast));
+      benchmark::DoNotOptimize(std::find(names.begin(), names.end(), miss));
+    });
+    const double find = benchpair::PairedRatios::Time(16, [&] {
+      benchmark::DoNotOptimize(FindItemByName(last));
+      benchmark::DoNotOptimize(FindItemByName(miss));
+    });
+    pairs.Add(find, compare);
+    state.SetIterationTime(find);
   }
+  pairs.Report(state, "compare_over_find");
   ClearItems();
 }
-BENCHMARK(BM_FindItemByName);
+BENCHMARK(BM_FindItemByName)->UseManualTime();
 
 // The baseline: exact comparisons over the same names, in the same order.
 void BM_FindItemByNameBaselineCompare(benchmark::State& state) {

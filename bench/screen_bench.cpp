@@ -1,14 +1,16 @@
 // The screen presenter (dummy video driver) for a whole 640 x 480 frame and
 // for a 64 x 64 changed region, and a 40-character line of text drawn and
-// rendered, each beside a plain memcpy of the same bytes in the same run.
+// rendered, each call paired with a plain memcpy of the same bytes run just
+// before it; memcpy_over_call is the median of the pairs' time ratios.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "host/host.h"
 #include "presentation/graphics/scene.h"
 #include "presentation/window/game_window.h"
@@ -18,23 +20,22 @@ namespace {
 
 constexpr int32_t kW = 640, kH = 480;
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Seconds per memcpy of the bytes, measured here so the ratio shares the run.
-double MemcpySeconds(size_t bytes) {
+// Each iteration copies `bytes` with memcpy, then runs the measured call.
+template <typename Call>
+void RunPaired(benchmark::State& state, size_t bytes, Call&& call) {
   std::vector<uint8_t> from(bytes, 7), to(bytes);
-  constexpr int kCopies = 2000;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kCopies; ++i) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::ClobberMemory();
+  benchpair::PairedRatios pairs;
+  for (auto _ : state) {
+    // Several copies per pair: a copy of a small rectangle is below the clock's grain.
+    const double copy = benchpair::PairedRatios::Time(8, [&] {
+      std::memcpy(to.data(), from.data(), bytes);
+      benchmark::DoNotOptimize(to.data());
+    });
+    const double measured = benchpair::PairedRatios::Time(1, call);
+    pairs.Add(measured, copy);
+    state.SetIterationTime(measured);
   }
-  return Seconds(std::chrono::steady_clock::now() - start) / kCopies;
-}
-
-void Report(benchmark::State& state, double perCall, size_t bytes) {
-  const double perCopy = MemcpySeconds(bytes);
-  state.counters["x_memcpy"] = perCopy > 0 ? perCall / perCopy : 0;
+  pairs.Report(state, "memcpy_over_call");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
@@ -57,12 +58,11 @@ void PresentRegion(benchmark::State& state, IntRect box) {
     for (int32_t i = 0; i < kW * kH * 3; ++i) picture.pixels[i] = static_cast<uint8_t>(i * 13);
     Region region;
     region.SetToRect(box);
-    int rows = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) benchmark::DoNotOptimize(rows = presenter.Present(picture, region));
-    const double perCall = Seconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
-    // The presenter sends whole rows: the baseline copies the same bytes.
-    Report(state, perCall, size_t(std::max(rows, 0)) * kW * 3);
+    // The presenter sends whole rows: the baseline copies the same bytes, so
+    // one untimed present finds how many rows go.
+    const int rows = presenter.Present(picture, region);
+    RunPaired(state, size_t(std::max(rows, 0)) * kW * 3,
+              [&] { benchmark::DoNotOptimize(presenter.Present(picture, region)); });
   }
   host::Shutdown();
 }
@@ -80,20 +80,16 @@ void BM_SceneTextLine40(benchmark::State& state) {
   IntRect m;
   scene.MeasureText(0, 0, line, &m);
   Region out;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  // Beside it: copying the line's rectangle of 3-byte pixels once.
+  RunPaired(state, size_t(m.width) * size_t(m.height) * 3, [&] {
     scene.GetLayer(layer)->Clear();
     scene.DrawTextAt(10, 10, line);
     scene.Render(&out);
-    benchmark::ClobberMemory();
-  }
-  const double perCall = Seconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
-  // Beside it: copying the line's rectangle of 3-byte pixels once.
-  Report(state, perCall, size_t(m.width) * size_t(m.height) * 3);
+  });
 }
 
 }  // namespace
 
-BENCHMARK(BM_ScreenPresentFullFrame);
-BENCHMARK(BM_ScreenPresentBand64);
-BENCHMARK(BM_SceneTextLine40);
+BENCHMARK(BM_ScreenPresentFullFrame)->UseManualTime();
+BENCHMARK(BM_ScreenPresentBand64)->UseManualTime();
+BENCHMARK(BM_SceneTextLine40)->UseManualTime();

@@ -1,11 +1,11 @@
 // The game screens' lists: the inventory's refresh of 1000 carried items of
 // 200 names beside a plain stable sort of the same (rank, name) pairs, and one
 // input step, draw and render of a shop of 500 rows against the 33.333 ms
-// frame (and a memcpy of the back buffer), headless.
+// frame and beside a memcpy of the back buffer run just before each step
+// (memcpy_over_step: the median of the pairs' time ratios), headless.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -109,8 +109,6 @@ class ScreenWorld {
   bool ok = false;
 };
 
-using benchframe::MemcpyMicroseconds;
-
 void BM_InventoryRefreshBesideStableSort(benchmark::State& state) {
   ScreenWorld world;
   if (!world.ok) {
@@ -173,28 +171,36 @@ void BM_ShopStepAndDrawOf500Rows(benchmark::State& state) {
     shop.Step();
     Region out;
     world.scene.Render(&out);
-    const double baseline = MemcpyMicroseconds();
+    benchframe::BackBufferCopy copy;
+    benchpair::PairedRatios ratios;
+    double stepSeconds = 0.0;
     int32_t step = 0;
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-      // The mouse moves over the rows: hover, focus and redraw each step.
-      SetMousePosition(d.x + r.x + 40, d.y + r.y + 5 + (step++ * 13) % (r.height - 10));
-      UpdateInput();
-      shop.Step();
-      shop.Draw();
-      Region dirty;
-      world.scene.Render(&dirty);
-      benchmark::DoNotOptimize(list->GetOffset());
+      const double baseline = benchpair::PairedRatios::Time(1, copy);
+      const double seconds = benchpair::PairedRatios::Time(1, [&] {
+        // The mouse moves over the rows: hover, focus and redraw each step.
+        SetMousePosition(d.x + r.x + 40, d.y + r.y + 5 + (step++ * 13) % (r.height - 10));
+        UpdateInput();
+        shop.Step();
+        shop.Draw();
+        Region dirty;
+        world.scene.Render(&dirty);
+        benchmark::DoNotOptimize(list->GetOffset());
+      });
+      ratios.Add(seconds, baseline);
+      stepSeconds += seconds;
+      state.SetIterationTime(seconds);
     }
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    const double perStep = spent.count() / static_cast<double>(state.iterations());
-    state.counters["budget_fraction"] = perStep / (kBudgetMs * 1000.0);
-    state.counters["vs_memcpy"] = perStep / baseline;
+    ratios.Report(state, "memcpy_over_step");
+    if (state.iterations() > 0) {
+      const double perStepUs = stepSeconds / static_cast<double>(state.iterations()) * 1e6;
+      state.counters["budget_fraction"] = perStepUs / (kBudgetMs * 1000.0);
+    }
     shop.Close();
   }
 }
 
 BENCHMARK(BM_InventoryRefreshBesideStableSort);
-BENCHMARK(BM_ShopStepAndDrawOf500Rows);
+BENCHMARK(BM_ShopStepAndDrawOf500Rows)->UseManualTime();
 
 }  // namespace

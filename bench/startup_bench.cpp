@@ -3,7 +3,8 @@
 // mixed kinds and 200 events, beside the sample alone: the cost per added
 // record at each size (equal figures mean the cost grows linearly), and the
 // 5000-record start beside reading the same archive's bytes through a
-// DataStream alone; and the record files' reading alone at the same sizes.
+// DataStream alone (also as the median of each iteration's paired ratio);
+// and the record files' reading alone at the same sizes.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "core/app/game_entry.h"
 #include "core/app/game_state.h"
 #include "core/app/main_loop.h"
@@ -188,6 +190,8 @@ void BM_StartUpGrowingWithRecords(benchmark::State& state) {
   }
   std::array<std::vector<double>, kRecordCounts.size()> starts;
   std::vector<double> reads;
+  // Each iteration's 5000-record start paired with the read that follows it.
+  benchpair::PairedRatios pairs;
   for (auto _ : state) {
     for (size_t i = 0; i < kRecordCounts.size(); ++i) {
       const double seconds = StartToFirstFrame(*folders[i]);
@@ -203,7 +207,9 @@ void BM_StartUpGrowingWithRecords(benchmark::State& state) {
       return;
     }
     reads.push_back(read);
+    pairs.Add(starts.back().back(), read);
   }
+  pairs.Report(state, "read_over_start_5000");
   // The fastest of the runs: what a start costs when nothing else takes the
   // core or its caches; the slower runs differ by more than the records cost.
   const auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };

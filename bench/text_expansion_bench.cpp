@@ -1,12 +1,15 @@
 // Expanding a 200-byte control text without any "&&" beside a plain copy of
 // the same bytes (every text set on a control goes through the expansion),
 // and a text naming five values (two globals, the entry text, a number and a
-// name that no table holds).
+// name that no table holds). Each expansion without names is paired with a
+// copy run just before it; copy_over_expand is the median of the pairs' time
+// ratios.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "bench/paired_timing.h"
 #include "core/script/global_variables.h"
 #include "core/script/text_expansion.h"
 
@@ -53,14 +56,24 @@ BENCHMARK(BM_PlainCopy200);
 void BM_ExpandTextWithoutNames200(benchmark::State& state) {
   const std::string source = PlainText();
   std::string destination;
+  std::string copied;
+  benchpair::PairedRatios pairs;
   for (auto _ : state) {
-    ExpandText(destination, source);
-    benchmark::DoNotOptimize(destination.data());
-    benchmark::ClobberMemory();
+    const double copy = benchpair::PairedRatios::Time(16, [&] {
+      copied.assign(source);
+      benchmark::DoNotOptimize(copied.data());
+    });
+    const double expand = benchpair::PairedRatios::Time(16, [&] {
+      ExpandText(destination, source);
+      benchmark::DoNotOptimize(destination.data());
+    });
+    pairs.Add(expand, copy);
+    state.SetIterationTime(expand);
   }
+  pairs.Report(state, "copy_over_expand");
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(source.size()));
 }
-BENCHMARK(BM_ExpandTextWithoutNames200);
+BENCHMARK(BM_ExpandTextWithoutNames200)->UseManualTime();
 
 void BM_ExpandTextFiveNames200(benchmark::State& state) {
   DeclareForBench();
