@@ -1,10 +1,9 @@
-// Mounting a packed data archive of 5000 members and opening each, beside
-// reading the same member bytes from the same file with plain POSIX reads.
+// Mounting a packed data archive of 5000 members and opening each, paired
+// with reading the same member bytes from the same file with plain POSIX reads.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "core/data/data_archive.h"
 #include "core/data/data_files.h"
 #include "platform/files/plat_files.h"
@@ -93,37 +93,40 @@ int64_t PosixReadAll(const BenchArchive& a) {
   return bytes;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
+// Each iteration reads the members with plain POSIX reads, then mounts the
+// archive and opens every member, so both sides of a pair see the machine
+// alike; the counter posix_over_ours is the median of the pairs' time ratios
+// (below 1: ours is slower than the plain reads).
 void BM_ArchiveMountAndOpenAll(benchmark::State& state) {
   PlatInitFiles();
   const BenchArchive& a = Archive();
   int64_t bytes = 0;
-  const auto start = std::chrono::steady_clock::now();
+  benchpair::PairedRatios pairs;
   for (auto _ : state) {
-    SetScenarioArchive(std::make_unique<DataArchive>(a.path));
-    for (const std::string& name : a.names) {
-      DataStream* s = OpenDataFile(name);
-      if (s == nullptr) {
-        state.SkipWithError("member not found");
-        break;
+    const double baseline = benchpair::PairedRatios::Time(1, [&] {
+      if (PosixReadAll(a) < 0) state.SkipWithError("short read");
+    });
+    const double ours = benchpair::PairedRatios::Time(1, [&] {
+      SetScenarioArchive(std::make_unique<DataArchive>(a.path));
+      for (const std::string& name : a.names) {
+        DataStream* s = OpenDataFile(name);
+        if (s == nullptr) {
+          state.SkipWithError("member not found");
+          break;
+        }
+        bytes += s->GetLength();
+        benchmark::DoNotOptimize(s->ReadByte());
+        CloseDataFile(s);
       }
-      bytes += s->GetLength();
-      benchmark::DoNotOptimize(s->ReadByte());
-      CloseDataFile(s);
-    }
-    RemoveScenarioArchive();
+      RemoveScenarioArchive();
+    });
+    pairs.Add(ours, baseline);
+    state.SetIterationTime(ours);
   }
-  const double ours = Seconds(std::chrono::steady_clock::now() - start) / double(state.iterations());
-  // The baseline in the same run.
-  constexpr int kRounds = 20;
-  const auto baseStart = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) PosixReadAll(a);
-  const double base = Seconds(std::chrono::steady_clock::now() - baseStart) / kRounds;
-  state.counters["x_posix"] = base > 0 ? ours / base : 0;
+  pairs.Report(state, "posix_over_ours");
   state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_ArchiveMountAndOpenAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveMountAndOpenAll)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_PosixReadAllMembers(benchmark::State& state) {
   const BenchArchive& a = Archive();

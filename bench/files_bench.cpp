@@ -1,6 +1,6 @@
 // Listing a folder of 1000 files item by item through the file layer (sorted,
-// cached listing, one record per index), beside a plain readdir, stat and sort
-// of the same folder.
+// cached listing, one record per index), paired with a plain readdir, stat and
+// sort of the same folder.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "platform/files/plat_files.h"
 
 namespace {
@@ -42,6 +43,23 @@ const std::string& Folder() {
   return *folder;
 }
 
+// The plain listing: readdir, sort and a stat of every name.
+void ReaddirStatSort() {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(Folder().c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  struct stat st;
+  for (const std::string& name : names) benchmark::DoNotOptimize(::stat((Folder() + "/" + name).c_str(), &st));
+}
+
+// Each iteration runs the plain listing, then the file layer's listing of the
+// same folder; the counter plain_over_ours is the median of the pairs' time
+// ratios.
 void BM_FileLayerIndexedListing(benchmark::State& state) {
   PlatInitFiles();
   PlatDirRef dir = 0;
@@ -50,32 +68,22 @@ void BM_FileLayerIndexedListing(benchmark::State& state) {
     return;
   }
   PlatFileInfo info;
+  benchpair::PairedRatios pairs;
   for (auto _ : state) {
-    uint32_t n = 0;
-    while (PlatGetIndexedFileInfo(dir, n, &info, PlatArchiveView::kAsFile) == kPlatErrNone) ++n;
-    benchmark::DoNotOptimize(n);
+    const double baseline = benchpair::PairedRatios::Time(1, ReaddirStatSort);
+    const double ours = benchpair::PairedRatios::Time(1, [&] {
+      uint32_t n = 0;
+      while (PlatGetIndexedFileInfo(dir, n, &info, PlatArchiveView::kAsFile) == kPlatErrNone) ++n;
+      benchmark::DoNotOptimize(n);
+    });
+    pairs.Add(ours, baseline);
+    state.SetIterationTime(ours);
   }
+  pairs.Report(state, "plain_over_ours");
   state.SetItemsProcessed(state.iterations() * kFiles);
   PlatCloseDirRef(dir);
   PlatShutdownFiles();
 }
-BENCHMARK(BM_FileLayerIndexedListing)->Unit(benchmark::kMillisecond);
-
-void BM_BaselineReaddirStatSort(benchmark::State& state) {
-  for (auto _ : state) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(Folder().c_str())) {
-      while (dirent* e = ::readdir(d)) {
-        if (e->d_name[0] != '.') names.emplace_back(e->d_name);
-      }
-      ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    struct stat st;
-    for (const std::string& name : names) benchmark::DoNotOptimize(::stat((Folder() + "/" + name).c_str(), &st));
-  }
-  state.SetItemsProcessed(state.iterations() * kFiles);
-}
-BENCHMARK(BM_BaselineReaddirStatSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileLayerIndexedListing)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -2,10 +2,14 @@
 // runs it: the process's CPU time over those 5 s as a share of one core (the
 // clock-check timer's thread included), beside the spread of the frames'
 // start times around their 33.333 ms period, the baseline every frame is
-// paced to. Run it alone (--benchmark_filter=Idle) under a desktop or xvfb-run
+// paced to; beside it, in the same run, a loop that only sleeps to each frame
+// start (BM_IdleBaselineAbsoluteSleep). Run it alone (--benchmark_filter=Idle) under a desktop or xvfb-run
 // to see the real window; the host's dummy driver works too.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +44,57 @@ std::string StartFolder() {
   return folder;
 }
 
+// The counters of one 5 s run: the CPU share of one core and the spread of
+// the frames' start times around the period. False when no frame ran.
+bool ReportFrames(benchmark::State& state, const std::vector<double>& starts, double cpuShare) {
+  std::vector<double> gaps;
+  for (size_t i = 1; i < starts.size(); ++i) gaps.push_back(starts[i] - starts[i - 1]);
+  if (gaps.empty()) {
+    state.SkipWithError("no frames ran");
+    return false;
+  }
+  double sum = 0.0, squares = 0.0;
+  for (const double g : gaps) {
+    sum += g;
+    squares += (g - kPeriodMs) * (g - kPeriodMs);
+  }
+  std::sort(gaps.begin(), gaps.end());
+  state.counters["cpu_share_of_one_core"] = cpuShare;
+  state.counters["frames"] = static_cast<double>(starts.size());
+  state.counters["frame_ms_mean"] = sum / static_cast<double>(gaps.size());
+  state.counters["frame_ms_rms_off_period"] = std::sqrt(squares / static_cast<double>(gaps.size()));
+  state.counters["frame_ms_min"] = gaps.front();
+  state.counters["frame_ms_p99"] = gaps[gaps.size() * 99 / 100];
+  state.counters["frame_ms_max"] = gaps.back();
+  return true;
+}
+
+// The baseline beside it: a loop that does no work and sleeps to each
+// 33.333 ms frame start with an absolute-time sleep, which bounds what a
+// paced idle frame can cost and how closely it can keep the period.
+void BM_IdleBaselineAbsoluteSleep(benchmark::State& state) {
+  for (auto _ : state) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> starts;
+    const double cpuBefore = ProcessCpuSeconds();
+    const Clock::time_point begin = Clock::now();
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (int frame = 1;; ++frame) {
+      const double at = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+      if (at >= kRunSeconds * 1000.0) break;
+      starts.push_back(at);
+      const int64_t ns = int64_t{next.tv_nsec} + 33333333 + (frame % 3 == 0 ? 1 : 0);
+      next.tv_sec += ns / 1000000000;
+      next.tv_nsec = ns % 1000000000;
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+      }
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
+    if (!ReportFrames(state, starts, (ProcessCpuSeconds() - cpuBefore) / wall)) break;
+  }
+}
+
 void BM_IdleSampleFiveSeconds(benchmark::State& state) {
   const std::string folder = StartFolder();
   for (auto _ : state) {
@@ -64,25 +119,7 @@ void BM_IdleSampleFiveSeconds(benchmark::State& state) {
     EndMainLoop();
     FinishEngine();
 
-    std::vector<double> gaps;
-    for (size_t i = 1; i < starts.size(); ++i) gaps.push_back(starts[i] - starts[i - 1]);
-    if (gaps.empty()) {
-      state.SkipWithError("no frames ran");
-      break;
-    }
-    double sum = 0.0, squares = 0.0;
-    for (const double g : gaps) {
-      sum += g;
-      squares += (g - kPeriodMs) * (g - kPeriodMs);
-    }
-    std::sort(gaps.begin(), gaps.end());
-    state.counters["cpu_share_of_one_core"] = cpu / wall;
-    state.counters["frames"] = static_cast<double>(starts.size());
-    state.counters["frame_ms_mean"] = sum / static_cast<double>(gaps.size());
-    state.counters["frame_ms_rms_off_period"] = std::sqrt(squares / static_cast<double>(gaps.size()));
-    state.counters["frame_ms_min"] = gaps.front();
-    state.counters["frame_ms_p99"] = gaps[gaps.size() * 99 / 100];
-    state.counters["frame_ms_max"] = gaps.back();
+    if (!ReportFrames(state, starts, cpu / wall)) break;
   }
   std::remove((folder + "kq.cfg").c_str());
   std::remove(folder.c_str());
@@ -90,4 +127,5 @@ void BM_IdleSampleFiveSeconds(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_IdleBaselineAbsoluteSleep)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_IdleSampleFiveSeconds)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

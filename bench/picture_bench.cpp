@@ -2,11 +2,13 @@
 // world and on into a PixelBuffer as the game decodes pictures, beside the
 // libraries alone decoding the same file into a plain buffer (libpng's
 // simplified reader; libjpeg from memory into blue, green, red, X rows). The
-// library runs beside our path in every iteration; the "ratio" counter is our
-// time over the library's (the target is at most 1.15).
+// library runs beside our path in every iteration; the "ratio" counter is the
+// median over those pairs of our time over the library's (the target is at
+// most 1.15).
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include "bench/paired_timing.h"
 #include "presentation/graphics/picture_loading.h"
 #include "presentation/graphics/pixel_buffer.h"
+#include "tests/fixtures/jpeg_writer.h"
 
 namespace {
 
@@ -62,32 +65,7 @@ const std::string& PngFile() {
 }
 
 const std::string& JpegFile() {
-  static const std::string file = [] {
-    std::vector<uint8_t> rgb = TestPixels();
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr error;
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 85, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-      JSAMPROW row = &rgb[size_t(cinfo.next_scanline) * kWidth * 3];
-      jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    jpeg_destroy_compress(&cinfo);
-    free(buffer);
-    return out;
-  }();
+  static const std::string file = kqtest::WriteJpeg(kqtest::JpegSpec{kWidth, kHeight, 3, TestPixels(), 85});
   return file;
 }
 
@@ -127,11 +105,13 @@ double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_c
 
 // Each iteration runs the library alone and then our path on the same file,
 // so that both see the same load on the machine; the reported time is ours
-// alone, and the "ratio" counter is our total time over the library's.
+// alone, and the "ratio" counter is the median over the pairs of our time
+// over the library's.
 template <typename Body>
 void MeasureBeside(benchmark::State& state, const std::string& file, Baseline baseline, Body body) {
   std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-  double ours = 0, theirs = 0;
+  double ours = 0;
+  std::vector<double> ratios;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     baseline(file, pixels);
@@ -139,12 +119,16 @@ void MeasureBeside(benchmark::State& state, const std::string& file, Baseline ba
     body();
     benchmark::ClobberMemory();
     const auto end = std::chrono::steady_clock::now();
-    theirs += Seconds(start, middle);
     ours += Seconds(middle, end);
+    if (Seconds(start, middle) > 0) ratios.push_back(Seconds(middle, end) / Seconds(start, middle));
     state.SetIterationTime(Seconds(middle, end));
   }
   state.counters["Mpixels/s"] = double(kWidth) * kHeight * double(state.iterations()) / ours / 1e6;
-  state.counters["ratio"] = ours / theirs;
+  if (!ratios.empty()) {
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    state.counters["ratio"] = n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2.0;
+  }
 }
 
 void ReadWithOurReader(benchmark::State& state, const std::string& file,

@@ -25,13 +25,10 @@
 #include "core/script/global_variables.h"
 #include "core/script/retire_list.h"
 #include "platform/files/plat_files.h"
-#include "presentation/dialogs/dialog.h"
-#include "presentation/screens/character_creation_dialog.h"
-#include "presentation/screens/race_class_dialog.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/engine_harness.h"
-#include "tests/fixtures/new_game_answers.h"
 #include "tests/fixtures/record_builder.h"
+#include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/test_paths.h"
 #include "world/explored_area.h"
 
@@ -93,9 +90,8 @@ LargeGame& Game() {
 }
 
 // The sample's own game: the sample started headless as the player starts
-// it, a new game begun from its title with its name typed and the race,
-// class and creation screens accepted as they come, so the player, the records, the places and
-// the globals are the sample's.
+// it, a new game begun from its title as the sample's course begins it, so
+// the player, the records, the places and the globals are the sample's.
 struct SampleGame {
   kqtest::EngineHarness harness;
   std::string path;
@@ -106,17 +102,7 @@ struct SampleGame {
     harness.WriteSample();
     if (harness.Start() != 0) return;
     harness.RunFrames(2);
-    const int32_t at = harness.FramesRun();
-    harness.HoldKey('n');
-    for (int32_t k = 3; k <= 36; k += 3) {
-      harness.AtFrame(at + k, [this] {
-        if (kqtest::AnswerNameEntry(harness)) return;
-        Dialog* top = harness.TopDialog();
-        if (dynamic_cast<RaceClassDialog*>(top) != nullptr) harness.ClickControl(2);
-        if (dynamic_cast<CharacterCreationDialog*>(top) != nullptr) harness.ClickControl(27);
-      });
-    }
-    harness.RunFrames(38);
+    kqtest::StartNewSampleGame(harness);
     if (!IsGameInProgress() || gPlayer == nullptr) return;
     path = harness.Folder() + "/sample.qeb";
     image = SavedImage();

@@ -341,17 +341,51 @@ std::vector<uint8_t> Desktop::Grab(uint64_t window, int32_t& width, int32_t& hei
   return bgr;
 }
 
+namespace {
+
+// The server's key code of a key named as PressKey names it; 0 when none.
+KeyCode KeyCodeOf(Display* display, decltype(&XStringToKeysym) toKeysym, decltype(&XKeysymToKeycode) toKeycode,
+                  std::string_view key) {
+  const std::string name(key);
+  const KeySym symbol = toKeysym(name.c_str());
+  return symbol != NoSymbol ? toKeycode(display, symbol) : 0;
+}
+
+}  // namespace
+
 bool Desktop::PressKey(uint64_t window, std::string_view key) {
   if (x_ == nullptr || window == 0) return false;
   Library& x = *x_;
-  const std::string name(key);
-  const KeySym symbol = x.stringToKeysym(name.c_str());
-  const KeyCode code = symbol != NoSymbol ? x.keysymToKeycode(x.display, symbol) : 0;
+  const KeyCode code = KeyCodeOf(x.display, x.stringToKeysym, x.keysymToKeycode, key);
   if (code == 0) return false;
   x.raise(x.display, window);
   x.setInputFocus(x.display, window, RevertToParent, CurrentTime);
   x.fakeKey(x.display, code, True, CurrentTime);
   x.fakeKey(x.display, code, False, 60);
+  x.sync(x.display, False);
+  return true;
+}
+
+bool Desktop::MoveKey(uint64_t window, std::string_view key, Motion motion) {
+  if (x_ == nullptr || window == 0) return false;
+  Library& x = *x_;
+  const KeyCode code = KeyCodeOf(x.display, x.stringToKeysym, x.keysymToKeycode, key);
+  if (code == 0) return false;
+  if (motion == Motion::kDown) {
+    x.raise(x.display, window);
+    x.setInputFocus(x.display, window, RevertToParent, CurrentTime);
+  }
+  x.fakeKey(x.display, code, motion == Motion::kDown ? True : False, CurrentTime);
+  x.sync(x.display, False);
+  return true;
+}
+
+bool Desktop::MoveButton(uint64_t window, int32_t px, int32_t py, Motion motion) {
+  Rect r;
+  if (!WindowRect(window, r)) return false;
+  Library& x = *x_;
+  x.fakeMotion(x.display, -1, r.x + px, r.y + py, CurrentTime);
+  x.fakeButton(x.display, 1, motion == Motion::kDown ? True : False, 20);
   x.sync(x.display, False);
   return true;
 }

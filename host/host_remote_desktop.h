@@ -42,6 +42,13 @@ class Desktop {
   // Moves the pointer to the window's pixel and clicks the left button.
   bool Click(uint64_t window, int32_t x, int32_t y);
 
+  // A key or the left button put down and left down, or let go, for the
+  // player's holds: walking by a held arrow, a press the map takes as a walk.
+  enum class Motion : uint8_t { kDown, kUp };
+  bool MoveKey(uint64_t window, std::string_view key, Motion motion);
+  // Moves the pointer to the window's pixel, then puts the button down or lets it go.
+  bool MoveButton(uint64_t window, int32_t x, int32_t y, Motion motion);
+
   // Becomes the server's window manager, as small as a bare server needs:
   // windows are mapped and placed as they ask, and a window that asks for
   // full screen (the desktop standard's state) covers the screen, and gets

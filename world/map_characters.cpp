@@ -163,6 +163,9 @@ void Map::AttachPlayer() {
 void Map::SnapPlayerSprite() {
   Character* player = GetPlayer();
   if (player == nullptr || player->GetSprite() == nullptr) return;
+  // A step under way (the party walking when a location was shown over the
+  // map) would otherwise carry the picture on past the cell's centre.
+  player->GetSprite()->EndMotion();
   player->GetSprite()->SetPosition(SaturateToInt32(int64_t{player->tileX} * cellWidth + cellWidth / 2),
                                    SaturateToInt32(int64_t{player->tileY} * cellHeight + cellHeight / 2));
 }

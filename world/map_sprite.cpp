@@ -218,6 +218,8 @@ void MapSprite::StartAnimation(float rx, float ry, float sx, float sy, int32_t, 
   }
 }
 
+void MapSprite::EndMotion() { remainingX = remainingY = stepX = stepY = 0.0f; }
+
 void MapSprite::SetAnimation(uint32_t n, PlayOnce once) {
   AnimationDef* def = Definition();
   if (def == nullptr || n >= static_cast<uint32_t>(std::max<int16_t>(def->animationCount, 0))) return;
@@ -388,24 +390,34 @@ void MapSprite::Hit() {
   if (blocking && targetIsPlayer) PlaySoundCue(kCueBlockSuccess);
 }
 
+namespace {
+
+// One axis of a motion's tick. The last step goes only as far as is left, so
+// that a speed that does not divide the distance still ends the motion on its
+// mark: a full step there would leave a walker's picture a few pixels past its
+// cell, more with every cell walked.
+void MoveAxis(float& base, float& step, float& remaining) {
+  if (step != 0.0f && remaining != 0.0f && (step > 0.0f) == (remaining > 0.0f) &&
+      std::fabs(step) > std::fabs(remaining)) {
+    base += remaining;
+    step = remaining = 0.0f;
+    return;
+  }
+  base += step;
+  if (step != 0.0f && remaining != 0.0f && (step > 0.0f) != (remaining > 0.0f)) step = remaining = 0.0f;
+  if (remaining != 0.0f) remaining -= step;
+}
+
+}  // namespace
+
 void MapSprite::Move() {
   if (remainingX != 0.0f || (remainingY != 0.0f && stepX != 0.0f)) {
     RemoveDrawnPicture();
-    baseX += stepX;
-    if (stepX != 0.0f && remainingX != 0.0f &&
-        ((stepX > 0.0f) != (remainingX > 0.0f) || std::fabs(stepX) > std::fabs(remainingX))) {
-      stepX = remainingX = 0.0f;
-    }
-    if (remainingX != 0.0f) remainingX -= stepX;
+    MoveAxis(baseX, stepX, remainingX);
   }
   if (remainingY != 0.0f || (remainingX != 0.0f && stepY != 0.0f)) {
     RemoveDrawnPicture();
-    baseY += stepY;
-    if (stepY != 0.0f && remainingY != 0.0f &&
-        ((stepY > 0.0f) != (remainingY > 0.0f) || std::fabs(stepY) > std::fabs(remainingY))) {
-      stepY = remainingY = 0.0f;
-    }
-    if (remainingY != 0.0f) remainingY -= stepY;
+    MoveAxis(baseY, stepY, remainingY);
   }
   if (hitMode != 0) Hit();
   if (remainingX == 0.0f && remainingY == 0.0f) {

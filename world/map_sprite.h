@@ -67,6 +67,9 @@ class MapSprite : public Retirable {
   // Starts playing (and moving by the step per tick until the remaining
   // distances are covered) in the direction; the fifth value is not read.
   void StartAnimation(float rx, float ry, float sx, float sy, int32_t reserved, int32_t direction);
+  // Drops what is left of a motion under way; the next tick ends it where
+  // the sprite stands.
+  void EndMotion();
   // Makes animation n current; nothing without a definition or for a bad n.
   void SetAnimation(uint32_t n, PlayOnce once);
   void SelectFrameRange(int32_t direction);

@@ -329,6 +329,14 @@ PlatError PictReader::ReadBits(uint32_t op) {
   if (direct && format == kPictureIndexed) return kPlatErrNotPicture;
 
   int64_t rows = std::max<int64_t>(pm.bounds.height(), 0);
+  // Rows stored as three bytes a pixel (pack type 2) read three quarters of
+  // the row length.
+  bool threeBytes = pm.isPixMap && pm.packType == 2 && !packed;
+  uint64_t rowData = threeBytes ? uint64_t{pm.rowBytes} * 3 / 4 : pm.rowBytes;
+  // Unpacked rows of no bytes hold no pixels, yet each would still cost a
+  // pass (and, drawn, a whole world row): a file of many such records would
+  // stall the reader without reading anything, so they are refused.
+  if (!packed && rows > 0 && rowData == 0) return kPlatErrBadPicture;
   bool draw = source == frame_;
   bool mapColors = false;
   if (draw) {
@@ -352,8 +360,6 @@ PlatError PictReader::ReadBits(uint32_t op) {
   int64_t drawn = std::min<int64_t>(std::max<int64_t>(pm.bounds.width(), 0), width_);
   // A row too short for the pixels to be drawn is refused.
   if (draw) {
-    bool threeBytes = pm.isPixMap && pm.packType == 2 && !packed;
-    uint64_t rowData = threeBytes ? uint64_t{pm.rowBytes} * 3 / 4 : pm.rowBytes;
     uint64_t bitsNeeded = uint64_t(drawn) * (threeBytes ? 24 : pm.pixelSize);
     if (rowData * 8 < bitsNeeded) return kPlatErrBadPicture;
   }

@@ -25,10 +25,10 @@ void SetSceneRects(IntRect* screenRect, IntRect* viewRect) {
 
 namespace {
 
-// Layers of at least this many sprites find the ones under a dirty region of
-// few pieces (under one piece per this many sprites) through buckets.
+// Layers of at least this many sprites find the ones under a dirty region
+// through buckets when the region has fewer pieces than they have sprites and
+// covers under a quarter of their extent.
 constexpr size_t kBucketedSprites = 64;
-constexpr size_t kSpritesPerPiece = 4;
 constexpr int64_t kAreaShare = 4;
 // At most this many buckets: they grow for a layer spread wide.
 constexpr int64_t kMaxBuckets = 16384;
@@ -118,6 +118,7 @@ SpriteHandle Layer::InsertFront(const PixelBuffer* picture, int32_t x, int32_t y
   sprites.push_front(LayerSprite{picture, x, y, primaryKey, secondaryKey, handle});
   drawOrderStale_ = true;
   index_.emplace(handle, sprites.begin());
+  BucketInsert(sprites.front());
   ++insertedSinceSort_;
   return handle;
 }
@@ -125,6 +126,7 @@ SpriteHandle Layer::InsertFront(const PixelBuffer* picture, int32_t x, int32_t y
 void Layer::EraseSprite(SpriteHandle handle) {
   const auto found = index_.find(handle);
   if (found == index_.end()) return;
+  BucketErase(*found->second);
   sprites.erase(found->second);
   index_.erase(found);
   drawOrderStale_ = true;
@@ -186,6 +188,7 @@ void Layer::RemoveSprite(SpriteHandle handle) {
     InvalidateIfOnScreen(SceneRectOf(*sprite.picture, sprite.x, sprite.y));
     if (HasAlpha(sprite.picture)) translucentStale = 1;
   }
+  BucketErase(sprite);
   sprites.erase(found->second);
   index_.erase(found);
   drawOrderStale_ = true;
@@ -195,6 +198,8 @@ void Layer::Clear() {
   dirty = 1;
   InvalidateAll();
   sourcePicture = nullptr;
+  bucketsStale_ = true;
+  buckets_.clear();
   sprites.clear();
   index_.clear();
   drawOrderStale_ = true;
@@ -292,21 +297,12 @@ void Layer::Draw(const PixelBuffer& backBuffer, const RenderDirtyRegion& dirtyVi
   dirty = 0;
 }
 
-void Layer::AddBlit(RenderBlitList& blits, const PixelBuffer& backBuffer, const PixelBuffer& picture,
-                    BlitChoice choice, int64_t sceneLeft, int64_t sceneTop, uint32_t piece, uint32_t order,
-                    int64_t left, int64_t top, int64_t right, int64_t bottom) {
-  const IntRect& screen = *gSceneScreenRect;
-  const int64_t atX = left - screen.x, atY = top - screen.y;
-  if (atX < 0 || atY < 0 || atX + (right - left) > backBuffer.width || atY + (bottom - top) > backBuffer.height) {
-    return;
-  }
+BlitChoice Layer::ChooseFor(const PixelBuffer& backBuffer, const PixelBuffer& picture) {
+  BlitChoice choice = ChooseBlit(backBuffer.format, picture.format);
   // A picture copied onto itself reads what the blits below it wrote, so it
   // hides nothing.
-  const BlitCover cover = &picture == &backBuffer ? BlitCover::kSeeThrough : choice.cover;
-  blits.Add(RenderBlit{&picture, choice.copy, PixelPoint{static_cast<int32_t>(atX), static_cast<int32_t>(atY)},
-                       IntRect{static_cast<int32_t>(left - sceneLeft), static_cast<int32_t>(top - sceneTop),
-                               static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top)},
-                       piece, order, cover});
+  if (&picture == &backBuffer) choice.cover = BlitCover::kSeeThrough;
+  return choice;
 }
 
 void Layer::DrawSprites(const PixelBuffer& backBuffer, const IntRect& clip, const RenderDirtyRegion& dirtyView,
@@ -319,20 +315,34 @@ void Layer::DrawSprites(const PixelBuffer& backBuffer, const IntRect& clip, cons
   clipped.ClipTo(screen);
   if (clipped.IsEmpty()) return;
   const DrawArea area{clipped.x, clipped.y, clipped.Right(), clipped.Bottom()};
-  const bool changed = drawOrderStale_;
+  const BlitTarget target{screen.x, screen.y, backBuffer.width, backBuffer.height};
   if (drawOrderStale_) {
+    // The flat copy of the drawing order, each sprite's place in it, and the
+    // extent of the sprites.
     drawOrder_.clear();
-    for (const LayerSprite& sprite : sprites) drawOrder_.push_back(DrawnSprite{sprite.picture, sprite.x, sprite.y});
+    int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+    for (LayerSprite& sprite : sprites) {
+      sprite.drawIndex = static_cast<uint32_t>(drawOrder_.size());
+      drawOrder_.push_back(DrawnSprite{sprite.picture, sprite.x, sprite.y});
+      if (sprite.picture == nullptr) continue;
+      left = std::min<int64_t>(left, sprite.x);
+      top = std::min<int64_t>(top, sprite.y);
+      right = std::max<int64_t>(right, static_cast<int64_t>(sprite.x) + sprite.picture->width);
+      bottom = std::max<int64_t>(bottom, static_cast<int64_t>(sprite.y) + sprite.picture->height);
+    }
+    // Saturating: sprites spread past any screen count as unbounded.
+    constexpr int64_t kSideLimit = int64_t{1} << 30;
+    extentArea_ = right > left && bottom > top ? std::min(right - left, kSideLimit) * std::min(bottom - top, kSideLimit)
+                                               : 0;
     drawOrderStale_ = false;
-    bucketsStale_ = true;
   }
-  if (!changed && drawOrder_.size() >= kBucketedSprites && dirtyView.PieceCount() * kSpritesPerPiece < drawOrder_.size()) {
-    // Many sprites that stayed as they were, under a region of few pieces:
-    // when the region is a small part of their extent, the buckets under its
-    // pieces name the sprites that may meet it.
+  if (drawOrder_.size() >= kBucketedSprites && dirtyView.PieceCount() < drawOrder_.size() &&
+      dirtyView.Area() * kAreaShare < extentArea_) {
+    // Many sprites under a region of few pieces and a small part of their
+    // extent: the buckets under its pieces name the sprites that may meet it.
     if (bucketsStale_ || !BucketSizesHold()) BuildBuckets();
-    if (dirtyView.Area() * kAreaShare < BucketedArea()) {
-      CollectFromBuckets(backBuffer, dirtyView, origin, area, blits);
+    if (!bucketsStale_) {
+      CollectFromBuckets(backBuffer, target, dirtyView, origin, area, blits);
       return;
     }
   }
@@ -364,13 +374,13 @@ void Layer::DrawSprites(const PixelBuffer& backBuffer, const IntRect& clip, cons
     const int64_t right = std::min(sceneLeft + picture.width, area.right);
     const int64_t bottom = std::min(sceneTop + picture.height, area.bottom);
     if (right <= left || bottom <= top) continue;
-    const BlitChoice choice = ChooseBlit(backBuffer.format, picture.format);
+    const BlitChoice choice = ChooseFor(backBuffer, picture);
     // Each part of the dirty region under the sprite is painted once.
     const IntRect part{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
                        static_cast<int32_t>(bottom - top)};
     dirtyView.ForEachPiece(part, [&](uint32_t piece, const IntRect& blit) {
-      AddBlit(blits, backBuffer, picture, choice, sceneLeft, sceneTop, piece, order, blit.x, blit.y, blit.Right(),
-              blit.Bottom());
+      blits.AddPart(target, picture, choice, sceneLeft, sceneTop, piece, order, blit.x, blit.y, blit.Right(),
+                    blit.Bottom());
     });
   }
 }
@@ -378,69 +388,104 @@ void Layer::DrawSprites(const PixelBuffer& backBuffer, const IntRect& clip, cons
 void Layer::BuildBuckets() {
   bucketsStale_ = false;
   bucketPictures_.clear();
-  bucketStart_.clear();
-  bucketSprites_.clear();
+  buckets_.clear();
   bucketColumns_ = bucketRows_ = 0;
-  // The sprites' extent, and each picture once with its size.
+  // The sprites' extent, and each picture once with its size; a layer draws
+  // few different pictures, so each is looked for among those seen.
   int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
-  for (const DrawnSprite& sprite : drawOrder_) {
+  int32_t side = 1;
+  for (const LayerSprite& sprite : sprites) {
     const PixelBuffer* picture = sprite.picture;
-    if (picture == nullptr) continue;
-    if (bucketPictures_.empty() || bucketPictures_.back().picture != picture) {
-      bucketPictures_.push_back(PictureSize{picture, picture->width, picture->height});
-    }
-    if (picture->width < 1 || picture->height < 1) continue;
+    if (picture == nullptr || picture->width < 1 || picture->height < 1) continue;
+    side = std::max({side, picture->width, picture->height});
     left = std::min<int64_t>(left, sprite.x);
     top = std::min<int64_t>(top, sprite.y);
     right = std::max<int64_t>(right, static_cast<int64_t>(sprite.x) + picture->width);
     bottom = std::max<int64_t>(bottom, static_cast<int64_t>(sprite.y) + picture->height);
   }
-  std::sort(bucketPictures_.begin(), bucketPictures_.end(),
-            [](const PictureSize& a, const PictureSize& b) { return std::less<>()(a.picture, b.picture); });
-  bucketPictures_.erase(std::unique(bucketPictures_.begin(), bucketPictures_.end(),
-                                    [](const PictureSize& a, const PictureSize& b) { return a.picture == b.picture; }),
-                        bucketPictures_.end());
   if (right <= left || bottom <= top) return;
-  // Buckets of 64 pixels, larger for a layer spread wide.
-  bucketShift_ = 6;
-  const auto span = [&](int64_t from, int64_t to) { return ((to - 1) >> bucketShift_) - (from >> bucketShift_) + 1; };
+  // Buckets about as large as the largest picture (16 to 64 pixels), so a
+  // sprite lies over few of them; larger for a layer spread wide. The grid
+  // leaves a margin of a bucket around the sprites for those that come later.
+  bucketShift_ = 4;
+  while (bucketShift_ < 6 && (int32_t{1} << bucketShift_) < side) ++bucketShift_;
+  const auto span = [&](int64_t from, int64_t to) { return ((to - 1) >> bucketShift_) - (from >> bucketShift_) + 3; };
   while (span(left, right) * span(top, bottom) > kMaxBuckets) ++bucketShift_;
-  bucketLeft_ = left >> bucketShift_;
-  bucketTop_ = top >> bucketShift_;
+  bucketLeft_ = (left >> bucketShift_) - 1;
+  bucketTop_ = (top >> bucketShift_) - 1;
   bucketColumns_ = span(left, right);
   bucketRows_ = span(top, bottom);
-  const size_t buckets = static_cast<size_t>(bucketColumns_ * bucketRows_);
-  bucketStart_.assign(buckets + 1, 0);
-  const auto forBuckets = [&](const DrawnSprite& sprite, auto&& visit) {
-    const PixelBuffer* picture = sprite.picture;
-    if (picture == nullptr || picture->width < 1 || picture->height < 1) return;
-    const int64_t x0 = (static_cast<int64_t>(sprite.x) >> bucketShift_) - bucketLeft_;
-    const int64_t x1 = ((static_cast<int64_t>(sprite.x) + picture->width - 1) >> bucketShift_) - bucketLeft_;
-    const int64_t y0 = (static_cast<int64_t>(sprite.y) >> bucketShift_) - bucketTop_;
-    const int64_t y1 = ((static_cast<int64_t>(sprite.y) + picture->height - 1) >> bucketShift_) - bucketTop_;
-    for (int64_t by = y0; by <= y1; ++by) {
-      for (int64_t bx = x0; bx <= x1; ++bx) visit(static_cast<size_t>(by * bucketColumns_ + bx));
-    }
-  };
-  // Counted into the next bucket's slot, summed into starts, then filled with
-  // the starts as cursors, which leaves each start at the next bucket's; one
-  // shift puts them back. Each bucket lists its sprites in drawing order.
-  for (const DrawnSprite& sprite : drawOrder_) forBuckets(sprite, [&](size_t b) { ++bucketStart_[b + 1]; });
-  for (size_t b = 1; b <= buckets; ++b) bucketStart_[b] += bucketStart_[b - 1];
-  bucketSprites_.resize(bucketStart_[buckets]);
-  for (uint32_t i = 0; i < drawOrder_.size(); ++i) {
-    forBuckets(drawOrder_[i], [&](size_t b) { bucketSprites_[bucketStart_[b]++] = i; });
+  buckets_.resize(static_cast<size_t>(bucketColumns_ * bucketRows_));
+  for (const LayerSprite& sprite : sprites) BucketInsert(sprite);
+  // Pictures too large for the grid's numbers leave it to the flat walk.
+  if (bucketsStale_) {
+    buckets_.clear();
+    bucketPictures_.clear();
   }
-  for (size_t b = buckets; b > 0; --b) bucketStart_[b] = bucketStart_[b - 1];
-  bucketStart_[0] = 0;
 }
 
-int64_t Layer::BucketedArea() const {
-  // Buckets wider than any screen count as unbounded (and keep the product
-  // inside 64 bits).
-  if (bucketsStale_ || bucketColumns_ == 0 || bucketShift_ > 24) return INT64_MAX;
-  const int64_t side = int64_t{1} << bucketShift_;
-  return bucketColumns_ * bucketRows_ * side * side;
+bool Layer::BucketSpan(const LayerSprite& sprite, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const {
+  const PixelBuffer& picture = *sprite.picture;
+  if (picture.width < 1 || picture.height < 1) return true;
+  *x0 = (static_cast<int64_t>(sprite.x) >> bucketShift_) - bucketLeft_;
+  *x1 = ((static_cast<int64_t>(sprite.x) + picture.width - 1) >> bucketShift_) - bucketLeft_;
+  *y0 = (static_cast<int64_t>(sprite.y) >> bucketShift_) - bucketTop_;
+  *y1 = ((static_cast<int64_t>(sprite.y) + picture.height - 1) >> bucketShift_) - bucketTop_;
+  return *x0 >= 0 && *y0 >= 0 && *x1 < bucketColumns_ && *y1 < bucketRows_;
+}
+
+void Layer::BucketInsert(const LayerSprite& sprite) {
+  if (bucketsStale_ || sprite.picture == nullptr) return;
+  const PixelBuffer* picture = sprite.picture;
+  const auto known = std::find_if(bucketPictures_.begin(), bucketPictures_.end(),
+                                  [&](const PictureSize& p) { return p.picture == picture; });
+  int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  // A picture that changed size since its sprites were put in, or a sprite
+  // outside the grid: the buckets are made anew at the next draw.
+  if ((known != bucketPictures_.end() && (known->width != picture->width || known->height != picture->height)) ||
+      !BucketSpan(sprite, &x0, &y0, &x1, &y1)) {
+    bucketsStale_ = true;
+    return;
+  }
+  if (known == bucketPictures_.end()) {
+    bucketPictures_.push_back(PictureSize{picture, picture->width, picture->height, 1});
+  } else {
+    ++known->sprites;
+  }
+  if (x1 < x0) return;
+  // Edges saturate: a sprite reaching past the 32-bit range ends there.
+  const BucketSprite entry{&sprite, sprite.x, sprite.y, SaturateToInt32(static_cast<int64_t>(sprite.x) + picture->width),
+                           SaturateToInt32(static_cast<int64_t>(sprite.y) + picture->height)};
+  for (int64_t by = y0; by <= y1; ++by) {
+    for (int64_t bx = x0; bx <= x1; ++bx) buckets_[static_cast<size_t>(by * bucketColumns_ + bx)].push_back(entry);
+  }
+}
+
+void Layer::BucketErase(const LayerSprite& sprite) {
+  if (bucketsStale_ || sprite.picture == nullptr) return;
+  const PixelBuffer* picture = sprite.picture;
+  const auto known = std::find_if(bucketPictures_.begin(), bucketPictures_.end(),
+                                  [&](const PictureSize& p) { return p.picture == picture; });
+  int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  // Put in with another size (or not at all): made anew at the next draw.
+  if (known == bucketPictures_.end() || known->width != picture->width || known->height != picture->height ||
+      !BucketSpan(sprite, &x0, &y0, &x1, &y1)) {
+    bucketsStale_ = true;
+    return;
+  }
+  if (--known->sprites == 0) {
+    *known = bucketPictures_.back();
+    bucketPictures_.pop_back();
+  }
+  for (int64_t by = y0; by <= y1; ++by) {
+    for (int64_t bx = x0; bx <= x1; ++bx) {
+      std::vector<BucketSprite>& bucket = buckets_[static_cast<size_t>(by * bucketColumns_ + bx)];
+      const auto at = std::find_if(bucket.begin(), bucket.end(), [&](const BucketSprite& e) { return e.sprite == &sprite; });
+      if (at == bucket.end()) continue;
+      *at = bucket.back();
+      bucket.pop_back();
+    }
+  }
 }
 
 bool Layer::BucketSizesHold() const {
@@ -450,9 +495,13 @@ bool Layer::BucketSizesHold() const {
   return true;
 }
 
-void Layer::CollectFromBuckets(const PixelBuffer& backBuffer, const RenderDirtyRegion& dirtyView,
-                               const IntPoint& origin, const DrawArea& area, RenderBlitList& blits) {
+void Layer::CollectFromBuckets(const PixelBuffer& backBuffer, const BlitTarget& target,
+                               const RenderDirtyRegion& dirtyView, const IntPoint& origin, const DrawArea& area,
+                               RenderBlitList& blits) {
   if (bucketColumns_ == 0) return;
+  // The choice of the last picture seen: a layer draws few pictures.
+  const PixelBuffer* chosen = nullptr;
+  BlitChoice choice{};
   const int64_t gridLeft = bucketLeft_ << bucketShift_, gridTop = bucketTop_ << bucketShift_;
   const int64_t gridRight = (bucketLeft_ + bucketColumns_) << bucketShift_;
   const int64_t gridBottom = (bucketTop_ + bucketRows_) << bucketShift_;
@@ -469,23 +518,25 @@ void Layer::CollectFromBuckets(const PixelBuffer& backBuffer, const RenderDirtyR
     const int64_t y0 = (top >> bucketShift_) - bucketTop_, y1 = ((bottom - 1) >> bucketShift_) - bucketTop_;
     for (int64_t by = y0; by <= y1; ++by) {
       for (int64_t bx = x0; bx <= x1; ++bx) {
-        const size_t b = static_cast<size_t>(by * bucketColumns_ + bx);
-        for (uint32_t k = bucketStart_[b]; k < bucketStart_[b + 1]; ++k) {
-          const uint32_t order = bucketSprites_[k];
-          const DrawnSprite& sprite = drawOrder_[order];
-          const PixelBuffer& picture = *sprite.picture;
-          const int64_t l = std::max<int64_t>(sprite.x, left), t = std::max<int64_t>(sprite.y, top);
-          const int64_t r = std::min<int64_t>(static_cast<int64_t>(sprite.x) + picture.width, right);
-          const int64_t u = std::min<int64_t>(static_cast<int64_t>(sprite.y) + picture.height, bottom);
+        for (const BucketSprite& s : buckets_[static_cast<size_t>(by * bucketColumns_ + bx)]) {
+          const int64_t l = std::max<int64_t>(s.left, left), t = std::max<int64_t>(s.top, top);
+          const int64_t r = std::min<int64_t>(s.right, right), u = std::min<int64_t>(s.bottom, bottom);
           if (r <= l || u <= t) continue;
           // A sprite over several buckets is taken in the one that holds the
           // first pixel of its part, so it is added once.
           if ((l >> bucketShift_) - bucketLeft_ != bx || (t >> bucketShift_) - bucketTop_ != by) continue;
+          const LayerSprite& sprite = *s.sprite;
+          const uint32_t order = sprite.drawIndex;
+          const PixelBuffer& picture = *sprite.picture;
           if (picture.GetPixels() == nullptr) continue;
           const int64_t sceneLeft = static_cast<int64_t>(origin.x) + sprite.x;
           const int64_t sceneTop = static_cast<int64_t>(origin.y) + sprite.y;
-          AddBlit(blits, backBuffer, picture, ChooseBlit(backBuffer.format, picture.format), sceneLeft, sceneTop,
-                  piece, order, l + origin.x, t + origin.y, r + origin.x, u + origin.y);
+          if (&picture != chosen) {
+            chosen = &picture;
+            choice = ChooseFor(backBuffer, picture);
+          }
+          blits.AddPart(target, picture, choice, sceneLeft, sceneTop, piece, order, l + origin.x, t + origin.y,
+                        r + origin.x, u + origin.y);
         }
       }
     }

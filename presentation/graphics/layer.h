@@ -34,6 +34,8 @@ struct LayerSprite {
   int32_t primaryKey = 0;
   int32_t secondaryKey = 0;
   SpriteHandle handle = kNoSprite;
+  // The sprite's place in the layer's drawing order at its last draw.
+  uint32_t drawIndex = 0;
 };
 
 // An entry of a motion or a fade.
@@ -163,41 +165,54 @@ class Layer {
   };
   std::vector<DrawnSprite> drawOrder_;
   bool drawOrderStale_ = true;
+  // The area of the sprites' extent when the drawing order was copied (their
+  // pictures may have changed size since): it chooses how a draw finds them.
+  int64_t extentArea_ = 0;
   // Scratch of a draw: the places in drawOrder_ of the sprites that may meet
   // the dirty region.
   std::vector<uint32_t> candidates_;
   // Buckets of a grid over the layer (its own coordinates) listing the
   // sprites over each, so that a small dirty region finds its sprites without
-  // looking at the others. Built with the pictures' sizes of the time, which
-  // are checked before each use.
+  // looking at the others. Made with the pictures' sizes of the time, which
+  // are checked before each use; kept up to date as sprites come and go, and
+  // made anew when one lands outside the grid or a picture changed size.
   void BuildBuckets();
   bool BucketSizesHold() const;
-  // The area the buckets cover (unbounded while there are none).
-  int64_t BucketedArea() const;
+  void BucketInsert(const LayerSprite& sprite);
+  void BucketErase(const LayerSprite& sprite);
+  // The buckets under a sprite's picture placed at its position (none for a
+  // picture without pixels to show), or false when the buckets cannot hold it.
+  bool BucketSpan(const LayerSprite& sprite, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const;
   // The area of a draw: the layer's clip within the screen, in scene coordinates.
   struct DrawArea {
     int64_t left, top, right, bottom;
   };
   // Adds the blits of the sprites that the buckets under each piece name,
   // piece by piece.
-  void CollectFromBuckets(const PixelBuffer& backBuffer, const RenderDirtyRegion& dirtyView, const IntPoint& origin,
-                          const DrawArea& area, RenderBlitList& blits);
-  // Adds the blit of a sprite's part (scene coordinates) inside a piece,
-  // when it lies in the back buffer.
-  static void AddBlit(RenderBlitList& blits, const PixelBuffer& backBuffer, const PixelBuffer& picture,
-                      BlitChoice choice, int64_t sceneLeft, int64_t sceneTop, uint32_t piece, uint32_t order,
-                      int64_t left, int64_t top, int64_t right, int64_t bottom);
+  void CollectFromBuckets(const PixelBuffer& backBuffer, const BlitTarget& target, const RenderDirtyRegion& dirtyView,
+                          const IntPoint& origin, const DrawArea& area, RenderBlitList& blits);
+  // How a picture is copied onto the back buffer.
+  static BlitChoice ChooseFor(const PixelBuffer& backBuffer, const PixelBuffer& picture);
+  // A picture of the bucketed sprites with its size when they were put in,
+  // and how many of them show it (a picture is forgotten with its last
+  // sprite, so a freed picture is never looked at).
   struct PictureSize {
     const PixelBuffer* picture;
     int32_t width;
     int32_t height;
+    uint32_t sprites;
   };
   std::vector<PictureSize> bucketPictures_;
   bool bucketsStale_ = true;
   uint32_t bucketShift_ = 6;
   int64_t bucketLeft_ = 0, bucketTop_ = 0, bucketColumns_ = 0, bucketRows_ = 0;
-  std::vector<uint32_t> bucketStart_;
-  std::vector<uint32_t> bucketSprites_;
+  // A sprite in a bucket, with its rectangle in the layer kept beside it so
+  // that a lookup reads no picture.
+  struct BucketSprite {
+    const LayerSprite* sprite;
+    int32_t left, top, right, bottom;
+  };
+  std::vector<std::vector<BucketSprite>> buckets_;
   // How many sprites were put at the front of the list since it was last
   // sorted; the sprites after them are in sorted order (removals keep that).
   size_t insertedSinceSort_ = 0;

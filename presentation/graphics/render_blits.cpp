@@ -10,19 +10,7 @@ namespace {
 // hide another's whole width.
 constexpr size_t kCoverSearchBlits = 64;
 
-bool HasCopyRoutine(uint32_t format) {
-  const uint32_t bytes = format & kPixelSizeMask;
-  return bytes >= 2 && bytes <= 4;
-}
-
 }  // namespace
-
-BlitChoice ChooseBlit(uint32_t backBufferFormat, uint32_t pictureFormat) {
-  const bool opaque = ClassifyPixelCopy(pictureFormat) == PixelCopyClass::kPlain && HasCopyRoutine(pictureFormat) &&
-                      HasCopyRoutine(backBufferFormat);
-  return BlitChoice{gPixelBlitTable[PixelBlitKey(backBufferFormat, pictureFormat)],
-                    opaque ? BlitCover::kOpaque : BlitCover::kSeeThrough};
-}
 
 void RenderBlitList::Clear(size_t pieces) {
   blits_.clear();

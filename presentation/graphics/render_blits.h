@@ -38,13 +38,38 @@ struct BlitChoice {
   PixelCopyRoutine copy;
   BlitCover cover;
 };
-BlitChoice ChooseBlit(uint32_t backBufferFormat, uint32_t pictureFormat);
+inline BlitChoice ChooseBlit(uint32_t backBufferFormat, uint32_t pictureFormat) {
+  const auto hasRoutine = [](uint32_t format) { return (format & kPixelSizeMask) >= 2 && (format & kPixelSizeMask) <= 4; };
+  const bool opaque = ClassifyPixelCopy(pictureFormat) == PixelCopyClass::kPlain && hasRoutine(pictureFormat) &&
+                      hasRoutine(backBufferFormat);
+  return BlitChoice{gPixelBlitTable[PixelBlitKey(backBufferFormat, pictureFormat)],
+                    opaque ? BlitCover::kOpaque : BlitCover::kSeeThrough};
+}
+
+// Where a render's blits land: the screen's place in the scene and the size
+// of the back buffer that holds it.
+struct BlitTarget {
+  int64_t screenX, screenY, width, height;
+};
 
 class RenderBlitList {
  public:
   // Starts a render's list for a dirty region of `pieces` pieces.
   void Clear(size_t pieces);
   void Add(const RenderBlit& blit) { blits_.push_back(blit); }
+  // Adds the blit of a picture placed at (sceneLeft, sceneTop) for its part
+  // from (left, top) to (right, bottom), all in scene coordinates, when that
+  // part lies in the back buffer.
+  void AddPart(const BlitTarget& target, const PixelBuffer& picture, BlitChoice choice, int64_t sceneLeft,
+               int64_t sceneTop, uint32_t piece, uint32_t order, int64_t left, int64_t top, int64_t right,
+               int64_t bottom) {
+    const int64_t atX = left - target.screenX, atY = top - target.screenY;
+    if (atX < 0 || atY < 0 || atX + (right - left) > target.width || atY + (bottom - top) > target.height) return;
+    blits_.push_back(RenderBlit{&picture, choice.copy, PixelPoint{static_cast<int32_t>(atX), static_cast<int32_t>(atY)},
+                                IntRect{static_cast<int32_t>(left - sceneLeft), static_cast<int32_t>(top - sceneTop),
+                                        static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top)},
+                                piece, order, choice.cover});
+  }
   size_t Size() const { return blits_.size(); }
   // The blits from `first` on, in the order they were added; a layer sorts a
   // run of them into its drawing order.

@@ -203,19 +203,21 @@ int32_t InventoryDialog::HandleQueuedSpells() {
   return 0;
 }
 
-int32_t InventoryDialog::UseOrEquip() {
+int32_t InventoryDialog::ActOnSelectedItem(bool (*allowed)(const Item&, const Character&),
+                                           void (*act)(Character&, Item&), Description description) {
   auto* list = dynamic_cast<ListBox*>(GetControl(kItemList));
   if (list == nullptr || list->GetSelectedText().empty()) return 0;
   list->SaveSelection();
   Item* item = SelectedItem();
   Character* player = GetPlayer();
   int32_t result = 0;
-  if (item != nullptr && player != nullptr && IsItemUsable(*item, *player)) {
+  if (item != nullptr && player != nullptr && allowed(*item, *player)) {
     const Before before = NoteBefore();
-    player->UseItem(item);
+    act(*player, *item);
     if (!MayGoOn(before)) return CloseUntouched();
     RefreshEquipmentSlots();
     RefreshStatLabels();
+    if (description == Description::kCleared) SetLabel(*this, kDescriptionLabel, "");
     RefreshItemList();
     OnListClick(kItemList);
     result = HandleQueuedSpells();
@@ -226,29 +228,16 @@ int32_t InventoryDialog::UseOrEquip() {
   return result;
 }
 
+int32_t InventoryDialog::UseOrEquip() {
+  return ActOnSelectedItem([](const Item& item, const Character& player) { return IsItemUsable(item, player); },
+                           [](Character& player, Item& item) { player.UseItem(&item); }, Description::kKept);
+}
+
 int32_t InventoryDialog::Drop() {
-  auto* list = dynamic_cast<ListBox*>(GetControl(kItemList));
-  if (list == nullptr || list->GetSelectedText().empty()) return 0;
-  list->SaveSelection();
-  Item* item = SelectedItem();
-  Character* player = GetPlayer();
-  int32_t result = 0;
-  if (item != nullptr && player != nullptr && IsItemDroppable(*item)) {
-    const Before before = NoteBefore();
-    // The dropped item leaves every inventory; its own event may still hold it.
-    RetireItem(player->DropItem(item, false));
-    if (!MayGoOn(before)) return CloseUntouched();
-    RefreshEquipmentSlots();
-    RefreshStatLabels();
-    SetLabel(*this, kDescriptionLabel, "");
-    RefreshItemList();
-    OnListClick(kItemList);
-    result = HandleQueuedSpells();
-    if (!MayGoOn(before)) return CloseUntouched();
-  }
-  list->RestoreSelection();
-  OnListClick(kItemList);
-  return result;
+  return ActOnSelectedItem(
+      [](const Item& item, const Character&) { return IsItemDroppable(item); },
+      // The dropped item leaves every inventory; its own event may still hold it.
+      [](Character& player, Item& item) { RetireItem(player.DropItem(&item, false)); }, Description::kCleared);
 }
 
 int32_t InventoryDialog::TakeOff(int32_t index) {

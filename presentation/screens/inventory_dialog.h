@@ -55,6 +55,14 @@ class InventoryDialog : public Dialog {
   int32_t CloseUntouched();
   // After an action: queued spells close the screen on a map, else go at once.
   int32_t HandleQueuedSpells();
+  // Whether an action on an item also empties the description label.
+  enum class Description { kKept, kCleared };
+  // Runs act on the selected carried item when allowed holds for it and the
+  // player, then (the world unchanged under the screen) refreshes the screen
+  // and handles the spells it queued; the list keeps its selection. 0 or the
+  // result of closing.
+  int32_t ActOnSelectedItem(bool (*allowed)(const Item&, const Character&), void (*act)(Character&, Item&),
+                            Description description);
   int32_t TakeOff(int32_t index);
 };
 

@@ -9,6 +9,7 @@
 #include "presentation/dialogs/simple_controls.h"
 #include "presentation/dialogs/text_field.h"
 #include "tests/dialogs/dialog_env.h"
+#include "tests/fixtures/no_host_events.h"
 
 namespace dialogtest {
 namespace {
@@ -48,8 +49,7 @@ TEST_F(DialogTextTest, TextsShowTheValuesOfTheirVariablesWhenSet) {
 }
 
 TEST_F(DialogTextTest, GameLoadingHoldsOnlyWhileAProgressDialogIsSet) {
-  SetMessageSource(MessageSource{[](host::Event&) { return false; }, [](host::Event&, int32_t) { return false; },
-                                 [](int32_t) {}});
+  SetMessageSource(kqtest::NoHostEvents());
   UseLayout(15, kqtest::LayoutSpec{"bar 300 60", {{"bar", 10, 10, 201, 12}, {"title", 30, 10, 200, 20}}});
   EXPECT_EQ(GetConditionVariable("Game loading"), 0);
   {

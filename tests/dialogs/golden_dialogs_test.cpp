@@ -16,6 +16,7 @@
 #include "tests/dialogs/dialog_env.h"
 #include "tests/dialogs/dialog_test_support.h"
 #include "tests/fixtures/golden_frames.h"
+#include "tests/fixtures/no_host_events.h"
 #include "tests/fixtures/scenario_builder.h"
 
 namespace dialogtest {
@@ -34,8 +35,7 @@ class GoldenDialogsTest : public DialogEnv {
     const std::string strip = kqtest::BuildScrollStrip(12, 12);
     SetScrollBarPicture(LoadPictureFromMemory(reinterpret_cast<const unsigned char*>(strip.data()), strip.size()));
     ASSERT_NE(GetScrollBarPicture(), nullptr);
-    SetMessageSource(MessageSource{[](host::Event&) { return false; }, [](host::Event&, int32_t) { return false; },
-                                   [](int32_t) {}});
+    SetMessageSource(kqtest::NoHostEvents());
     gGameState |= kGameRunning;
   }
   void TearDown() override {

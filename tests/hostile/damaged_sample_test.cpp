@@ -123,11 +123,14 @@ std::vector<Row> Rows() {
   };
   for (const auto& [kind, folder] : records) {
     // Damaged locations or events may leave the title or the new game
-    // unreachable; any other kind leaves the map reachable.
+    // unreachable; any other kind leaves the map reachable. Characters whose
+    // every value is huge (speed, reach, damage) come at the party at once
+    // and may end the game before the map is looked at.
     const std::string k(kind);
-    const MapEntry entry = k == "locations" || k == "events" ? MapEntry::kAny : MapEntry::kEntered;
     for (const ByteDamage& d : ByteDamages()) {
-      rows.push_back({k + "_" + d.name, EveryMember(folder, d.apply), Outcome::kRuns, "", entry});
+      const bool mayEnd = k == "locations" || k == "events" || (k == "npcs" && std::string(d.name) == "counts_large");
+      rows.push_back({k + "_" + d.name, EveryMember(folder, d.apply), Outcome::kRuns, "",
+                      mayEnd ? MapEntry::kAny : MapEntry::kEntered});
     }
   }
   // The options: a short or unreadable "Config" stops start-up.

@@ -1,3 +1,4 @@
+#include "tests/fixtures/picture_pools.h"
 #include "tests/locations/place_test_map.h"
 
 #include "core/app/game_state.h"
@@ -109,11 +110,7 @@ void PlaceActionsTest::TearDown() {
   DrainRetired();
   ClearAllRecordLists();
   SetMapLoadingFrame(nullptr);
-  while (!gPicturePools.empty()) DeletePicturePool(gPicturePools.begin()->second);
-  gPicturePoolStack.clear();
-  gCurrentPicturePool = nullptr;
-  gPermanentPicturePool = gGamePicturePool = gGroundPicturePool = nullptr;
-  SetPictureLoader(nullptr);
+  kqtest::DeletePicturePoolsAndLoader();
   RemoveScenarioArchive();
   PlatShutdownFiles();
 }

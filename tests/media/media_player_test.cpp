@@ -12,19 +12,13 @@
 #include "tests/fixtures/aiff_builder.h"
 #include "tests/fixtures/fifo_guard.h"
 #include "tests/fixtures/test_paths.h"
+#include "tests/fixtures/wait_for.h"
 
 namespace {
 
 int64_t gNow = 0;
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using kqtest::WaitFor;
 
 std::vector<uint8_t> ToBgra(const std::vector<uint8_t>& bgr) {
   std::vector<uint8_t> out;

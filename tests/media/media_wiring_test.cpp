@@ -18,17 +18,11 @@
 #include "tests/fixtures/aiff_builder.h"
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/sample_scenario.h"
+#include "tests/fixtures/wait_for.h"
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using kqtest::WaitFor;
 
 std::string Sound(int32_t frames) {
   kqtest::AiffSpec spec;

@@ -21,6 +21,7 @@
 #include "presentation/window/game_window.h"
 #include "presentation/window/screen_presenter.h"
 #include "tests/fixtures/golden_frames.h"
+#include "tests/fixtures/wait_for.h"
 #include "tests/media/media_test_support.h"
 
 namespace {
@@ -29,14 +30,7 @@ using mediatest::MediaTest;
 
 int64_t gNow = 0;
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using kqtest::WaitFor;
 
 host::test::TestClipSpec Clip(int32_t w, int32_t h, int32_t frames = 4) {
   host::test::TestClipSpec spec;

@@ -13,20 +13,14 @@
 #include "presentation/media/music.h"
 #include "presentation/media/sound_effect.h"
 #include "presentation/window/game_window.h"
+#include "tests/fixtures/wait_for.h"
 #include "tests/media/media_test_support.h"
 
 namespace {
 
 using mediatest::MediaTest;
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using kqtest::WaitFor;
 
 class MusicTest : public MediaTest {
  protected:

@@ -279,6 +279,12 @@ TEST(PictDecoder, DamagedFilesAreRefused) {
       {"packed row that unpacks short", bitsOnly([](PictBits& b) {
          b.rowBytes = 8, b.rows = {PackBitsEncode("ab"), PackBitsEncode("cd")};
        }), kPlatErrBadPicture},
+      {"unpacked rows of no bytes", bitsOnly([](PictBits& b) {
+         b.op = 0x90, b.pixMap = false, b.rowBytes = 0, b.bounds[3] = 0, b.rows = {"", ""};
+       }), kPlatErrBadPicture},
+      {"three-byte rows of no bytes", bitsOnly([](PictBits& b) {
+         b = Direct(32, 2, 1), b.bounds[3] = 0, b.rows = {"", ""};
+       }), kPlatErrBadPicture},
       {"packed row that does not unpack", bitsOnly([](PictBits& b) {
          b.rowBytes = 8, b.rows = {Bytes({5, 1}), Bytes({5, 1})};
        }), kPlatErrFailed},

@@ -99,33 +99,4 @@ std::string WritePng(const PngSpec& s) {
   return out;
 }
 
-std::string WriteJpeg(const JpegSpec& s) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr error;
-  cinfo.err = jpeg_std_error(&error);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = JDIMENSION(s.width);
-  cinfo.image_height = JDIMENSION(s.height);
-  cinfo.input_components = s.components;
-  cinfo.in_color_space = s.components == 1 ? JCS_GRAYSCALE : s.components == 3 ? JCS_RGB : JCS_CMYK;
-  jpeg_set_defaults(&cinfo);
-  // CMYK files carry an Adobe marker; keep the JFIF marker the reader needs.
-  cinfo.write_JFIF_header = TRUE;
-  jpeg_set_quality(&cinfo, s.quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> samples = s.samples;
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = samples.data() + size_t(cinfo.next_scanline) * size_t(s.width * s.components);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::string out(reinterpret_cast<char*>(buffer), size);
-  jpeg_destroy_compress(&cinfo);
-  free(buffer);
-  return out;
-}
-
 }  // namespace kqtest

@@ -7,6 +7,7 @@
 
 #include "platform/graphics/plat_picture_load.h"
 #include "platform/graphics/plat_world.h"
+#include "tests/fixtures/jpeg_writer.h"
 
 namespace kqtest {
 
@@ -53,13 +54,5 @@ struct PngSpec {
   uint16_t backgroundValues[4] = {0, 0, 0, 0};  // index, red, green, blue (or grey in red)
 };
 std::string WritePng(const PngSpec& spec);
-
-struct JpegSpec {
-  int width = 4, height = 3;
-  int components = 3;  // 1 grey, 3 RGB, 4 CMYK
-  std::vector<uint8_t> samples;  // rows of width x components
-  int quality = 100;
-};
-std::string WriteJpeg(const JpegSpec& spec);
 
 }  // namespace kqtest

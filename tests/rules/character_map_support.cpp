@@ -1,3 +1,5 @@
+#include "tests/fixtures/grid_map.h"
+#include "tests/fixtures/picture_pools.h"
 #include "tests/rules/character_map_support.h"
 
 #include "core/data/data_files.h"
@@ -39,11 +41,7 @@ void MapRulesTest::SetUp() {
   map->width = map->height = 20;
   map->cellWidth = map->cellHeight = 32;
   map->cells.assign(20, std::vector<MapCell>(20, MapCell{1, nullptr}));
-  map->levelCount = 3;
-  map->levelSprites.resize(3);
-  map->belowLevel = 0;
-  map->mainLevel = 1;
-  map->aboveLevel = 2;
+  GiveThreeEmptyLevels(*map);
   for (int i = 0; i < 3; ++i) map->levelLayers.push_back(scene->AddLayer(kLayerWorldSorted));
   map->topLayer = scene->AddLayer(kLayerWorldSorted);
 }
@@ -55,11 +53,7 @@ void MapRulesTest::TearDown() {
   map.reset();
   scene.reset();
   DrainRetired();
-  while (!gPicturePools.empty()) DeletePicturePool(gPicturePools.begin()->second);
-  gPicturePoolStack.clear();
-  gCurrentPicturePool = nullptr;
-  gPermanentPicturePool = gGamePicturePool = nullptr;
-  SetPictureLoader(nullptr);
+  kqtest::DeletePicturePoolsAndLoader();
   RulesTest::TearDown();
 }
 

@@ -1,3 +1,4 @@
+#include "tests/fixtures/picture_pools.h"
 #include "tests/rules/walk_rules_support.h"
 
 #include "core/data/data_files.h"
@@ -32,11 +33,7 @@ void WalkingTest::TearDown() {
   map.reset();
   sprites_.clear();
   RulesTest::TearDown();
-  while (!gPicturePools.empty()) DeletePicturePool(gPicturePools.begin()->second);
-  gPicturePoolStack.clear();
-  gCurrentPicturePool = nullptr;
-  gPermanentPicturePool = gGamePicturePool = nullptr;
-  SetPictureLoader(nullptr);
+  kqtest::DeletePicturePoolsAndLoader();
 }
 
 void WalkingTest::DetachMapSprites() {

@@ -161,4 +161,75 @@ TEST(SceneIncremental, GrownPictureOfAnUnchangedLayerIsFound) {
   }
 }
 
+// A layer of many sprites keeps the buckets that find its sprites up to date
+// while sprites come and go between small renders: sprites moved, removed,
+// put back, sent past the buckets' grid (which makes them anew) and shown
+// with a picture that is freed once its last sprite is gone. Each render
+// equals a full redraw.
+TEST(SceneIncremental, ManySpritesComingAndGoingAreFoundThroughTheirBuckets) {
+  constexpr int32_t kW = 320, kH = 240;
+  Scene scene;
+  ASSERT_EQ(scene.Create(kW, kH, 24, 0), 0);
+  auto tile = PatternPicture(32, 32, kPixelFormatOpaque24, 2);
+  // Translucent sprites of a world layer are redrawn in every render, which
+  // would make the region too large for the buckets: opaque and keyed only.
+  std::vector<std::unique_ptr<PixelBuffer>> pictures;
+  for (uint32_t i = 0; i < 6; ++i) {
+    pictures.push_back(PatternPicture(static_cast<int32_t>(6 + i * 5), static_cast<int32_t>(20 - i * 2),
+                                      i % 2 == 0 ? kPixelFormatOpaque24 : kPixelFormatKeyed24, i + 3));
+  }
+  Layer& ground = *scene.GetLayer(scene.AddLayer(kLayerWorld));
+  for (int32_t y = 0; y < kH; y += 32) {
+    for (int32_t x = 0; x < kW; x += 32) Place(ground, *tile, x, y);
+  }
+  Layer& crowd = *scene.GetLayer(scene.AddLayer(kLayerWorldSorted));
+  std::mt19937 rng(5);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  struct Placed {
+    SpriteHandle handle;
+    size_t picture;
+  };
+  std::vector<Placed> placed;
+  for (int i = 0; i < 120; ++i) {
+    const size_t picture = static_cast<size_t>(pick(0, 5));
+    placed.push_back({Place(crowd, *pictures[picture], pick(0, kW - 30), pick(0, kH - 20)), picture});
+  }
+  Region shown;
+  scene.Render(&shown);
+  // A picture of its own, shown by two sprites and freed after both are gone.
+  auto passing = PatternPicture(12, 12, kPixelFormatOpaque24, 9);
+  for (int frame = 0; frame < 80; ++frame) {
+    SCOPED_TRACE(frame);
+    for (int moves = pick(1, 3); moves > 0; --moves) {
+      Placed& p = placed[static_cast<size_t>(pick(0, static_cast<int>(placed.size()) - 1))];
+      crowd.RemoveSprite(p.handle);
+      p.handle = kNoSprite;
+      if (pick(0, 4) == 0) continue;  // stays away for a while
+      // Now and then far past the sprites (beyond one edge of the screen),
+      // where the buckets have no room.
+      const int far = pick(0, 24);
+      const int32_t x = far == 0 ? pick(kW + 100, kW + 300) : far == 1 ? pick(-300, -100) : pick(0, kW - 30);
+      const int32_t y = far == 2 ? pick(kH + 100, kH + 300) : far == 3 ? pick(-300, -100) : pick(0, kH - 20);
+      p.handle = Place(crowd, *pictures[p.picture], x, y);
+    }
+    SpriteHandle a = kNoSprite, b = kNoSprite;
+    if (frame % 20 == 3) {
+      a = Place(crowd, *passing, pick(0, kW - 12), pick(0, kH - 12));
+      b = Place(crowd, *passing, pick(0, kW - 12), pick(0, kH - 12));
+    }
+    scene.Render(&shown);
+    if (a != kNoSprite) {
+      crowd.RemoveSprite(a);
+      crowd.RemoveSprite(b);
+      scene.Render(&shown);
+      // Nothing may look at the picture once its sprites are gone.
+      passing = PatternPicture(12, 12, kPixelFormatOpaque24, 9);
+    }
+    const std::vector<uint8_t> incremental = PixelsOf(*scene.GetBackBuffer());
+    scene.ClearBackBuffer();
+    scene.Render(&shown);
+    ASSERT_EQ(incremental, PixelsOf(*scene.GetBackBuffer()));
+  }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "presentation/screens/race_class_dialog.h"
 #include "presentation/screens/shop_dialog.h"
 #include "presentation/screens/spell_book_dialog.h"
+#include "tests/fixtures/no_host_events.h"
 #include "tests/screens/screen_env.h"
 
 namespace screenstest {
@@ -35,8 +36,7 @@ class EngineScreensTest : public ScreenTest {
                                                                  {"remove", 260, 120, 80, 26},
                                                                  {"at", 262, 300, 80, 20}}}},
                       {4, kqtest::LayoutSpec{"screen 300 120", {{"name", 30, 20, 200, 22}, {"ok", 80, 200, 80, 26}}}}});
-    SetMessageSource(MessageSource{[](host::Event&) { return false; }, [](host::Event&, int32_t) { return false; },
-                                   [](int32_t) {}});
+    SetMessageSource(kqtest::NoHostEvents());
     SetModalFrameHook([this](Dialog& dialog) {
       opened = typeid(dialog).name();
       dialog.Close();

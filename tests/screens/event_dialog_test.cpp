@@ -24,7 +24,9 @@
 #include "presentation/screens/event_dialog.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/event_builder.h"
+#include "tests/fixtures/no_host_events.h"
 #include "tests/fixtures/test_paths.h"
+#include "tests/fixtures/wait_for.h"
 #include "tests/screens/screen_env.h"
 
 namespace screenstest {
@@ -43,14 +45,7 @@ PixelBuffer* Picture(int32_t w, int32_t h) {
   return picture;
 }
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using kqtest::WaitFor;
 
 int64_t gMediaNow = 0;
 
@@ -60,8 +55,7 @@ class EventDialogTest : public ScreenTest {
     ScreenTest::SetUp();
     UseScreenLayouts();
     // The modal loops run real frames without a window.
-    SetMessageSource(MessageSource{[](host::Event&) { return false; }, [](host::Event&, int32_t) { return false; },
-                                   [](int32_t) {}});
+    SetMessageSource(kqtest::NoHostEvents());
     gGameState |= kGameRunning;
   }
   void TearDown() override {

@@ -22,6 +22,7 @@
 #include "presentation/screens/spell_book_dialog.h"
 #include "presentation/screens/spell_learn_dialog.h"
 #include "tests/fixtures/golden_frames.h"
+#include "tests/fixtures/no_host_events.h"
 #include "tests/fixtures/scenario_builder.h"
 #include "tests/screens/screen_env.h"
 
@@ -81,8 +82,7 @@ class GoldenScreensTest : public ScreenTest {
     player.Equip(player.AddItemCopy(FindItemByName("Sword")));
     player.AddKnownSpell(FindSpellByName("Spark"));
     player.AddKnownSpell(FindSpellByName("Storm"));
-    SetMessageSource(MessageSource{[](host::Event&) { return false; }, [](host::Event&, int32_t) { return false; },
-                                   [](int32_t) {}});
+    SetMessageSource(kqtest::NoHostEvents());
     gGameState |= kGameRunning;
   }
   void TearDown() override {

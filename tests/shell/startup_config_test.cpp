@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/app/ambient_sounds.h"
 #include "core/app/frame_clock.h"
 #include "core/app/game_state.h"
 #include "core/app/input_state.h"
@@ -13,6 +14,7 @@
 #include "platform/files/plat_files.h"
 #include "platform/runtime/plat_runtime.h"
 #include "presentation/dialogs/dialog_stack.h"
+#include "presentation/dialogs/interface_layout.h"
 #include "presentation/graphics/blitter.h"
 #include "presentation/graphics/picture_pool.h"
 #include "tests/fixtures/test_paths.h"
@@ -78,6 +80,7 @@ class ReadStartupConfigTest : public ::testing::Test {
     gGroundPicturePool = gGamePicturePool = gPermanentPicturePool = nullptr;
     FreeBlitTables();
     FreeCustomMenus();
+    FreeInterfaceLayouts();
     ResetSettings();
     gGameState = 0;
     gDataPathIsArchive = 0;
@@ -131,7 +134,14 @@ TEST_F(ReadStartupConfigTest, OptionsSetKeysModeAndTheRunningBit) {
   auto menu = kqtest::MemoryStreamOf(std::string("\1H\0\0", 4));
   ReadCustomMenuList(*menu, kCustomMenuHelp);
   ASSERT_NE(GetCustomMenuList(kCustomMenuHelp), nullptr);
+  // One layout (no picture name, no areas) and a sounding ambient slot.
+  auto layouts = kqtest::MemoryStreamOf(std::string("\0\1\0\0\0\0\0", 7));
+  ReadInterfaceLayouts(*layouts);
+  ASSERT_NE(GetInterfaceLayout(0), nullptr);
+  SetAmbientSound(1, nullptr, 50);
   ASSERT_EQ(Run("-f -p" + archive + " -w -a x -bQ -jk"), 0);
+  EXPECT_EQ(GetInterfaceLayout(0), nullptr) << "the layout table starts empty";
+  EXPECT_EQ(GetAmbientChance(1), 0) << "the ambient slots start silent";
   EXPECT_EQ(GetScreenWidth(), 640);
   EXPECT_EQ(GetScreenHeight(), 480);
   EXPECT_EQ(GetColorDepth(), 24);

@@ -33,21 +33,7 @@ class MapCharactersTest : public WorldTest {
     Mount({PictureFile("plain.bmp", 20, 30), PictureFile("hero.bmp", 10, 12),
            {"round.zan", BuildAnimationDefBytes(AnimationDefSpec("r", {"plain.bmp"}, {PlainAnimation("a", 0, 0, 1)},
                                                                   1, 0, 0, 10, 0))}});
-    auto stream = MemoryStreamOf("");
-    map = std::make_unique<Map>(*stream);
-    map->width = 40;
-    map->height = 20;
-    map->cellWidth = map->cellHeight = 32;
-    map->solidMargin = 16;
-    map->cells.assign(40, std::vector<MapCell>(20));
-    for (auto& column : map->cells) {
-      for (MapCell& cell : column) cell.walkable = 1;
-    }
-    map->levelCount = 3;
-    map->levelSprites.resize(3);
-    map->belowLevel = 0;
-    map->mainLevel = 1;
-    map->aboveLevel = 2;
+    map = OpenFieldMap(40, 20);
   }
   void TearDown() override {
     // The test keeps the sprites it gave: the characters let them go first.
@@ -303,6 +289,17 @@ TEST_F(MapCharactersTest, SnappingPutsThePlayersSpriteOnItsCellCentre) {
   p.SetTilePosition(Character::kNotPlaced, Character::kNotPlaced);
   map->SnapPlayerSprite();
   EXPECT_EQ(p.sprite->baseX, 32767.0f * 30 + 15) << "no cut to 16 bits";
+
+  // Snapped halfway through a step (the cell is already the step's target),
+  // the sprite stays on the cell's centre instead of walking on past it.
+  p.SetTilePosition(3, 3);
+  p.sprite->SetPosition(75, 52);
+  p.sprite->StartAnimation(30, 0, 5, 0, 10, 3);
+  for (int i = 0; i < 3; ++i) p.sprite->Tick();
+  map->SnapPlayerSprite();
+  for (int i = 0; i < 6; ++i) p.sprite->Tick();
+  EXPECT_EQ(p.sprite->baseX, 105.0f);
+  EXPECT_EQ(p.sprite->playing, 0);
 }
 
 TEST_F(MapCharactersTest, TheCameraArrivingReleasesAFrozenPlayer) {

@@ -10,6 +10,7 @@
 #include "core/script/event_action.h"
 #include "presentation/graphics/scene.h"
 #include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/grid_map.h"
 #include "tests/world/world_test_support.h"
 #include "world/image_slot.h"
 #include "world/map.h"
@@ -43,11 +44,7 @@ class MapEffectsTest : public WorldTest {
     map = std::make_unique<Map>(*stream);
     map->width = map->height = 20;
     map->cellWidth = map->cellHeight = 32;
-    map->levelCount = 3;
-    map->levelSprites.resize(3);
-    map->belowLevel = 0;
-    map->mainLevel = 1;
-    map->aboveLevel = 2;
+    GiveThreeEmptyLevels(*map);
   }
   void TearDown() override {
     map.reset();

@@ -31,21 +31,7 @@ class MapModelTest : public WorldTest {
            {"round.zan", BuildAnimationDefBytes(AnimationDefSpec("r", {"plain.bmp"}, {PlainAnimation("a", 0, 0, 1)},
                                                                   1, 0, 0, 10, 0))}},
           {{"ev", EventSpec({EndAction()})}});
-    auto stream = MemoryStreamOf("");
-    map = std::make_unique<Map>(*stream);
-    map->width = 6;
-    map->height = 5;
-    map->cellWidth = map->cellHeight = 32;
-    map->solidMargin = 16;
-    map->cells.assign(6, std::vector<MapCell>(5));
-    for (auto& column : map->cells) {
-      for (MapCell& cell : column) cell.walkable = 1;
-    }
-    map->levelCount = 3;
-    map->levelSprites.resize(3);
-    map->belowLevel = 0;
-    map->mainLevel = 1;
-    map->aboveLevel = 2;
+    map = OpenFieldMap(6, 5);
   }
   void TearDown() override {
     map.reset();

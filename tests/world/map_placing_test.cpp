@@ -18,6 +18,7 @@
 #include "core/script/retire_list.h"
 #include "core/records/record_lists.h"
 #include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/grid_map.h"
 #include "tests/fixtures/world_builder.h"
 #include "tests/world/grid_map.h"
 #include "tests/world/npc_definitions.h"
@@ -58,11 +59,7 @@ class MapPlacingTest : public WorldTest {
   Map& MapOf(const std::vector<std::string>& rows) {
     grid = GridMapOf(rows);
     Map& map = *grid.map;
-    map.levelCount = 3;
-    map.levelSprites.resize(3);
-    map.belowLevel = 0;
-    map.mainLevel = 1;
-    map.aboveLevel = 2;
+    GiveThreeEmptyLevels(map);
     return map;
   }
   static std::vector<std::string> Open(int32_t width, int32_t height) {

@@ -18,6 +18,7 @@
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/scene.h"
 #include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/watched_slot.h"
 #include "tests/world/world_test_support.h"
 #include "world/image_slot.h"
 #include "world/map.h"
@@ -393,16 +394,6 @@ TEST_F(MapReadTest, DestroyedWithLayersInTheScene) {
 
 namespace kqtest {
 namespace {
-
-// A slot that notes when it goes.
-class WatchedSlot : public ImageSlot {
- public:
-  explicit WatchedSlot(int* gone) : gone_(gone) {}
-  ~WatchedSlot() override { ++*gone_; }
-
- private:
-  int* gone_;
-};
 
 TEST_F(MapReadTest, ItemAndSpellImagesAreMadeOnFirstUseAndDroppedByTheNextMap) {
   Item* item = gItemList.Add(std::make_unique<Item>());

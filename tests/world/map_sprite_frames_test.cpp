@@ -13,6 +13,7 @@
 #include "core/script/retire_list.h"
 #include "presentation/graphics/scene.h"
 #include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/grid_map.h"
 #include "tests/world/world_test_support.h"
 #include "world/image_slot.h"
 #include "world/map.h"
@@ -66,11 +67,7 @@ class SpriteFramesTest : public WorldTest {
   void MakeMap() {
     auto stream = MemoryStreamOf("");
     map = std::make_unique<Map>(*stream);
-    map->levelCount = 3;
-    map->levelSprites.resize(3);
-    map->belowLevel = 0;
-    map->mainLevel = 1;
-    map->aboveLevel = 2;
+    GiveThreeEmptyLevels(*map);
     map->cellWidth = map->cellHeight = 32;
     gTickingMap = map.get();
   }

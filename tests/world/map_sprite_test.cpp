@@ -216,7 +216,12 @@ TEST_F(MapSpriteTest, MotionSteps) {
     int ticks;
     float endX, endY;
   } rows[] = {
-      {"overshoots the last 2 pixels", 30, 0, 4, 0, 8, 32, 0},
+      {"the last step goes only the 2 pixels left", 30, 0, 4, 0, 8, 30, 0},
+      // A walker's speed that does not divide the cell still ends on the cell.
+      {"a cell at speed 9", 32, 0, 9, 0, 4, 32, 0},
+      {"a cell back at speed 9", -32, 0, -9, 0, 4, -32, 0},
+      {"a diagonal cell at speed 9", 32, 32, 9, 9, 4, 32, 32},
+      {"a step longer than the cell", 0, -32, 0, -40, 1, 0, -32},
       {"ends exactly", 32, 0, 4, 0, 8, 32, 0},
       {"opposite signs end at once", 10, 0, -4, 0, 1, -4, 0},
       {"y only, with an x step", 0, 8, 1, 4, 2, 2, 8},

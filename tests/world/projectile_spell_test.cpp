@@ -12,6 +12,7 @@
 #include "presentation/graphics/pixel_buffer.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/record_builder.h"
+#include "tests/fixtures/watched_slot.h"
 #include "world/image_slot.h"
 #include "world/map.h"
 #include "world/map_sprite.h"
@@ -67,16 +68,6 @@ TEST(ProjectileSpellTest, TheTargetTakesTheSpellsEffectAndStopsTheFlight) {
   DeletePlayer();
   DrainRetired();
 }
-
-// A slot that notes when it goes.
-class WatchedSlot : public ImageSlot {
- public:
-  explicit WatchedSlot(int* gone) : gone_(gone) {}
-  ~WatchedSlot() override { ++*gone_; }
-
- private:
-  int* gone_;
-};
 
 TEST(SpellImageTest, MadeOnFirstUseAndDroppedWhenAMapIsRead) {
   SpellSpec spec;

@@ -1,3 +1,5 @@
+#include "tests/fixtures/grid_map.h"
+#include "tests/fixtures/picture_pools.h"
 #include "tests/world/world_test_support.h"
 
 #include <memory>
@@ -6,6 +8,7 @@
 #include "core/script/retire_list.h"
 #include "presentation/graphics/picture_pool.h"
 #include "tests/fixtures/data_stream_fixtures.h"
+#include "world/map.h"
 
 namespace kqtest {
 
@@ -14,6 +17,21 @@ namespace {
 PixelBuffer* LoadFromData(const std::string& name, int* status) { return LoadDataPicture(name, status); }
 
 }  // namespace
+
+std::unique_ptr<Map> OpenFieldMap(int32_t width, int32_t height) {
+  auto stream = MemoryStreamOf("");
+  auto map = std::make_unique<Map>(*stream);
+  map->width = width;
+  map->height = height;
+  map->cellWidth = map->cellHeight = 32;
+  map->solidMargin = 16;
+  map->cells.assign(static_cast<size_t>(width), std::vector<MapCell>(static_cast<size_t>(height)));
+  for (auto& column : map->cells) {
+    for (MapCell& cell : column) cell.walkable = 1;
+  }
+  GiveThreeEmptyLevels(*map);
+  return map;
+}
 
 MemberSpec PictureFile(const std::string& name, int32_t width, int32_t height) {
   return {name, BuildBitmapPicture(width, height, 200, 100, 50)};
@@ -28,11 +46,7 @@ void WorldTest::SetUp() {
 
 void WorldTest::TearDown() {
   DrainRetired();
-  while (!gPicturePools.empty()) DeletePicturePool(gPicturePools.begin()->second);
-  gPicturePoolStack.clear();
-  gCurrentPicturePool = nullptr;
-  gPermanentPicturePool = gGamePicturePool = nullptr;
-  SetPictureLoader(nullptr);
+  kqtest::DeletePicturePoolsAndLoader();
   RemoveScenarioArchive();
   EXPECT_EQ(CountOpenDataFiles(), 0);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "presentation/graphics/picture_pool.h"
+#include "tests/fixtures/picture_pools.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ class PicturePools : public ::testing::Test {
     SelectPicturePool(game);
   }
   void TearDown() override {
-    while (!gPicturePools.empty()) DeletePicturePool(gPicturePools.begin()->second);
-    gPicturePoolStack.clear();
-    gCurrentPicturePool = nullptr;
-    SetPictureLoader(nullptr);
+    kqtest::DeletePicturePoolsAndLoader();
   }
   PicturePool* permanent = nullptr;
   PicturePool* game = nullptr;
