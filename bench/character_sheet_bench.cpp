@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int32_t kW = benchframe::kWidth, kH = benchframe::kHeight;
-using benchframe::kBudgetMs;
 
 // Layout 17: the portrait, 27 texts in a column on the right, the view area
 // and the location name.
@@ -80,10 +79,7 @@ void RunSheet(benchmark::State& state, Change change) {
       state.SetIterationTime(frame);
     }
     pairs.Report(state, "memcpy_over_frame");
-    if (state.iterations() > 0) {
-      const double perFrameUs = frameSeconds / static_cast<double>(state.iterations()) * 1e6;
-      state.counters["budget_fraction"] = perFrameUs / (kBudgetMs * 1000.0);
-    }
+    benchframe::ReportBudgetFraction(state, frameSeconds);
     sheet->Hide();
   }
   DeletePlayer();

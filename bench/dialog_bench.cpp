@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int32_t kW = benchframe::kWidth, kH = benchframe::kHeight;
-using benchframe::kBudgetMs;
 
 void Put16(std::string& out, int32_t v) {
   out.push_back(static_cast<char>((v >> 8) & 0xFF));
@@ -119,10 +118,7 @@ void BM_ListDraggedByItsThumb(benchmark::State& state) {
       state.SetIterationTime(seconds);
     }
     pairs.Report(state, "memcpy_over_step");
-    if (state.iterations() > 0) {
-      const double perStepUs = stepSeconds / static_cast<double>(state.iterations()) * 1e6;
-      state.counters["budget_fraction"] = perStepUs / (kBudgetMs * 1000.0);
-    }
+    benchframe::ReportBudgetFraction(state, stepSeconds);
     gLeftButton = kButtonUp;
   }
   FreeInterfaceLayouts();

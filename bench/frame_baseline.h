@@ -4,7 +4,6 @@
 // same run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -14,18 +13,12 @@ namespace benchframe {
 inline constexpr int32_t kWidth = 640, kHeight = 480;
 inline constexpr double kBudgetMs = 1000.0 / 30.0;
 
-// Microseconds of one copy of the back buffer's bytes.
-inline double MemcpyMicroseconds() {
-  std::vector<uint8_t> from(size_t{kWidth} * kHeight * 3, 7), to(from.size());
-  constexpr int kRounds = 200;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / kRounds;
+// The mean of the measured seconds over the iterations, as a share of the
+// frame's budget: how much of one frame the measured work takes.
+inline void ReportBudgetFraction(benchmark::State& state, double measuredSeconds) {
+  if (state.iterations() == 0) return;
+  const double perIterationMs = measuredSeconds / static_cast<double>(state.iterations()) * 1000.0;
+  state.counters["budget_fraction"] = perIterationMs / kBudgetMs;
 }
 
 // One memcpy of the back buffer's bytes per call: the baseline run beside each

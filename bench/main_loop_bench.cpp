@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int32_t kW = benchframe::kWidth, kH = benchframe::kHeight;
-using benchframe::kBudgetMs;
 
 // The engine as start-up leaves it, without a scenario: the window, the
 // scene, the input and an unpaced frame clock.
@@ -103,10 +102,7 @@ void RunPasses(benchmark::State& state, bool redraw) {
     state.SetIterationTime(pass);
   }
   pairs.Report(state, "memcpy_over_pass");
-  if (state.iterations() > 0) {
-    const double perPassUs = passSeconds / static_cast<double>(state.iterations()) * 1e6;
-    state.counters["budget_fraction"] = perPassUs / (kBudgetMs * 1000.0);
-  }
+  benchframe::ReportBudgetFraction(state, passSeconds);
 }
 
 void BM_MainLoopPassNothingToDraw(benchmark::State& state) { RunPasses(state, false); }

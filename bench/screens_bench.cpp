@@ -38,7 +38,6 @@
 namespace {
 
 constexpr int32_t kW = benchframe::kWidth, kH = benchframe::kHeight;
-constexpr double kBudgetMs = benchframe::kBudgetMs;
 
 PixelBuffer* MakePicture(const std::string& name, int* status) {
   auto* picture = new PixelBuffer();
@@ -192,10 +191,7 @@ void BM_ShopStepAndDrawOf500Rows(benchmark::State& state) {
       state.SetIterationTime(seconds);
     }
     ratios.Report(state, "memcpy_over_step");
-    if (state.iterations() > 0) {
-      const double perStepUs = stepSeconds / static_cast<double>(state.iterations()) * 1e6;
-      state.counters["budget_fraction"] = perStepUs / (kBudgetMs * 1000.0);
-    }
+    benchframe::ReportBudgetFraction(state, stepSeconds);
     shop.Close();
   }
 }

@@ -7,7 +7,6 @@
 #include "host/host_test_hooks.h"
 #include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/sample_walkthrough.h"
-#include "tests/fixtures/screen_layouts.h"
 
 namespace playtest {
 
@@ -225,16 +224,6 @@ const std::vector<CheckpointExpectation>& Checkpoints() {
       {"ending",
        {{"location", wt::kTitleLocation}, {"player", "no"}, {"global " + std::string(wt::kEndingGlobal), wt::kEndingReached},
         {"global " + std::string(wt::kWellGlobal), wt::kWellDrank}}},
-  };
-  return table;
-}
-
-const std::vector<WindowCheckpoint>& WindowCheckpoints() {
-  static const std::vector<WindowCheckpoint> table{
-      {"title", std::string_view(&wt::kNewGameKey, 1)},
-      {"name", "a d a Return"},
-      {"race", "", kqtest::kRaceLayout, "ok"},
-      {"class", ""},
   };
   return table;
 }

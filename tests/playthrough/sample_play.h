@@ -39,17 +39,6 @@ const std::vector<CheckpointExpectation>& Checkpoints();
 // The golden picture of a checkpoint.
 std::string GoldenName(std::string_view checkpoint);
 
-// What the real-window run checks and does: once the view shows the
-// checkpoint's golden frame, it presses the keys, then clicks the centre of
-// the named area of a dialog layout centred in the view (layout -1: no click).
-struct WindowCheckpoint {
-  std::string_view checkpoint;
-  std::string_view keys;  // as the X server names them, by spaces ("a d a Return")
-  int32_t layout = -1;
-  std::string_view area = {};
-};
-const std::vector<WindowCheckpoint>& WindowCheckpoints();
-
 // The file the play-through saves into.
 inline constexpr std::string_view kSaveFile = "mid.qeb";
 
