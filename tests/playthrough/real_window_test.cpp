@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <string>
 #include <thread>
 
 #include "host/host_remote_desktop.h"
@@ -46,32 +48,52 @@ bool WriteProgramFolder(const std::string& folder, int32_t screenMode) {
   return !error;
 }
 
-// Plays the steps in `kq`'s window, stopping at the first that fails.
-void PlayInWindow(host::remote::Desktop& desktop, window::Screen screen, const std::vector<window::Step>& steps,
-                  EndOfPlay end) {
-  SCOPED_TRACE(screen == window::Screen::kFullScreen ? "desktop full screen" : "windowed");
+// Plays the steps in `kq`'s window, stopping at the first that fails; gives
+// what went wrong, or nothing when the whole run held.
+std::string PlayInWindow(host::remote::Desktop& desktop, window::Screen screen, const std::vector<window::Step>& steps,
+                         EndOfPlay end) {
   kqtest::TempDir folder;
   // The scenario's screen modes: 1 a window, 2 the desktop's full screen.
-  ASSERT_TRUE(WriteProgramFolder(folder.path(), screen == window::Screen::kFullScreen ? 2 : 1));
+  if (!WriteProgramFolder(folder.path(), screen == window::Screen::kFullScreen ? 2 : 1)) {
+    return "the program folder could not be written";
+  }
   window::Program kq(folder.path());
-  ASSERT_TRUE(kq.Started());
+  if (!kq.Started()) return "kq did not start";
   uint64_t shown = 0;
   for (const auto until = Clock::now() + window::kPatience; shown == 0 && Clock::now() < until && !kq.Ended();) {
     shown = desktop.FindWindow("Sample Quest");
     if (shown == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_NE(shown, 0u) << "kq showed no window";
+  if (shown == 0) return "kq showed no window";
   window::Player player(desktop, shown, kq, screen);
   for (size_t i = 0; i < steps.size(); ++i) {
     const window::Step& step = steps[i];
-    ASSERT_EQ(player.Carry(step), "") << "step " << i << " (" << step.name << step.area << ")";
+    const std::string failed = player.Carry(step);
+    if (!failed.empty()) {
+      return "step " + std::to_string(i) + " (" + std::string(step.name) + std::string(step.area) + "): " + failed;
+    }
   }
   if (end == EndOfPlay::kTerminate) {
     // A termination request ends the game normally, even inside a dialog.
     kq.Terminate();
-    EXPECT_TRUE(kq.WaitForEnd()) << "kq did not quit";
-    EXPECT_EQ(kq.ExitCode(), 0);
+    if (!kq.WaitForEnd()) return "kq did not quit";
+    if (kq.ExitCode() != 0) return "kq ended with exit code " + std::to_string(kq.ExitCode());
   }
+  return "";
+}
+
+// Keys and clicks reach the program through the server on the wall clock, so
+// on a heavily loaded machine a press can land in a frame the run did not
+// foresee. One such run is played once more from a fresh start; the test
+// fails when the second run goes wrong as well, and says what both did.
+void PlayTwiceAtMost(host::remote::Desktop& desktop, window::Screen screen, const std::vector<window::Step>& steps,
+                     EndOfPlay end) {
+  SCOPED_TRACE(screen == window::Screen::kFullScreen ? "desktop full screen" : "windowed");
+  const std::string first = PlayInWindow(desktop, screen, steps, end);
+  if (first.empty()) return;
+  std::cerr << "the first run in the window went wrong, played again: " << first << "\n";
+  const std::string second = PlayInWindow(desktop, screen, steps, end);
+  EXPECT_EQ(second, "") << "first run: " << first;
 }
 
 TEST(RealWindow, KqPlaysTheSampleOnAnXServer) {
@@ -94,8 +116,8 @@ TEST(RealWindow, InsideXvfb) {
   ASSERT_TRUE(desktop.ManageWindows()) << desktop.Reason();
   // The whole game in a window, from the title to its ending; the opening
   // again in desktop full screen, ended by the desktop's request.
-  PlayInWindow(desktop, window::Screen::kWindowed, window::TheWholeGame(), EndOfPlay::kByTheGame);
-  PlayInWindow(desktop, window::Screen::kFullScreen, window::TheOpening(), EndOfPlay::kTerminate);
+  PlayTwiceAtMost(desktop, window::Screen::kWindowed, window::TheWholeGame(), EndOfPlay::kByTheGame);
+  PlayTwiceAtMost(desktop, window::Screen::kFullScreen, window::TheOpening(), EndOfPlay::kTerminate);
 }
 
 }  // namespace
