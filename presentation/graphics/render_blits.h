@@ -56,7 +56,6 @@ class RenderBlitList {
  public:
   // Starts a render's list for a dirty region of `pieces` pieces.
   void Clear(size_t pieces);
-  void Add(const RenderBlit& blit) { blits_.push_back(blit); }
   // Adds the blit of a picture placed at (sceneLeft, sceneTop) for its part
   // from (left, top) to (right, bottom), all in scene coordinates, when that
   // part lies in the back buffer.

@@ -12,6 +12,7 @@
 
 namespace {
 
+using scene_test::FullRedrawPixels;
 using scene_test::PatternPicture;
 using scene_test::PixelAt;
 using scene_test::PixelsOf;
@@ -117,9 +118,7 @@ TEST(SceneIncremental, TranslucentSpriteBlendsOnceBetweenDirtyPlaces) {
   scene.Render(&shown);
   EXPECT_EQ(PixelAt(*scene.GetBackBuffer(), 30, 3), middle);
   const std::vector<uint8_t> incremental = PixelsOf(*scene.GetBackBuffer());
-  scene.ClearBackBuffer();
-  scene.Render(&shown);
-  EXPECT_EQ(incremental, PixelsOf(*scene.GetBackBuffer()));
+  EXPECT_EQ(incremental, FullRedrawPixels(scene, &shown));
 }
 
 // A layer of many sprites that stays as it was finds the sprites under a small
@@ -226,9 +225,7 @@ TEST(SceneIncremental, ManySpritesComingAndGoingAreFoundThroughTheirBuckets) {
       passing = PatternPicture(12, 12, kPixelFormatOpaque24, 9);
     }
     const std::vector<uint8_t> incremental = PixelsOf(*scene.GetBackBuffer());
-    scene.ClearBackBuffer();
-    scene.Render(&shown);
-    ASSERT_EQ(incremental, PixelsOf(*scene.GetBackBuffer()));
+    ASSERT_EQ(incremental, FullRedrawPixels(scene, &shown));
   }
 }
 

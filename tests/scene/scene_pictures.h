@@ -1,5 +1,6 @@
 #pragma once
-// Small pictures for the scene tests, and pixel reads of the back buffer.
+// Small pictures for the scene tests, pixel reads of the back buffer, and the
+// full redraw an incremental frame is compared with.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "presentation/graphics/blitter.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/pixel_ops.h"
+#include "presentation/graphics/region.h"
+#include "presentation/graphics/scene.h"
 
 namespace scene_test {
 
@@ -41,6 +44,14 @@ inline std::unique_ptr<PixelBuffer> PatternPicture(int32_t w, int32_t h, uint32_
 inline std::vector<uint8_t> PixelsOf(const PixelBuffer& b) {
   const uint8_t* p = b.GetPixels();
   return std::vector<uint8_t>(p, p + static_cast<size_t>(b.rowBytes) * b.height);
+}
+
+// The back buffer as a redraw of the whole scene from nothing paints it: what
+// every incremental frame must equal.
+inline std::vector<uint8_t> FullRedrawPixels(Scene& scene, Region* shown) {
+  scene.ClearBackBuffer();
+  scene.Render(shown);
+  return PixelsOf(*scene.GetBackBuffer());
 }
 
 inline PixelColor PixelAt(const PixelBuffer& b, int32_t x, int32_t y) {

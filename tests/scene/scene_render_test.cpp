@@ -8,6 +8,7 @@
 
 namespace {
 
+using scene_test::FullRedrawPixels;
 using scene_test::PatternPicture;
 using scene_test::PixelAt;
 using scene_test::PixelsOf;
@@ -144,9 +145,7 @@ void RenderRandomEdits(uint32_t seed) {
     } else if (op >= 11) {
       scene.Render(&shown);
       const std::vector<uint8_t> incremental = PixelsOf(*scene.GetBackBuffer());
-      scene.ClearBackBuffer();
-      scene.Render(&shown);
-      ASSERT_EQ(incremental, PixelsOf(*scene.GetBackBuffer())) << "seed " << seed << " step " << step;
+      ASSERT_EQ(incremental, FullRedrawPixels(scene, &shown)) << "seed " << seed << " step " << step;
     }
   }
 }
@@ -188,9 +187,7 @@ TEST(SceneRender, ChangesBeforeAScrollLeaveNothingBehind) {
     }
     scene.Render(&shown);
     const std::vector<uint8_t> incremental = PixelsOf(*scene.GetBackBuffer());
-    scene.ClearBackBuffer();
-    scene.Render(&shown);
-    EXPECT_EQ(incremental, PixelsOf(*scene.GetBackBuffer()));
+    EXPECT_EQ(incremental, FullRedrawPixels(scene, &shown));
   }
 }
 
