@@ -240,6 +240,15 @@ bool PlatGetRegionRect(const PlatRegion* region, int32_t index, PlatRect* rect) 
   return true;
 }
 
+int32_t PlatCopyRegionRects(const PlatRegion* region, PlatRect* out, int32_t capacity) {
+  if (region == nullptr || out == nullptr || capacity <= 0) return 0;
+  int count = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&region->pix), &count);
+  const int32_t copied = std::min<int32_t>(count, capacity);
+  for (int32_t i = 0; i < copied; ++i) out[i] = RectOf(boxes[i]);
+  return copied;
+}
+
 PlatError PlatRescaleRegion(PlatRegion* region, const PlatRect* target, const PlatRect* source) {
   if (region == nullptr || target == nullptr || source == nullptr) return kPlatErrFailed;
   const int64_t sw = static_cast<int64_t>(source->right) - source->left;

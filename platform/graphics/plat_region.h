@@ -52,6 +52,9 @@ bool PlatRegionsEqual(const PlatRegion* a, const PlatRegion* b);
 // The region's rectangles in band order: the count, and the index-th one.
 int32_t PlatCountRegionRects(const PlatRegion* region);
 bool PlatGetRegionRect(const PlatRegion* region, int32_t index, PlatRect* rect);
+// Copies the region's first rectangles, in band order, into out (at most
+// capacity of them) and returns how many it copied.
+int32_t PlatCopyRegionRects(const PlatRegion* region, PlatRect* out, int32_t capacity);
 
 // Maps a region lying in the source rectangle's coordinates onto the target
 // rectangle's, in place. Returns 0, or kPlatErrNoMemory leaving it unchanged.

@@ -8,7 +8,9 @@ namespace {
 // pairs every blit with the opaque ones after it. A piece this crowded is
 // mostly a large one (a full redraw), where sprites at their own places seldom
 // hide another's whole width.
-constexpr size_t kCoverSearchBlits = 64;
+constexpr size_t kCoverSearchBlits = RenderBlitList::kCoverCapacity;
+// Lists of at most this many runs in piece order are merged, not sorted.
+constexpr size_t kMergedRuns = 4;
 
 }  // namespace
 
@@ -20,12 +22,40 @@ void RenderBlitList::Clear(size_t pieces) {
 void RenderBlitList::Paint(PixelBuffer& backBuffer) {
   const size_t count = blits_.size();
   if (count == 0) return;
+  byPiece_.resize(count);
+  // Each layer adds its blits mostly piece by piece, so the list is a few
+  // runs in piece order: merging them keeps each piece's blits in the order
+  // the layers added them. A list of many runs is sorted by counting instead.
+  uint32_t next[kMergedRuns + 1], end[kMergedRuns];
+  size_t runs = 1;
+  next[0] = 0;
+  for (uint32_t i = 1; i < count && runs <= kMergedRuns; ++i) {
+    if (blits_[i].piece < blits_[i - 1].piece) next[runs++] = i;
+  }
+  if (runs <= kMergedRuns) {
+    for (size_t r = 0; r < runs; ++r) end[r] = r + 1 < runs ? next[r + 1] : static_cast<uint32_t>(count);
+    uint32_t* out = byPiece_.data();
+    while (true) {
+      // The lowest piece at the head of a run is painted next.
+      uint32_t piece = UINT32_MAX;
+      for (size_t r = 0; r < runs; ++r) {
+        if (next[r] < end[r]) piece = std::min(piece, blits_[next[r]].piece);
+      }
+      if (piece == UINT32_MAX) break;
+      uint32_t* first = out;
+      for (size_t r = 0; r < runs; ++r) {
+        for (uint32_t& i = next[r]; i < end[r] && blits_[i].piece == piece; ++i) *out++ = i;
+      }
+      PaintPiece(backBuffer, first, static_cast<size_t>(out - first));
+    }
+    blits_.clear();
+    return;
+  }
   // A stable counting sort by piece keeps each piece's blits in the order the
   // layers added them.
   pieceStart_.assign(pieces_ + 1, 0);
   for (const RenderBlit& b : blits_) ++pieceStart_[b.piece + 1];
   for (size_t p = 1; p <= pieces_; ++p) pieceStart_[p] += pieceStart_[p - 1];
-  byPiece_.resize(count);
   for (uint32_t i = 0; i < count; ++i) byPiece_[pieceStart_[blits_[i].piece]++] = i;
   // Each start now holds the next piece's start.
   uint32_t first = 0;
@@ -41,34 +71,31 @@ void RenderBlitList::PaintPiece(PixelBuffer& backBuffer, const uint32_t* first, 
   if (count <= kCoverSearchBlits) {
     // From the top blit down: a blit loses the rows at its top or bottom that
     // an opaque blit above it covers across its whole width. The pixels left
-    // out are painted over by that blit (or by one above it in turn).
-    covers_.clear();
+    // out are painted over by that blit (or by one above it in turn). A pass
+    // over the covers is repeated while it trims, for covers that meet one
+    // after another down or up the blit.
+    size_t covers = 0;
     for (size_t i = count; i-- > 0;) {
       RenderBlit& b = blits_[first[i]];
-      const int64_t left = b.at.x, right = left + b.from.width;
-      int64_t top = b.at.y, bottom = top + b.from.height;
-      for (bool trimmed = !covers_.empty(); trimmed && top < bottom;) {
-        trimmed = false;
-        for (const Span& c : covers_) {
-          if (c.left > left || c.right < right) continue;
-          if (c.top <= top && top < c.bottom) {
-            top = c.bottom;
-            trimmed = true;
-          }
-          if (top < bottom && c.top < bottom && bottom <= c.bottom) {
-            bottom = c.top;
-            trimmed = true;
-          }
+      const int32_t left = b.at.x, right = left + b.from.width;
+      const int32_t atTop = b.at.y, atBottom = atTop + b.from.height;
+      int32_t top = atTop, bottom = atBottom;
+      for (bool again = covers != 0; again;) {
+        const int32_t was = top, wasBottom = bottom;
+        for (size_t c = 0; c < covers; ++c) {
+          const Span& cover = covers_[c];
+          const bool spans = (cover.left <= left) & (right <= cover.right);
+          top = spans & (cover.top <= top) & (top < cover.bottom) ? cover.bottom : top;
+          bottom = spans & (cover.top < bottom) & (bottom <= cover.bottom) ? cover.top : bottom;
         }
+        again = (covers > 1) & ((top != was) | (bottom != wasBottom)) & (top < bottom);
       }
-      if (b.cover == BlitCover::kOpaque) covers_.push_back(Span{left, b.at.y, right, b.at.y + b.from.height});
-      if (top >= bottom) {
-        b.from.height = 0;
-        continue;
-      }
-      b.from.y += static_cast<int32_t>(top - b.at.y);
-      b.from.height = static_cast<int32_t>(bottom - top);
-      b.at.y = static_cast<int32_t>(top);
+      covers_[covers] = Span{left, atTop, right, atBottom};
+      covers += b.cover == BlitCover::kOpaque ? 1 : 0;
+      const bool shown = top < bottom;
+      b.from.y += shown ? top - atTop : 0;
+      b.from.height = shown ? bottom - top : 0;
+      b.at.y = shown ? top : atTop;
     }
   }
   for (size_t i = 0; i < count; ++i) {

@@ -54,6 +54,8 @@ struct BlitTarget {
 
 class RenderBlitList {
  public:
+  // The most blits of a piece that the cover search looks at.
+  static constexpr size_t kCoverCapacity = 64;
   // Starts a render's list for a dirty region of `pieces` pieces.
   void Clear(size_t pieces);
   // Adds the blit of a picture placed at (sceneLeft, sceneTop) for its part
@@ -84,8 +86,9 @@ class RenderBlitList {
   // Scratch of Paint, kept for its storage.
   std::vector<uint32_t> pieceStart_;
   std::vector<uint32_t> byPiece_;
+  // The opaque blits of a piece, as the cover search meets them.
   struct Span {
-    int64_t left, top, right, bottom;
+    int32_t left, top, right, bottom;
   };
-  std::vector<Span> covers_;
+  Span covers_[kCoverCapacity];
 };

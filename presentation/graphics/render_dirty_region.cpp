@@ -40,24 +40,21 @@ void RenderDirtyRegion::Reset(const Region& composed) {
 
 void RenderDirtyRegion::JoinBands(const Region& composed) {
   const PlatRegion* handle = composed.GetHandle();
-  const int32_t count = PlatCountRegionRects(handle);
-  bands_.clear();
-  for (int32_t i = 0; i < count; ++i) {
-    PlatRect r{};
-    if (!PlatGetRegionRect(handle, i, &r) || r.right <= r.left || r.bottom <= r.top) continue;
-    bands_.push_back(Edges{r.left, r.top, r.right, r.bottom});
-  }
+  rects_.resize(static_cast<size_t>(std::max<int32_t>(PlatCountRegionRects(handle), 0)));
+  const size_t count =
+      static_cast<size_t>(PlatCopyRegionRects(handle, rects_.data(), static_cast<int32_t>(rects_.size())));
   // The rectangles come in bands of equal top and bottom, each band ordered
   // by column. A rectangle joins the piece above it when that piece ends on
   // its top with the same columns; both lists are walked in column order.
   open_.clear();
   size_t i = 0;
-  while (i < bands_.size()) {
-    const int64_t top = bands_[i].top, bottom = bands_[i].bottom;
+  while (i < count) {
+    const int32_t top = rects_[i].top, bottom = rects_[i].bottom;
     nextOpen_.clear();
     size_t j = 0;
-    for (; i < bands_.size() && bands_[i].top == top && bands_[i].bottom == bottom; ++i) {
-      const Edges& r = bands_[i];
+    for (; i < count && rects_[i].top == top && rects_[i].bottom == bottom; ++i) {
+      const PlatRect& r = rects_[i];
+      if (r.right <= r.left || r.bottom <= r.top) continue;
       while (j < open_.size() && pieces_[open_[j]].left < r.left) ++j;
       if (j < open_.size()) {
         Edges& above = pieces_[open_[j]];
@@ -69,7 +66,7 @@ void RenderDirtyRegion::JoinBands(const Region& composed) {
         }
       }
       nextOpen_.push_back(static_cast<uint32_t>(pieces_.size()));
-      pieces_.push_back(r);
+      pieces_.push_back(Edges{r.left, r.top, r.right, r.bottom});
     }
     open_.swap(nextOpen_);
   }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/graphics/plat_rect.h"
 #include "presentation/graphics/int_rect.h"
 #include "presentation/graphics/region.h"
 
@@ -99,7 +100,7 @@ class RenderDirtyRegion {
   // piece lies over.
   std::vector<uint64_t> rowCells_;
   // Scratch of Reset, kept for its storage.
-  std::vector<Edges> bands_;
+  std::vector<PlatRect> rects_;
   std::vector<uint32_t> open_;
   std::vector<uint32_t> nextOpen_;
 };

@@ -25,6 +25,19 @@ class ScreenChangesPaused {
   Region* saved_;
 };
 
+// Keeps only the part of the region inside the rectangle. A region already
+// inside it (a frame's changes mostly are) is left as it is, without building
+// a region of the rectangle.
+void KeepInside(Region& region, const IntRect& rect) {
+  if (region.IsEmpty()) return;
+  IntRect box{};
+  region.GetBounds(&box);
+  if (!rect.IsEmpty() && rect.ContainsRect(box)) return;
+  Region area;
+  area.SetToRect(rect);
+  area.IntersectInto(region);
+}
+
 }  // namespace
 
 IntRect Scene::SceneViewRect() const {
@@ -83,10 +96,6 @@ void Scene::AddScrollStrips(const IntRect& view) {
 void Scene::ComposeDirtyRegion() {
   const IntRect s = screenRect;
   const IntRect v = SceneViewRect();
-  Region screenArea;
-  screenArea.SetToRect(s);
-  Region viewArea;
-  viewArea.SetToRect(v);
   if ((flags & kSceneFullRedraw) != 0) {
     flags = 0;
     dirtyRegion.SetToRect(s);
@@ -98,14 +107,14 @@ void Scene::ComposeDirtyRegion() {
   if (scrollDeltaX == 0 && scrollDeltaY == 0) {
     ExcludeOpaqueCovers(dirtyRegion, false);
     const bool screenRedrawn = InvalidateRedrawnScreenLayers();
-    (screenRedrawn ? screenArea : viewArea).IntersectInto(dirtyRegion);
-    if (!screenRedrawn) {
+    KeepInside(dirtyRegion, screenRedrawn ? s : v);
+    if (!screenRedrawn && !screenChangeRegion.IsEmpty()) {
       // A removed screen layer leaves no layer to redraw: what it covered
       // outside the view is repainted from its recorded changes.
       Region screenChanges;
       screenChanges.CopyFrom(screenChangeRegion);
       screenChanges.Offset(scroll);
-      screenArea.IntersectInto(screenChanges);
+      KeepInside(screenChanges, s);
       ExcludeOpaqueCovers(screenChanges, false);
       dirtyRegion.Union(screenChanges);
     }
@@ -122,18 +131,22 @@ void Scene::ComposeDirtyRegion() {
       if (layer->mode == kLayerScreen) layer->InvalidateAll();
     }
   }
-  viewArea.IntersectInto(dirtyRegion);
+  KeepInside(dirtyRegion, v);
   const bool screenRedrawn = InvalidateRedrawnScreenLayers();
-  (screenRedrawn ? screenArea : viewArea).IntersectInto(dirtyRegion);
+  KeepInside(dirtyRegion, screenRedrawn ? s : v);
   // Screen layers that changed before the scroll left their old pixels where
   // they were on the back buffer; outside the view those did not move, so
   // they are found through the back-buffer record, not the scene position.
-  Region screenChanges;
-  screenChanges.CopyFrom(screenChangeRegion);
-  screenChanges.Offset(scroll);
-  screenArea.IntersectInto(screenChanges);
-  dirtyRegion.Union(screenChanges);
+  if (!screenChangeRegion.IsEmpty()) {
+    Region screenChanges;
+    screenChanges.CopyFrom(screenChangeRegion);
+    screenChanges.Offset(scroll);
+    KeepInside(screenChanges, s);
+    dirtyRegion.Union(screenChanges);
+  }
   // The whole view is shown because its pixels moved.
+  Region viewArea;
+  viewArea.SetToRect(v);
   presentRegion.CopyFrom(dirtyRegion);
   presentRegion.Union(viewArea);
   presentRegion.OffsetBack(scroll);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bitset>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -213,6 +214,37 @@ TEST(Region, EmptyRectanglesAddNothing) {
   IntRect bounds{9, 9, 9, 9};
   r.GetBounds(&bounds);
   EXPECT_EQ(bounds, (IntRect{0, 0, 0, 0}));
+}
+
+// All of a region's rectangles read at once agree with reading them one by
+// one, and a short buffer gets only the first ones.
+TEST(Region, RectanglesReadAtOnceMatchTheOnesReadOneByOne) {
+  Region r;
+  r.AddRect({0, 0, 10, 4});
+  r.AddRect({20, 2, 5, 6});
+  r.AddRect({4, 10, 3, 3});
+  const PlatRegion* handle = r.GetHandle();
+  const int32_t count = PlatCountRegionRects(handle);
+  ASSERT_GT(count, 2);
+  std::vector<PlatRect> all(static_cast<size_t>(count) + 1, PlatRect{-1, -1, -1, -1});
+  EXPECT_EQ(PlatCopyRegionRects(handle, all.data(), count + 1), count);
+  for (int32_t i = 0; i < count; ++i) {
+    PlatRect one{};
+    ASSERT_TRUE(PlatGetRegionRect(handle, i, &one));
+    const PlatRect& got = all[static_cast<size_t>(i)];
+    EXPECT_TRUE(got.left == one.left && got.top == one.top && got.right == one.right && got.bottom == one.bottom)
+        << i;
+  }
+  // Nothing is written past the region's rectangles or past the capacity.
+  EXPECT_EQ(all.back().left, -1);
+  std::vector<PlatRect> two(3, PlatRect{-1, -1, -1, -1});
+  EXPECT_EQ(PlatCopyRegionRects(handle, two.data(), 2), 2);
+  EXPECT_EQ(two[1].left, all[1].left);
+  EXPECT_EQ(two[2].left, -1);
+  EXPECT_EQ(PlatCopyRegionRects(handle, two.data(), 0), 0);
+  EXPECT_EQ(PlatCopyRegionRects(nullptr, two.data(), 2), 0);
+  Region empty;
+  EXPECT_EQ(PlatCopyRegionRects(empty.GetHandle(), two.data(), 2), 0);
 }
 
 }  // namespace
