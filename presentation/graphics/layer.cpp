@@ -126,9 +126,19 @@ SpriteHandle Layer::InsertFront(const PixelBuffer* picture, int32_t x, int32_t y
 void Layer::EraseSprite(SpriteHandle handle) {
   const auto found = index_.find(handle);
   if (found == index_.end()) return;
-  BucketErase(*found->second);
-  sprites.erase(found->second);
+  const auto sprite = found->second;
   index_.erase(found);
+  Unlink(sprite);
+}
+
+void Layer::Unlink(std::list<LayerSprite>::iterator sprite) {
+  BucketErase(*sprite);
+  if (sprite->sorted) {
+    OrderErase(*sprite);
+  } else if (insertedSinceSort_ > 0) {
+    --insertedSinceSort_;
+  }
+  sprites.erase(sprite);
   drawOrderStale_ = true;
 }
 
@@ -188,10 +198,9 @@ void Layer::RemoveSprite(SpriteHandle handle) {
     InvalidateIfOnScreen(SceneRectOf(*sprite.picture, sprite.x, sprite.y));
     if (HasAlpha(sprite.picture)) translucentStale = 1;
   }
-  BucketErase(sprite);
-  sprites.erase(found->second);
+  const auto unlinked = found->second;
   index_.erase(found);
-  drawOrderStale_ = true;
+  Unlink(unlinked);
 }
 
 void Layer::Clear() {
@@ -203,6 +212,8 @@ void Layer::Clear() {
   index_.clear();
   drawOrderStale_ = true;
   insertedSinceSort_ = 0;
+  order_.clear();
+  orderKept_ = false;
   translucentRegion.MakeEmpty();
   transparentRegion.MakeEmpty();
   opaqueRegion.MakeEmpty();
@@ -233,27 +244,85 @@ void Layer::InvalidateRect(const IntRect& layerRect) {
 
 bool Layer::NeedsRedraw() const { return dirty != 0 || !motions.empty() || !fades.empty(); }
 
+namespace {
+
+// The drawing order of a sorted layer: by keys, and among equal keys the
+// newest sprite (the greatest handle) first, which is what a stable sort of
+// the list gives as sprites come in at its front.
+template <typename A, typename B>
+bool SortedBefore(const A& a, const B& b) {
+  if (a.primaryKey != b.primaryKey) return a.primaryKey < b.primaryKey;
+  if (a.secondaryKey != b.secondaryKey) return a.secondaryKey < b.secondaryKey;
+  return a.handle > b.handle;
+}
+
+}  // namespace
+
 void Layer::SortSprites() {
-  const auto before = [](const LayerSprite& a, const LayerSprite& b) {
-    if (a.primaryKey != b.primaryKey) return a.primaryKey < b.primaryKey;
-    return a.secondaryKey < b.secondaryKey;
-  };
-  // A stable sort of the whole list equals a stable sort of its front part
-  // merged into the already sorted rest, the front part's sprites first among
-  // equal keys; the front part is what was added since the last sort.
-  const size_t fresh = std::min(insertedSinceSort_, sprites.size());
+  const size_t fresh = insertedSinceSort_;
   insertedSinceSort_ = 0;
   if (fresh == 0) return;
   drawOrderStale_ = true;
-  if (fresh == sprites.size()) {
-    sprites.sort(before);  // std::list::sort is stable
+  if (!orderKept_ || fresh * 2 > sprites.size()) {
+    // A stable sort of the whole list, then its order is kept beside it.
+    sprites.sort([](const LayerSprite& a, const LayerSprite& b) {
+      if (a.primaryKey != b.primaryKey) return a.primaryKey < b.primaryKey;
+      return a.secondaryKey < b.secondaryKey;
+    });
+    RebuildOrder();
     return;
   }
-  std::list<LayerSprite> front;
-  front.splice(front.begin(), sprites, sprites.begin(), std::next(sprites.begin(), static_cast<std::ptrdiff_t>(fresh)));
-  front.sort(before);
-  front.merge(sprites, before);  // of equal keys, the front part's come first
-  sprites.swap(front);
+  // The new sprites are the first ones of the list: sorted among themselves
+  // and merged into the kept order (dropping its dead entries), then each is
+  // moved in the list in front of the sprite that follows it.
+  orderScratch_.clear();
+  auto it = sprites.begin();
+  for (size_t i = 0; i < fresh; ++i, ++it) {
+    it->sorted = true;
+    orderScratch_.push_back(OrderEntry{it->primaryKey, it->secondaryKey, it->handle, it, true, true});
+  }
+  std::sort(orderScratch_.begin(), orderScratch_.end(),
+            [](const OrderEntry& a, const OrderEntry& b) { return SortedBefore(a, b); });
+  const size_t added = orderScratch_.size();
+  orderScratch_.resize(added + order_.size());
+  // Merged from the back into the scratch's end, so the new entries are read
+  // before they are overwritten.
+  std::move_backward(orderScratch_.begin(), orderScratch_.begin() + static_cast<std::ptrdiff_t>(added),
+                     orderScratch_.end());
+  const OrderEntry* fromNew = orderScratch_.data() + order_.size();
+  const OrderEntry* newEnd = orderScratch_.data() + orderScratch_.size();
+  OrderEntry* out = orderScratch_.data();
+  for (const OrderEntry& kept : order_) {
+    if (!kept.live) continue;
+    while (fromNew < newEnd && SortedBefore(*fromNew, kept)) *out++ = *fromNew++;
+    *out++ = kept;
+  }
+  while (fromNew < newEnd) *out++ = *fromNew++;
+  orderScratch_.resize(static_cast<size_t>(out - orderScratch_.data()));
+  order_.swap(orderScratch_);
+  // From the back: the sprite after a new one is already in its place, and
+  // the kept sprites keep their order among themselves.
+  for (size_t i = order_.size(); i-- > 0;) {
+    OrderEntry& entry = order_[i];
+    if (!entry.fresh) continue;
+    entry.fresh = false;
+    sprites.splice(i + 1 < order_.size() ? order_[i + 1].sprite : sprites.end(), sprites, entry.sprite);
+  }
+}
+
+void Layer::RebuildOrder() {
+  order_.clear();
+  for (auto it = sprites.begin(); it != sprites.end(); ++it) {
+    it->sorted = true;
+    order_.push_back(OrderEntry{it->primaryKey, it->secondaryKey, it->handle, it, true, false});
+  }
+  orderKept_ = true;
+}
+
+void Layer::OrderErase(const LayerSprite& sprite) {
+  const auto at = std::lower_bound(order_.begin(), order_.end(), sprite,
+                                   [](const OrderEntry& e, const LayerSprite& s) { return SortedBefore(e, s); });
+  if (at != order_.end() && at->handle == sprite.handle) at->live = false;
 }
 
 void Layer::Draw(PixelBuffer& backBuffer) {
@@ -586,9 +655,13 @@ void Layer::CollectFromBuckets(const PixelBuffer& backBuffer, const BlitTarget& 
     right = std::min(std::min(right, area.right) - origin.x, gridRight);
     bottom = std::min(std::min(bottom, area.bottom) - origin.y, gridBottom);
     if (right <= left || bottom <= top) return;
-    hits_.clear();
     const int64_t x0 = (left >> bucketShift_) - bucketLeft_, x1 = ((right - 1) >> bucketShift_) - bucketLeft_;
     const int64_t y0 = (top >> bucketShift_) - bucketTop_, y1 = ((bottom - 1) >> bucketShift_) - bucketTop_;
+    const size_t room = static_cast<size_t>((x1 - x0 + 1) * (y1 - y0 + 1)) * bucketCapacity_;
+    if (hits_.size() < room) hits_.resize(room);
+    // Every entry is written and kept only when its sprite meets the piece:
+    // where sprites lie is not known ahead, so no branch guesses it.
+    BucketHit* kept = hits_.data();
     for (int64_t by = y0; by <= y1; ++by) {
       for (int64_t bx = x0; bx <= x1; ++bx) {
         const size_t bucket = static_cast<size_t>(by * bucketColumns_ + bx);
@@ -597,30 +670,31 @@ void Layer::CollectFromBuckets(const PixelBuffer& backBuffer, const BlitTarget& 
           const BucketSprite& s = bucketSprites_[*slot];
           const int64_t l = std::max<int64_t>(s.left, left), t = std::max<int64_t>(s.top, top);
           const int64_t r = std::min<int64_t>(s.right, right), u = std::min<int64_t>(s.bottom, bottom);
-          if (r <= l || u <= t) continue;
+          *kept = BucketHit{&s, static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r),
+                            static_cast<int32_t>(u)};
           // A sprite over several buckets is taken in the one that holds the
           // first pixel of its part, so it is added once.
-          if ((l >> bucketShift_) - bucketLeft_ != bx || (t >> bucketShift_) - bucketTop_ != by) continue;
-          hits_.push_back(BucketHit{&s, static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r),
-                                    static_cast<int32_t>(u)});
+          kept += (r > l) & (u > t) & ((l >> bucketShift_) - bucketLeft_ == bx) & ((t >> bucketShift_) - bucketTop_ == by);
         }
       }
     }
+    const size_t count = static_cast<size_t>(kept - hits_.data());
     // The buckets gave the piece's sprites by place: they are painted in
     // drawing order.
-    if (hits_.size() <= 16) {
-      for (size_t i = 1; i < hits_.size(); ++i) {
-        const BucketHit moving = hits_[i];
+    BucketHit* first = hits_.data();
+    if (count <= 16) {
+      for (size_t i = 1; i < count; ++i) {
+        const BucketHit moving = first[i];
         size_t j = i;
-        for (; j > 0 && drawnBefore(moving, hits_[j - 1]); --j) hits_[j] = hits_[j - 1];
-        hits_[j] = moving;
+        for (; j > 0 && drawnBefore(moving, first[j - 1]); --j) first[j] = first[j - 1];
+        first[j] = moving;
       }
     } else {
-      std::sort(hits_.begin(), hits_.end(), drawnBefore);
+      std::sort(first, kept, drawnBefore);
     }
     uint32_t order = 0;
-    for (const BucketHit& hit : hits_) {
-      const BucketSprite& s = *hit.sprite;
+    for (const BucketHit* hit = first; hit < kept; ++hit) {
+      const BucketSprite& s = *hit->sprite;
       const PixelBuffer& picture = *s.picture;
       if (picture.GetPixels() == nullptr) continue;
       if (&picture != chosen) {
@@ -628,8 +702,8 @@ void Layer::CollectFromBuckets(const PixelBuffer& backBuffer, const BlitTarget& 
         choice = ChooseFor(backBuffer, picture);
       }
       blits.AddPart(target, picture, choice, static_cast<int64_t>(origin.x) + s.left,
-                    static_cast<int64_t>(origin.y) + s.top, piece, order++, hit.left + origin.x, hit.top + origin.y,
-                    hit.right + origin.x, hit.bottom + origin.y);
+                    static_cast<int64_t>(origin.y) + s.top, piece, order++, hit->left + origin.x, hit->top + origin.y,
+                    hit->right + origin.x, hit->bottom + origin.y);
     }
   });
 }

@@ -39,6 +39,9 @@ struct LayerSprite {
   SpriteHandle handle = kNoSprite;
   // The sprite's slot among the layer's bucketed sprites (kNoBucketSlot: none).
   uint32_t bucketSlot = kNoBucketSlot;
+  // Whether a sort has put the sprite in its place (sprites come in unsorted
+  // at the front of the list).
+  bool sorted = false;
 };
 
 // An entry of a motion or a fade.
@@ -145,6 +148,7 @@ class Layer {
   SpriteHandle InsertFront(const PixelBuffer* picture, int32_t x, int32_t y, int32_t primaryKey,
                            int32_t secondaryKey);
   void EraseSprite(SpriteHandle handle);
+  void Unlink(std::list<LayerSprite>::iterator sprite);
   void AddSpriteCommon(SpriteHandle* out, int32_t x, int32_t y, const IntRect* bounds);
   void AddToFade(const PixelBuffer& picture, int32_t x, int32_t y, int32_t primaryKey,
                  int32_t secondaryKey, const IntRect* bounds);
@@ -239,6 +243,22 @@ class Layer {
   // How many sprites were put at the front of the list since it was last
   // sorted; the sprites after them are in sorted order (removals keep that).
   size_t insertedSinceSort_ = 0;
+  // The sorted sprites of a layer that is not a world layer, in the list's
+  // order, with their keys side by side: a sort finds where the new sprites
+  // go without walking the list. Removed sprites stay as dead entries until
+  // the next sort that merges new ones. Kept once the list was sorted whole.
+  struct OrderEntry {
+    int32_t primaryKey, secondaryKey;
+    SpriteHandle handle;
+    std::list<LayerSprite>::iterator sprite;
+    bool live;
+    bool fresh;  // merged in by the sort under way
+  };
+  void OrderErase(const LayerSprite& sprite);
+  void RebuildOrder();
+  std::vector<OrderEntry> order_;
+  std::vector<OrderEntry> orderScratch_;
+  bool orderKept_ = false;
   std::unordered_map<SpriteHandle, std::list<LayerSprite>::iterator> index_;
   std::list<LayerMotion> motions;
   std::list<LayerFade> fades;
