@@ -126,9 +126,19 @@ SpriteHandle Layer::InsertFront(const PixelBuffer* picture, int32_t x, int32_t y
 void Layer::EraseSprite(SpriteHandle handle) {
   const auto found = index_.find(handle);
   if (found == index_.end()) return;
-  BucketErase(*found->second);
-  sprites.erase(found->second);
+  const auto sprite = found->second;
   index_.erase(found);
+  Unlink(sprite);
+}
+
+void Layer::Unlink(std::list<LayerSprite>::iterator sprite) {
+  BucketErase(*sprite);
+  if (sprite->sorted) {
+    OrderErase(*sprite);
+  } else if (insertedSinceSort_ > 0) {
+    --insertedSinceSort_;
+  }
+  sprites.erase(sprite);
   drawOrderStale_ = true;
 }
 
@@ -183,27 +193,27 @@ void Layer::RemoveSprite(SpriteHandle handle) {
   const auto found = index_.find(handle);
   if (found == index_.end()) return;
   dirty = 1;
-  const LayerSprite& sprite = *found->second;
+  LayerSprite& sprite = *found->second;
   if (sprite.picture != nullptr) {
     InvalidateIfOnScreen(SceneRectOf(*sprite.picture, sprite.x, sprite.y));
     if (HasAlpha(sprite.picture)) translucentStale = 1;
   }
-  BucketErase(sprite);
-  sprites.erase(found->second);
+  const auto unlinked = found->second;
   index_.erase(found);
-  drawOrderStale_ = true;
+  Unlink(unlinked);
 }
 
 void Layer::Clear() {
   dirty = 1;
   InvalidateAll();
   sourcePicture = nullptr;
-  bucketsStale_ = true;
-  buckets_.clear();
+  DropBuckets();
   sprites.clear();
   index_.clear();
   drawOrderStale_ = true;
   insertedSinceSort_ = 0;
+  order_.clear();
+  orderKept_ = false;
   translucentRegion.MakeEmpty();
   transparentRegion.MakeEmpty();
   opaqueRegion.MakeEmpty();
@@ -234,27 +244,85 @@ void Layer::InvalidateRect(const IntRect& layerRect) {
 
 bool Layer::NeedsRedraw() const { return dirty != 0 || !motions.empty() || !fades.empty(); }
 
+namespace {
+
+// The drawing order of a sorted layer: by keys, and among equal keys the
+// newest sprite (the greatest handle) first, which is what a stable sort of
+// the list gives as sprites come in at its front.
+template <typename A, typename B>
+bool SortedBefore(const A& a, const B& b) {
+  if (a.primaryKey != b.primaryKey) return a.primaryKey < b.primaryKey;
+  if (a.secondaryKey != b.secondaryKey) return a.secondaryKey < b.secondaryKey;
+  return a.handle > b.handle;
+}
+
+}  // namespace
+
 void Layer::SortSprites() {
-  const auto before = [](const LayerSprite& a, const LayerSprite& b) {
-    if (a.primaryKey != b.primaryKey) return a.primaryKey < b.primaryKey;
-    return a.secondaryKey < b.secondaryKey;
-  };
-  // A stable sort of the whole list equals a stable sort of its front part
-  // merged into the already sorted rest, the front part's sprites first among
-  // equal keys; the front part is what was added since the last sort.
-  const size_t fresh = std::min(insertedSinceSort_, sprites.size());
+  const size_t fresh = insertedSinceSort_;
   insertedSinceSort_ = 0;
   if (fresh == 0) return;
   drawOrderStale_ = true;
-  if (fresh == sprites.size()) {
-    sprites.sort(before);  // std::list::sort is stable
+  if (!orderKept_ || fresh * 2 > sprites.size()) {
+    // A stable sort of the whole list, then its order is kept beside it.
+    sprites.sort([](const LayerSprite& a, const LayerSprite& b) {
+      if (a.primaryKey != b.primaryKey) return a.primaryKey < b.primaryKey;
+      return a.secondaryKey < b.secondaryKey;
+    });
+    RebuildOrder();
     return;
   }
-  std::list<LayerSprite> front;
-  front.splice(front.begin(), sprites, sprites.begin(), std::next(sprites.begin(), static_cast<std::ptrdiff_t>(fresh)));
-  front.sort(before);
-  front.merge(sprites, before);  // of equal keys, the front part's come first
-  sprites.swap(front);
+  // The new sprites are the first ones of the list: sorted among themselves
+  // and merged into the kept order (dropping its dead entries), then each is
+  // moved in the list in front of the sprite that follows it.
+  orderScratch_.clear();
+  auto it = sprites.begin();
+  for (size_t i = 0; i < fresh; ++i, ++it) {
+    it->sorted = true;
+    orderScratch_.push_back(OrderEntry{it->primaryKey, it->secondaryKey, it->handle, it, true, true});
+  }
+  std::sort(orderScratch_.begin(), orderScratch_.end(),
+            [](const OrderEntry& a, const OrderEntry& b) { return SortedBefore(a, b); });
+  const size_t added = orderScratch_.size();
+  orderScratch_.resize(added + order_.size());
+  // Merged from the back into the scratch's end, so the new entries are read
+  // before they are overwritten.
+  std::move_backward(orderScratch_.begin(), orderScratch_.begin() + static_cast<std::ptrdiff_t>(added),
+                     orderScratch_.end());
+  const OrderEntry* fromNew = orderScratch_.data() + order_.size();
+  const OrderEntry* newEnd = orderScratch_.data() + orderScratch_.size();
+  OrderEntry* out = orderScratch_.data();
+  for (const OrderEntry& kept : order_) {
+    if (!kept.live) continue;
+    while (fromNew < newEnd && SortedBefore(*fromNew, kept)) *out++ = *fromNew++;
+    *out++ = kept;
+  }
+  while (fromNew < newEnd) *out++ = *fromNew++;
+  orderScratch_.resize(static_cast<size_t>(out - orderScratch_.data()));
+  order_.swap(orderScratch_);
+  // From the back: the sprite after a new one is already in its place, and
+  // the kept sprites keep their order among themselves.
+  for (size_t i = order_.size(); i-- > 0;) {
+    OrderEntry& entry = order_[i];
+    if (!entry.fresh) continue;
+    entry.fresh = false;
+    sprites.splice(i + 1 < order_.size() ? order_[i + 1].sprite : sprites.end(), sprites, entry.sprite);
+  }
+}
+
+void Layer::RebuildOrder() {
+  order_.clear();
+  for (auto it = sprites.begin(); it != sprites.end(); ++it) {
+    it->sorted = true;
+    order_.push_back(OrderEntry{it->primaryKey, it->secondaryKey, it->handle, it, true, false});
+  }
+  orderKept_ = true;
+}
+
+void Layer::OrderErase(const LayerSprite& sprite) {
+  const auto at = std::lower_bound(order_.begin(), order_.end(), sprite,
+                                   [](const OrderEntry& e, const LayerSprite& s) { return SortedBefore(e, s); });
+  if (at != order_.end() && at->handle == sprite.handle) at->live = false;
 }
 
 void Layer::Draw(PixelBuffer& backBuffer) {
@@ -316,13 +384,23 @@ void Layer::DrawSprites(const PixelBuffer& backBuffer, const IntRect& clip, cons
   if (clipped.IsEmpty()) return;
   const DrawArea area{clipped.x, clipped.y, clipped.Right(), clipped.Bottom()};
   const BlitTarget target{screen.x, screen.y, backBuffer.width, backBuffer.height};
+  // The bucket path needs no flat copy of the drawing order: the extent
+  // that chooses it is the one last seen (by a flat draw or the buckets).
+  if (sprites.size() >= kBucketedSprites && dirtyView.PieceCount() < sprites.size() &&
+      dirtyView.Area() * kAreaShare < extentArea_ && BucketOrderHolds()) {
+    // Many sprites under a region of few pieces and a small part of their
+    // extent: the buckets under its pieces name the sprites that may meet it.
+    if (bucketsStale_ || !BucketSizesHold()) BuildBuckets();
+    if (!bucketsStale_) {
+      CollectFromBuckets(backBuffer, target, dirtyView, origin, area, blits);
+      return;
+    }
+  }
   if (drawOrderStale_) {
-    // The flat copy of the drawing order, each sprite's place in it, and the
-    // extent of the sprites.
+    // The flat copy of the drawing order and the extent of the sprites.
     drawOrder_.clear();
     int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
-    for (LayerSprite& sprite : sprites) {
-      sprite.drawIndex = static_cast<uint32_t>(drawOrder_.size());
+    for (const LayerSprite& sprite : sprites) {
       drawOrder_.push_back(DrawnSprite{sprite.picture, sprite.x, sprite.y});
       if (sprite.picture == nullptr) continue;
       left = std::min<int64_t>(left, sprite.x);
@@ -335,16 +413,6 @@ void Layer::DrawSprites(const PixelBuffer& backBuffer, const IntRect& clip, cons
     extentArea_ = right > left && bottom > top ? std::min(right - left, kSideLimit) * std::min(bottom - top, kSideLimit)
                                                : 0;
     drawOrderStale_ = false;
-  }
-  if (drawOrder_.size() >= kBucketedSprites && dirtyView.PieceCount() < drawOrder_.size() &&
-      dirtyView.Area() * kAreaShare < extentArea_) {
-    // Many sprites under a region of few pieces and a small part of their
-    // extent: the buckets under its pieces name the sprites that may meet it.
-    if (bucketsStale_ || !BucketSizesHold()) BuildBuckets();
-    if (!bucketsStale_) {
-      CollectFromBuckets(backBuffer, target, dirtyView, origin, area, blits);
-      return;
-    }
   }
   // Otherwise the sprites that may meet the region, in one pass without
   // set-up or branches on where they lie.
@@ -385,13 +453,27 @@ void Layer::DrawSprites(const PixelBuffer& backBuffer, const IntRect& clip, cons
   }
 }
 
-void Layer::BuildBuckets() {
-  bucketsStale_ = false;
+void Layer::DropBuckets() {
+  bucketsStale_ = true;
   bucketPictures_.clear();
-  buckets_.clear();
+  bucketSprites_.clear();
+  freeBucketSlots_.clear();
+  bucketCounts_.clear();
+  bucketSlots_.clear();
+  bucketCapacity_ = 0;
   bucketColumns_ = bucketRows_ = 0;
-  // The sprites' extent, and each picture once with its size; a layer draws
-  // few different pictures, so each is looked for among those seen.
+}
+
+bool Layer::BucketOrderHolds() const {
+  // A world layer is drawn newest first; the others, once sorted, by their
+  // keys with the newest first among equal keys (the merge of SortSprites).
+  return mode == kLayerWorld || insertedSinceSort_ == 0;
+}
+
+void Layer::BuildBuckets() {
+  DropBuckets();
+  for (LayerSprite& sprite : sprites) sprite.bucketSlot = kNoBucketSlot;
+  // The sprites' extent, and the largest picture side.
   int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
   int32_t side = 1;
   for (const LayerSprite& sprite : sprites) {
@@ -406,9 +488,10 @@ void Layer::BuildBuckets() {
   if (right <= left || bottom <= top) {
     // No sprite shows a pixel, so nothing would note a picture that grows
     // later: the buckets stay unmade and the next draw looks again.
-    bucketsStale_ = true;
     return;
   }
+  constexpr int64_t kSideLimit = int64_t{1} << 30;
+  extentArea_ = std::min(right - left, kSideLimit) * std::min(bottom - top, kSideLimit);
   // Buckets about as large as the largest picture (16 to 64 pixels), so a
   // sprite lies over few of them; larger for a layer spread wide. The grid
   // leaves a margin of a bucket around the sprites for those that come later.
@@ -420,13 +503,25 @@ void Layer::BuildBuckets() {
   bucketTop_ = (top >> bucketShift_) - 1;
   bucketColumns_ = span(left, right);
   bucketRows_ = span(top, bottom);
-  buckets_.resize(static_cast<size_t>(bucketColumns_ * bucketRows_));
-  for (const LayerSprite& sprite : sprites) BucketInsert(sprite);
-  // Pictures too large for the grid's numbers leave it to the flat walk.
-  if (bucketsStale_) {
-    buckets_.clear();
-    bucketPictures_.clear();
+  // Every bucket gets room for half as many sprites again as the fullest
+  // holds now; one that overflows later has the buckets made anew.
+  bucketCounts_.assign(static_cast<size_t>(bucketColumns_ * bucketRows_), 0);
+  for (const LayerSprite& sprite : sprites) {
+    int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    if (sprite.picture == nullptr || !BucketSpan(sprite, &x0, &y0, &x1, &y1)) continue;
+    for (int64_t by = y0; by <= y1; ++by) {
+      for (int64_t bx = x0; bx <= x1; ++bx) ++bucketCounts_[static_cast<size_t>(by * bucketColumns_ + bx)];
+    }
   }
+  const uint32_t fullest = *std::max_element(bucketCounts_.begin(), bucketCounts_.end());
+  bucketCapacity_ = fullest + fullest / 2 + 4;
+  std::fill(bucketCounts_.begin(), bucketCounts_.end(), 0);
+  bucketSlots_.resize(bucketCounts_.size() * bucketCapacity_);
+  bucketSprites_.reserve(sprites.size());
+  bucketsStale_ = false;
+  for (LayerSprite& sprite : sprites) BucketInsert(sprite);
+  // Pictures too large for the grid's numbers leave it to the flat walk.
+  if (bucketsStale_) DropBuckets();
 }
 
 bool Layer::BucketSpan(const LayerSprite& sprite, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const {
@@ -439,7 +534,8 @@ bool Layer::BucketSpan(const LayerSprite& sprite, int64_t* x0, int64_t* y0, int6
   return *x0 >= 0 && *y0 >= 0 && *x1 < bucketColumns_ && *y1 < bucketRows_;
 }
 
-void Layer::BucketInsert(const LayerSprite& sprite) {
+void Layer::BucketInsert(LayerSprite& sprite) {
+  sprite.bucketSlot = kNoBucketSlot;
   if (bucketsStale_ || sprite.picture == nullptr) return;
   const PixelBuffer* picture = sprite.picture;
   const auto known = std::find_if(bucketPictures_.begin(), bucketPictures_.end(),
@@ -458,15 +554,43 @@ void Layer::BucketInsert(const LayerSprite& sprite) {
     ++known->sprites;
   }
   if (x1 < x0) return;
-  // Edges saturate: a sprite reaching past the 32-bit range ends there.
-  const BucketSprite entry{&sprite, sprite.x, sprite.y, SaturateToInt32(static_cast<int64_t>(sprite.x) + picture->width),
-                           SaturateToInt32(static_cast<int64_t>(sprite.y) + picture->height)};
   for (int64_t by = y0; by <= y1; ++by) {
-    for (int64_t bx = x0; bx <= x1; ++bx) buckets_[static_cast<size_t>(by * bucketColumns_ + bx)].push_back(entry);
+    for (int64_t bx = x0; bx <= x1; ++bx) {
+      if (bucketCounts_[static_cast<size_t>(by * bucketColumns_ + bx)] == bucketCapacity_) {
+        bucketsStale_ = true;
+        return;
+      }
+    }
+  }
+  uint32_t slot;
+  if (freeBucketSlots_.empty()) {
+    slot = static_cast<uint32_t>(bucketSprites_.size());
+    bucketSprites_.emplace_back();
+  } else {
+    slot = freeBucketSlots_.back();
+    freeBucketSlots_.pop_back();
+  }
+  // A world layer's order is the list's own (newest first): its keys are
+  // left out. Edges saturate: a sprite reaching past the 32-bit range ends there.
+  const bool keyed = mode != kLayerWorld;
+  bucketSprites_[slot] = BucketSprite{sprite.x,
+                                      sprite.y,
+                                      SaturateToInt32(static_cast<int64_t>(sprite.x) + picture->width),
+                                      SaturateToInt32(static_cast<int64_t>(sprite.y) + picture->height),
+                                      keyed ? sprite.primaryKey : 0,
+                                      keyed ? sprite.secondaryKey : 0,
+                                      sprite.handle,
+                                      picture};
+  sprite.bucketSlot = slot;
+  for (int64_t by = y0; by <= y1; ++by) {
+    for (int64_t bx = x0; bx <= x1; ++bx) {
+      const size_t bucket = static_cast<size_t>(by * bucketColumns_ + bx);
+      bucketSlots_[bucket * bucketCapacity_ + bucketCounts_[bucket]++] = slot;
+    }
   }
 }
 
-void Layer::BucketErase(const LayerSprite& sprite) {
+void Layer::BucketErase(LayerSprite& sprite) {
   if (bucketsStale_ || sprite.picture == nullptr) return;
   const PixelBuffer* picture = sprite.picture;
   const auto known = std::find_if(bucketPictures_.begin(), bucketPictures_.end(),
@@ -482,15 +606,20 @@ void Layer::BucketErase(const LayerSprite& sprite) {
     *known = bucketPictures_.back();
     bucketPictures_.pop_back();
   }
+  const uint32_t slot = sprite.bucketSlot;
+  sprite.bucketSlot = kNoBucketSlot;
+  if (slot == kNoBucketSlot) return;
   for (int64_t by = y0; by <= y1; ++by) {
     for (int64_t bx = x0; bx <= x1; ++bx) {
-      std::vector<BucketSprite>& bucket = buckets_[static_cast<size_t>(by * bucketColumns_ + bx)];
-      const auto at = std::find_if(bucket.begin(), bucket.end(), [&](const BucketSprite& e) { return e.sprite == &sprite; });
-      if (at == bucket.end()) continue;
-      *at = bucket.back();
-      bucket.pop_back();
+      const size_t bucket = static_cast<size_t>(by * bucketColumns_ + bx);
+      uint32_t* first = bucketSlots_.data() + bucket * bucketCapacity_;
+      uint32_t& count = bucketCounts_[bucket];
+      uint32_t* at = std::find(first, first + count, slot);
+      if (at == first + count) continue;
+      *at = first[--count];
     }
   }
+  freeBucketSlots_.push_back(slot);
 }
 
 bool Layer::BucketSizesHold() const {
@@ -510,6 +639,14 @@ void Layer::CollectFromBuckets(const PixelBuffer& backBuffer, const BlitTarget& 
   const int64_t gridLeft = bucketLeft_ << bucketShift_, gridTop = bucketTop_ << bucketShift_;
   const int64_t gridRight = (bucketLeft_ + bucketColumns_) << bucketShift_;
   const int64_t gridBottom = (bucketTop_ + bucketRows_) << bucketShift_;
+  // Drawing order: by keys, the newest (the greatest handle) first among equals.
+  const auto drawnBefore = [](const BucketHit& a, const BucketHit& b) {
+    const BucketSprite& x = *a.sprite;
+    const BucketSprite& y = *b.sprite;
+    if (x.primaryKey != y.primaryKey) return x.primaryKey < y.primaryKey;
+    if (x.secondaryKey != y.secondaryKey) return x.secondaryKey < y.secondaryKey;
+    return x.handle > y.handle;
+  };
   dirtyView.ForEachWholePiece([&](uint32_t piece, int64_t left, int64_t top, int64_t right, int64_t bottom) {
     // The piece in the layer's own coordinates, within the draw's area and
     // the buckets.
@@ -518,47 +655,55 @@ void Layer::CollectFromBuckets(const PixelBuffer& backBuffer, const BlitTarget& 
     right = std::min(std::min(right, area.right) - origin.x, gridRight);
     bottom = std::min(std::min(bottom, area.bottom) - origin.y, gridBottom);
     if (right <= left || bottom <= top) return;
-    const size_t run = blits.Size();
     const int64_t x0 = (left >> bucketShift_) - bucketLeft_, x1 = ((right - 1) >> bucketShift_) - bucketLeft_;
     const int64_t y0 = (top >> bucketShift_) - bucketTop_, y1 = ((bottom - 1) >> bucketShift_) - bucketTop_;
+    const size_t room = static_cast<size_t>((x1 - x0 + 1) * (y1 - y0 + 1)) * bucketCapacity_;
+    if (hits_.size() < room) hits_.resize(room);
+    // Every entry is written and kept only when its sprite meets the piece:
+    // where sprites lie is not known ahead, so no branch guesses it.
+    BucketHit* kept = hits_.data();
     for (int64_t by = y0; by <= y1; ++by) {
       for (int64_t bx = x0; bx <= x1; ++bx) {
-        for (const BucketSprite& s : buckets_[static_cast<size_t>(by * bucketColumns_ + bx)]) {
+        const size_t bucket = static_cast<size_t>(by * bucketColumns_ + bx);
+        const uint32_t* slot = bucketSlots_.data() + bucket * bucketCapacity_;
+        for (const uint32_t* end = slot + bucketCounts_[bucket]; slot < end; ++slot) {
+          const BucketSprite& s = bucketSprites_[*slot];
           const int64_t l = std::max<int64_t>(s.left, left), t = std::max<int64_t>(s.top, top);
           const int64_t r = std::min<int64_t>(s.right, right), u = std::min<int64_t>(s.bottom, bottom);
-          if (r <= l || u <= t) continue;
+          *kept = BucketHit{&s, static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r),
+                            static_cast<int32_t>(u)};
           // A sprite over several buckets is taken in the one that holds the
           // first pixel of its part, so it is added once.
-          if ((l >> bucketShift_) - bucketLeft_ != bx || (t >> bucketShift_) - bucketTop_ != by) continue;
-          const LayerSprite& sprite = *s.sprite;
-          const uint32_t order = sprite.drawIndex;
-          const PixelBuffer& picture = *sprite.picture;
-          if (picture.GetPixels() == nullptr) continue;
-          const int64_t sceneLeft = static_cast<int64_t>(origin.x) + sprite.x;
-          const int64_t sceneTop = static_cast<int64_t>(origin.y) + sprite.y;
-          if (&picture != chosen) {
-            chosen = &picture;
-            choice = ChooseFor(backBuffer, picture);
-          }
-          blits.AddPart(target, picture, choice, sceneLeft, sceneTop, piece, order, l + origin.x, t + origin.y,
-                        r + origin.x, u + origin.y);
+          kept += (r > l) & (u > t) & ((l >> bucketShift_) - bucketLeft_ == bx) & ((t >> bucketShift_) - bucketTop_ == by);
         }
       }
     }
+    const size_t count = static_cast<size_t>(kept - hits_.data());
     // The buckets gave the piece's sprites by place: they are painted in
     // drawing order.
-    RenderBlit* first = blits.From(run);
-    RenderBlit* last = blits.From(blits.Size());
-    const auto byOrder = [](const RenderBlit& a, const RenderBlit& b) { return a.order < b.order; };
-    if (last - first <= 16) {
-      for (RenderBlit* i = first + 1; i < last; ++i) {
-        const RenderBlit moving = *i;
-        RenderBlit* j = i;
-        for (; j > first && byOrder(moving, *(j - 1)); --j) *j = *(j - 1);
-        *j = moving;
+    BucketHit* first = hits_.data();
+    if (count <= 16) {
+      for (size_t i = 1; i < count; ++i) {
+        const BucketHit moving = first[i];
+        size_t j = i;
+        for (; j > 0 && drawnBefore(moving, first[j - 1]); --j) first[j] = first[j - 1];
+        first[j] = moving;
       }
     } else {
-      std::sort(first, last, byOrder);
+      std::sort(first, kept, drawnBefore);
+    }
+    uint32_t order = 0;
+    for (const BucketHit* hit = first; hit < kept; ++hit) {
+      const BucketSprite& s = *hit->sprite;
+      const PixelBuffer& picture = *s.picture;
+      if (picture.GetPixels() == nullptr) continue;
+      if (&picture != chosen) {
+        chosen = &picture;
+        choice = ChooseFor(backBuffer, picture);
+      }
+      blits.AddPart(target, picture, choice, static_cast<int64_t>(origin.x) + s.left,
+                    static_cast<int64_t>(origin.y) + s.top, piece, order++, hit->left + origin.x, hit->top + origin.y,
+                    hit->right + origin.x, hit->bottom + origin.y);
     }
   });
 }

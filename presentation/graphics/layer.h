@@ -27,6 +27,9 @@ enum LayerMode : uint8_t {
 using SpriteHandle = uint64_t;
 inline constexpr SpriteHandle kNoSprite = 0;
 
+// A sprite's bucket slot when it has none.
+inline constexpr uint32_t kNoBucketSlot = UINT32_MAX;
+
 struct LayerSprite {
   const PixelBuffer* picture = nullptr;
   int32_t x = 0;
@@ -34,8 +37,11 @@ struct LayerSprite {
   int32_t primaryKey = 0;
   int32_t secondaryKey = 0;
   SpriteHandle handle = kNoSprite;
-  // The sprite's place in the layer's drawing order at its last draw.
-  uint32_t drawIndex = 0;
+  // The sprite's slot among the layer's bucketed sprites (kNoBucketSlot: none).
+  uint32_t bucketSlot = kNoBucketSlot;
+  // Whether a sort has put the sprite in its place (sprites come in unsorted
+  // at the front of the list).
+  bool sorted = false;
 };
 
 // An entry of a motion or a fade.
@@ -142,6 +148,7 @@ class Layer {
   SpriteHandle InsertFront(const PixelBuffer* picture, int32_t x, int32_t y, int32_t primaryKey,
                            int32_t secondaryKey);
   void EraseSprite(SpriteHandle handle);
+  void Unlink(std::list<LayerSprite>::iterator sprite);
   void AddSpriteCommon(SpriteHandle* out, int32_t x, int32_t y, const IntRect* bounds);
   void AddToFade(const PixelBuffer& picture, int32_t x, int32_t y, int32_t primaryKey,
                  int32_t secondaryKey, const IntRect* bounds);
@@ -175,14 +182,19 @@ class Layer {
   // sprites over each, so that a small dirty region finds its sprites without
   // looking at the others. Made with the pictures' sizes of the time, which
   // are checked before each use; kept up to date as sprites come and go, and
-  // made anew when one lands outside the grid or a picture changed size.
+  // made anew when one lands outside the grid, a bucket overflows or a
+  // picture changed size.
   void BuildBuckets();
   bool BucketSizesHold() const;
-  void BucketInsert(const LayerSprite& sprite);
-  void BucketErase(const LayerSprite& sprite);
+  void BucketInsert(LayerSprite& sprite);
+  void BucketErase(LayerSprite& sprite);
+  void DropBuckets();
   // The buckets under a sprite's picture placed at its position (none for a
   // picture without pixels to show), or false when the buckets cannot hold it.
   bool BucketSpan(const LayerSprite& sprite, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const;
+  // Whether the buckets can give a draw its sprites in drawing order: that
+  // order follows from the sprites' keys and handles once the list is sorted.
+  bool BucketOrderHolds() const;
   // The area of a draw: the layer's clip within the screen, in scene coordinates.
   struct DrawArea {
     int64_t left, top, right, bottom;
@@ -206,16 +218,47 @@ class Layer {
   bool bucketsStale_ = true;
   uint32_t bucketShift_ = 6;
   int64_t bucketLeft_ = 0, bucketTop_ = 0, bucketColumns_ = 0, bucketRows_ = 0;
-  // A sprite in a bucket, with its rectangle in the layer kept beside it so
-  // that a lookup reads no picture.
+  // What a draw needs of a bucketed sprite, side by side in memory, so that
+  // a lookup reads neither the list nor a picture: its rectangle in the
+  // layer, its keys of the drawing order and its picture.
   struct BucketSprite {
-    const LayerSprite* sprite;
     int32_t left, top, right, bottom;
+    int32_t primaryKey, secondaryKey;
+    SpriteHandle handle;
+    const PixelBuffer* picture;
   };
-  std::vector<std::vector<BucketSprite>> buckets_;
+  std::vector<BucketSprite> bucketSprites_;  // by slot
+  std::vector<uint32_t> freeBucketSlots_;
+  // Every bucket holds up to bucketCapacity_ slots in one shared array.
+  uint32_t bucketCapacity_ = 0;
+  std::vector<uint32_t> bucketCounts_;
+  std::vector<uint32_t> bucketSlots_;
+  // Scratch of a draw: a piece's sprites and their parts, before they are
+  // put in drawing order.
+  struct BucketHit {
+    const BucketSprite* sprite;
+    int32_t left, top, right, bottom;  // in the layer
+  };
+  std::vector<BucketHit> hits_;
   // How many sprites were put at the front of the list since it was last
   // sorted; the sprites after them are in sorted order (removals keep that).
   size_t insertedSinceSort_ = 0;
+  // The sorted sprites of a layer that is not a world layer, in the list's
+  // order, with their keys side by side: a sort finds where the new sprites
+  // go without walking the list. Removed sprites stay as dead entries until
+  // the next sort that merges new ones. Kept once the list was sorted whole.
+  struct OrderEntry {
+    int32_t primaryKey, secondaryKey;
+    SpriteHandle handle;
+    std::list<LayerSprite>::iterator sprite;
+    bool live;
+    bool fresh;  // merged in by the sort under way
+  };
+  void OrderErase(const LayerSprite& sprite);
+  void RebuildOrder();
+  std::vector<OrderEntry> order_;
+  std::vector<OrderEntry> orderScratch_;
+  bool orderKept_ = false;
   std::unordered_map<SpriteHandle, std::list<LayerSprite>::iterator> index_;
   std::list<LayerMotion> motions;
   std::list<LayerFade> fades;

@@ -258,3 +258,62 @@ TEST(SceneIncremental, EmptiedPictureOfABucketedLayerComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Crowded layers whose sprites pile up on a few spots, so that many share
+// their keys of the drawing order: a small render finds them through its
+// buckets and must stack them as the list does (a full redraw), the newest
+// first among equal keys, also after a pile outgrows its bucket.
+TEST(SceneIncremental, PiledSpritesOfEqualKeysKeepTheListsOrder) {
+  constexpr int32_t kW = 320, kH = 240;
+  Scene scene;
+  ASSERT_EQ(scene.Create(kW, kH, 24, 0), 0);
+  std::vector<std::unique_ptr<PixelBuffer>> pictures;
+  for (uint32_t i = 0; i < 5; ++i) {
+    pictures.push_back(PatternPicture(16, 16, i % 2 == 0 ? kPixelFormatOpaque24 : kPixelFormatKeyed24, i + 11));
+  }
+  auto tile = PatternPicture(32, 32, kPixelFormatOpaque24, 4);
+  Layer& ground = *scene.GetLayer(scene.AddLayer(kLayerWorld));
+  for (int32_t y = 0; y < kH; y += 32) {
+    for (int32_t x = 0; x < kW; x += 32) Place(ground, *tile, x, y);
+  }
+  Layer* piles[] = {scene.GetLayer(scene.AddLayer(kLayerWorld)), scene.GetLayer(scene.AddLayer(kLayerWorldSorted)),
+                    scene.GetLayer(scene.AddLayer(kLayerScreen))};
+  const IntPoint spots[] = {{20, 20}, {200, 30}, {60, 150}, {250, 180}, {28, 24}};
+  std::mt19937 rng(9);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  struct Placed {
+    Layer* layer;
+    SpriteHandle handle;
+  };
+  std::vector<Placed> placed;
+  const auto put = [&](Layer* layer) {
+    const IntPoint at = spots[pick(0, 4)];
+    placed.push_back({layer, Place(*layer, *pictures[static_cast<size_t>(pick(0, 4))], at.x, at.y)});
+  };
+  for (Layer* layer : piles) {
+    for (int i = 0; i < 70; ++i) put(layer);
+  }
+  Region shown;
+  scene.Render(&shown);
+  for (int frame = 0; frame < 40; ++frame) {
+    SCOPED_TRACE(frame);
+    for (int moves = pick(1, 4); moves > 0; --moves) {
+      const size_t at = static_cast<size_t>(pick(0, static_cast<int>(placed.size()) - 1));
+      Layer* layer = placed[at].layer;
+      layer->RemoveSprite(placed[at].handle);
+      placed.erase(placed.begin() + static_cast<std::ptrdiff_t>(at));
+      put(layer);
+    }
+    // Now and then one pile grows by many at once.
+    if (frame % 10 == 5) {
+      for (int i = 0; i < 40; ++i) put(piles[frame / 10 % 3]);
+    }
+    scene.Render(&shown);
+    const std::vector<uint8_t> incremental = PixelsOf(*scene.GetBackBuffer());
+    ASSERT_EQ(incremental, FullRedrawPixels(scene, &shown));
+  }
+}
+
+}  // namespace
