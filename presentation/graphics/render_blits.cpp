@@ -79,23 +79,37 @@ void RenderBlitList::PaintPiece(PixelBuffer& backBuffer, const uint32_t* first, 
       RenderBlit& b = blits_[first[i]];
       const int32_t left = b.at.x, right = left + b.from.width;
       const int32_t atTop = b.at.y, atBottom = atTop + b.from.height;
-      int32_t top = atTop, bottom = atBottom;
+      // Rows as unsigned values: a row lies in a cover when its distance
+      // below the cover's top is less than the cover's height, one compare.
+      uint32_t top = static_cast<uint32_t>(atTop), bottom = static_cast<uint32_t>(atBottom);
       for (bool again = covers != 0; again;) {
-        const int32_t was = top, wasBottom = bottom;
-        for (size_t c = 0; c < covers; ++c) {
-          const Span& cover = covers_[c];
-          const bool spans = (cover.left <= left) & (right <= cover.right);
-          top = spans & (cover.top <= top) & (top < cover.bottom) ? cover.bottom : top;
-          bottom = spans & (cover.top < bottom) & (bottom <= cover.bottom) ? cover.top : bottom;
+        const uint32_t was = top, wasBottom = bottom;
+        for (const Span* c = covers_, *end = covers_ + covers; c != end; ++c) {
+          // All ones when the cover spans the blit's width and holds its
+          // first (last) row; the edge then moves past the cover.
+          const uint32_t spans = 0u - static_cast<uint32_t>((c->left <= left) & (right <= c->right));
+          const uint32_t coverTop = static_cast<uint32_t>(c->top);
+          const uint32_t hitTop = spans & (0u - static_cast<uint32_t>(top - coverTop < c->height));
+          const uint32_t hitBottom = spans & (0u - static_cast<uint32_t>(bottom - 1u - coverTop < c->height));
+          top += (coverTop + c->height - top) & hitTop;
+          bottom += (coverTop - bottom) & hitBottom;
         }
-        again = (covers > 1) & ((top != was) | (bottom != wasBottom)) & (top < bottom);
+        again = (covers > 1) & ((top != was) | (bottom != wasBottom)) &
+                (static_cast<int32_t>(top) < static_cast<int32_t>(bottom));
       }
-      covers_[covers] = Span{left, atTop, right, atBottom};
-      covers += b.cover == BlitCover::kOpaque ? 1 : 0;
-      const bool shown = top < bottom;
-      b.from.y += shown ? top - atTop : 0;
-      b.from.height = shown ? bottom - top : 0;
-      b.at.y = shown ? top : atTop;
+      const int32_t shownTop = static_cast<int32_t>(top), shownBottom = static_cast<int32_t>(bottom);
+      const bool shown = shownTop < shownBottom;
+      // An opaque blit hidden itself adds no cover: the covers that hide it
+      // span whatever it spans and trim whatever it would.
+      Span& next = covers_[covers];
+      next.left = left;
+      next.right = right;
+      next.top = atTop;
+      next.height = static_cast<uint32_t>(atBottom - atTop);
+      covers += (b.cover == BlitCover::kOpaque) & shown ? 1 : 0;
+      b.from.y += shown ? shownTop - atTop : 0;
+      b.from.height = shown ? shownBottom - shownTop : 0;
+      b.at.y = shown ? shownTop : atTop;
     }
   }
   for (size_t i = 0; i < count; ++i) {

@@ -88,7 +88,8 @@ class RenderBlitList {
   std::vector<uint32_t> byPiece_;
   // The opaque blits of a piece, as the cover search meets them.
   struct Span {
-    int32_t left, top, right, bottom;
+    int32_t left, right, top;
+    uint32_t height;
   };
   Span covers_[kCoverCapacity];
 };
