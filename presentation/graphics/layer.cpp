@@ -275,38 +275,38 @@ void Layer::SortSprites() {
   // The new sprites are the first ones of the list: sorted among themselves
   // and merged into the kept order (dropping its dead entries), then each is
   // moved in the list in front of the sprite that follows it.
-  orderScratch_.clear();
+  freshEntries_.clear();
   auto it = sprites.begin();
   for (size_t i = 0; i < fresh; ++i, ++it) {
     it->sorted = true;
-    orderScratch_.push_back(OrderEntry{it->primaryKey, it->secondaryKey, it->handle, it, true, true});
+    freshEntries_.push_back(OrderEntry{it->primaryKey, it->secondaryKey, it->handle, it, true});
   }
-  std::sort(orderScratch_.begin(), orderScratch_.end(),
+  std::sort(freshEntries_.begin(), freshEntries_.end(),
             [](const OrderEntry& a, const OrderEntry& b) { return SortedBefore(a, b); });
-  const size_t added = orderScratch_.size();
-  orderScratch_.resize(added + order_.size());
-  // Merged from the back into the scratch's end, so the new entries are read
-  // before they are overwritten.
-  std::move_backward(orderScratch_.begin(), orderScratch_.begin() + static_cast<std::ptrdiff_t>(added),
-                     orderScratch_.end());
-  const OrderEntry* fromNew = orderScratch_.data() + order_.size();
-  const OrderEntry* newEnd = orderScratch_.data() + orderScratch_.size();
-  OrderEntry* out = orderScratch_.data();
+  // The merge writes into the other buffer, which is about as large already.
+  orderNext_.resize(order_.size() + freshEntries_.size());
+  freshPlaces_.clear();
+  const OrderEntry* fromNew = freshEntries_.data();
+  const OrderEntry* const newEnd = fromNew + freshEntries_.size();
+  OrderEntry* const begin = orderNext_.data();
+  OrderEntry* out = begin;
+  const auto takeNew = [&] {
+    freshPlaces_.push_back(static_cast<uint32_t>(out - begin));
+    *out++ = *fromNew++;
+  };
   for (const OrderEntry& kept : order_) {
     if (!kept.live) continue;
-    while (fromNew < newEnd && SortedBefore(*fromNew, kept)) *out++ = *fromNew++;
+    while (fromNew < newEnd && SortedBefore(*fromNew, kept)) takeNew();
     *out++ = kept;
   }
-  while (fromNew < newEnd) *out++ = *fromNew++;
-  orderScratch_.resize(static_cast<size_t>(out - orderScratch_.data()));
-  order_.swap(orderScratch_);
+  while (fromNew < newEnd) takeNew();
+  orderNext_.resize(static_cast<size_t>(out - begin));
+  order_.swap(orderNext_);
   // From the back: the sprite after a new one is already in its place, and
   // the kept sprites keep their order among themselves.
-  for (size_t i = order_.size(); i-- > 0;) {
-    OrderEntry& entry = order_[i];
-    if (!entry.fresh) continue;
-    entry.fresh = false;
-    sprites.splice(i + 1 < order_.size() ? order_[i + 1].sprite : sprites.end(), sprites, entry.sprite);
+  for (size_t i = freshPlaces_.size(); i-- > 0;) {
+    const size_t at = freshPlaces_[i];
+    sprites.splice(at + 1 < order_.size() ? order_[at + 1].sprite : sprites.end(), sprites, order_[at].sprite);
   }
 }
 
@@ -314,7 +314,7 @@ void Layer::RebuildOrder() {
   order_.clear();
   for (auto it = sprites.begin(); it != sprites.end(); ++it) {
     it->sorted = true;
-    order_.push_back(OrderEntry{it->primaryKey, it->secondaryKey, it->handle, it, true, false});
+    order_.push_back(OrderEntry{it->primaryKey, it->secondaryKey, it->handle, it, true});
   }
   orderKept_ = true;
 }

@@ -252,12 +252,15 @@ class Layer {
     SpriteHandle handle;
     std::list<LayerSprite>::iterator sprite;
     bool live;
-    bool fresh;  // merged in by the sort under way
   };
   void OrderErase(const LayerSprite& sprite);
   void RebuildOrder();
   std::vector<OrderEntry> order_;
-  std::vector<OrderEntry> orderScratch_;
+  // Scratch of a sort: the new sprites' entries, the merged order, and the
+  // places in it of the new ones.
+  std::vector<OrderEntry> freshEntries_;
+  std::vector<OrderEntry> orderNext_;
+  std::vector<uint32_t> freshPlaces_;
   bool orderKept_ = false;
   std::unordered_map<SpriteHandle, std::list<LayerSprite>::iterator> index_;
   std::list<LayerMotion> motions;
