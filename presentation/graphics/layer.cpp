@@ -662,8 +662,15 @@ void Layer::CollectFromBuckets(const PixelBuffer& backBuffer, const BlitTarget& 
     // Every entry is written and kept only when its sprite meets the piece:
     // where sprites lie is not known ahead, so no branch guesses it.
     BucketHit* kept = hits_.data();
+    // A sprite over several buckets is taken in the one that holds the first
+    // pixel of its part, so it is added once. That pixel lies in this bucket
+    // or in one before it (the part starts inside the sprite and the piece,
+    // which both reach this bucket), so it is here when it is not left of or
+    // above the bucket's edges.
     for (int64_t by = y0; by <= y1; ++by) {
+      const int64_t rowEdge = (by + bucketTop_) << bucketShift_;
       for (int64_t bx = x0; bx <= x1; ++bx) {
+        const int64_t columnEdge = (bx + bucketLeft_) << bucketShift_;
         const size_t bucket = static_cast<size_t>(by * bucketColumns_ + bx);
         const uint32_t* slot = bucketSlots_.data() + bucket * bucketCapacity_;
         for (const uint32_t* end = slot + bucketCounts_[bucket]; slot < end; ++slot) {
@@ -672,9 +679,7 @@ void Layer::CollectFromBuckets(const PixelBuffer& backBuffer, const BlitTarget& 
           const int64_t r = std::min<int64_t>(s.right, right), u = std::min<int64_t>(s.bottom, bottom);
           *kept = BucketHit{&s, static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r),
                             static_cast<int32_t>(u)};
-          // A sprite over several buckets is taken in the one that holds the
-          // first pixel of its part, so it is added once.
-          kept += (r > l) & (u > t) & ((l >> bucketShift_) - bucketLeft_ == bx) & ((t >> bucketShift_) - bucketTop_ == by);
+          kept += (r > l) & (u > t) & (l >= columnEdge) & (t >= rowEdge);
         }
       }
     }
