@@ -16,6 +16,7 @@ constexpr int64_t kAreaLimit = int64_t{1} << 60;
 void RenderDirtyRegion::Reset(const Region& composed) {
   pieces_.clear();
   rowCells_.clear();
+  cellsPending_ = false;
   tallest_ = 0;
   area_ = 0;
   bounds_ = Edges{0, 0, 0, 0};
@@ -34,8 +35,11 @@ void RenderDirtyRegion::Reset(const Region& composed) {
     bounds_.top = std::min(bounds_.top, p.top);
     bounds_.right = std::max(bounds_.right, p.right);
     bounds_.bottom = std::max(bounds_.bottom, p.bottom);
+    tallest_ = std::max(tallest_, p.bottom - p.top);
   }
-  if (pieces_.size() > 1) BuildCells();
+  // The cells are built when a lookup first needs them: a render whose
+  // layers all find their sprites by the pieces themselves never does.
+  cellsPending_ = pieces_.size() > 1;
 }
 
 void RenderDirtyRegion::JoinBands(const Region& composed) {
@@ -72,7 +76,8 @@ void RenderDirtyRegion::JoinBands(const Region& composed) {
   }
 }
 
-void RenderDirtyRegion::BuildCells() {
+void RenderDirtyRegion::BuildCells() const {
+  cellsPending_ = false;
   // Cells of 16 pixels, larger for a region spread wide or tall.
   cellShift_ = 4;
   const auto span = [&](int64_t from, int64_t to) { return ((to - 1) >> cellShift_) - (from >> cellShift_) + 1; };
@@ -86,7 +91,6 @@ void RenderDirtyRegion::BuildCells() {
     for (int64_t cy = CellY(p.top), cy1 = CellY(p.bottom - 1); cy <= cy1; ++cy) {
       rowCells_[static_cast<size_t>(cy)] |= columns;
     }
-    tallest_ = std::max(tallest_, p.bottom - p.top);
   }
 }
 

@@ -44,6 +44,7 @@ class RenderDirtyRegion {
     right = std::min(right, bounds_.right);
     bottom = std::min(bottom, bounds_.bottom);
     const bool inside = (left < right) & (top < bottom);
+    if (cellsPending_) BuildCells();
     if (rowCells_.empty()) return inside && !pieces_.empty();
     // Outside the bounds, a rectangle becomes one that meets no cell row.
     left = inside ? left : bounds_.left;
@@ -82,7 +83,7 @@ class RenderDirtyRegion {
     int64_t left, top, right, bottom;
   };
   void JoinBands(const Region& composed);
-  void BuildCells();
+  void BuildCells() const;
   // The column and the row of the cell holding a scene column or row, from
   // the first cell. Cells lie on multiples of their size.
   int64_t CellX(int64_t x) const { return (x >> cellShift_) - cellLeft_; }
@@ -93,12 +94,14 @@ class RenderDirtyRegion {
   std::vector<Edges> pieces_;
   int64_t tallest_ = 0;  // the greatest height of a piece
   int64_t area_ = 0;
-  uint32_t cellShift_ = 4;
-  int64_t cellLeft_ = 0;
-  int64_t cellTop_ = 0;
+  // The cells, built on first use by the lookups (a cache of the pieces).
+  mutable bool cellsPending_ = false;
+  mutable uint32_t cellShift_ = 4;
+  mutable int64_t cellLeft_ = 0;
+  mutable int64_t cellTop_ = 0;
   // Per row of cells (at most 64 to a row), a bit for each cell that some
   // piece lies over.
-  std::vector<uint64_t> rowCells_;
+  mutable std::vector<uint64_t> rowCells_;
   // Scratch of Reset, kept for its storage.
   std::vector<PlatRect> rects_;
   std::vector<uint32_t> open_;
@@ -127,6 +130,7 @@ void RenderDirtyRegion::ForEachPiece(const IntRect& rect, Piece&& piece) const {
     return;
   }
   // Most rectangles away from the region meet no cell that holds a piece.
+  if (cellsPending_) BuildCells();
   const int64_t cx0 = CellX(left), cx1 = CellX(right - 1);
   const uint64_t columns = (~uint64_t{0} >> (63 - (cx1 - cx0))) << cx0;
   uint64_t met = 0;

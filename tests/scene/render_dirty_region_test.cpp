@@ -62,6 +62,11 @@ TEST(RenderDirtyRegion, PiecesCoverExactlyTheRegionUnderARectangle) {
     view.Reset(base);
     for (int q = 0; q < 80; ++q) {
       const IntRect rect{ox + pick(-40, 680), oy + pick(-40, 520), pick(-2, 140), pick(-2, 140)};
+      // The quick test may say yes to a rectangle that misses the region,
+      // never no to one that meets it; it is the first lookup of some rounds.
+      if (base.IntersectsRect(rect)) {
+        EXPECT_TRUE(view.MayMeet(rect.x, rect.y, rect.Right(), rect.Bottom())) << Describe(rect);
+      }
       CheckParts(view, base, rect);
       IntRect got = rect, want = rect;
       view.ClipRect(&got);
