@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/frame_baseline.h"
-#include "bench/paired_timing.h"
 
 #include <cstring>
 #include <memory>
@@ -64,22 +63,11 @@ void RunSheet(benchmark::State& state, Change change) {
   } else {
     Region out;
     scene.Render(&out);
-    benchframe::BackBufferCopy copy;
-    benchpair::PairedRatios pairs;
-    double frameSeconds = 0.0;
-    for (auto _ : state) {
-      const double baseline = benchpair::PairedRatios::Time(1, copy);
-      const double frame = benchpair::PairedRatios::Time(1, [&] {
-        if (change == Change::kGoldEachFrame) gPlayer->gold += 1;
-        sheet->UpdateCharacterTexts();
-        benchmark::DoNotOptimize(sheet->GetTextDrawCount());
-      });
-      pairs.Add(frame, baseline);
-      frameSeconds += frame;
-      state.SetIterationTime(frame);
-    }
-    pairs.Report(state, "memcpy_over_frame");
-    benchframe::ReportBudgetFraction(state, frameSeconds);
+    benchframe::TimeAgainstBackBufferCopy(state, "memcpy_over_frame", [&] {
+      if (change == Change::kGoldEachFrame) gPlayer->gold += 1;
+      sheet->UpdateCharacterTexts();
+      benchmark::DoNotOptimize(sheet->GetTextDrawCount());
+    });
     sheet->Hide();
   }
   DeletePlayer();

@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/frame_baseline.h"
-#include "bench/paired_timing.h"
 
 #include <cstring>
 #include <memory>
@@ -98,27 +97,16 @@ void BM_ListDraggedByItsThumb(benchmark::State& state) {
     dialog.Step();
     Region out;
     scene.Render(&out);
-    benchframe::BackBufferCopy copy;
-    benchpair::PairedRatios pairs;
-    double stepSeconds = 0.0;
     int32_t step = 0;
-    for (auto _ : state) {
-      const double baseline = benchpair::PairedRatios::Time(1, copy);
-      const double seconds = benchpair::PairedRatios::Time(1, [&] {
-        SetMousePosition(x, top + (step++ * 7) % span);
-        UpdateInput();
-        dialog.Step();
-        dialog.Draw();
-        Region dirty;
-        scene.Render(&dirty);
-        benchmark::DoNotOptimize(list->GetOffset());
-      });
-      pairs.Add(seconds, baseline);
-      stepSeconds += seconds;
-      state.SetIterationTime(seconds);
-    }
-    pairs.Report(state, "memcpy_over_step");
-    benchframe::ReportBudgetFraction(state, stepSeconds);
+    benchframe::TimeAgainstBackBufferCopy(state, "memcpy_over_step", [&] {
+      SetMousePosition(x, top + (step++ * 7) % span);
+      UpdateInput();
+      dialog.Step();
+      dialog.Draw();
+      Region dirty;
+      scene.Render(&dirty);
+      benchmark::DoNotOptimize(list->GetOffset());
+    });
     gLeftButton = kButtonUp;
   }
   FreeInterfaceLayouts();

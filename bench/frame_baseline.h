@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/paired_timing.h"
+
 namespace benchframe {
 
 inline constexpr int32_t kWidth = 640, kHeight = 480;
@@ -35,5 +37,24 @@ class BackBufferCopy {
   std::vector<uint8_t> from_;
   std::vector<uint8_t> to_;
 };
+
+// Runs body once per iteration right after one back-buffer copy: the counter
+// `ratioName` is the median of the pairs' copy-over-body ratios, and
+// budget_fraction the body's mean share of the frame.
+template <typename Body>
+void TimeAgainstBackBufferCopy(benchmark::State& state, const char* ratioName, Body&& body) {
+  BackBufferCopy copy;
+  benchpair::PairedRatios pairs;
+  double measuredSeconds = 0.0;
+  for (auto _ : state) {
+    const double baseline = benchpair::PairedRatios::Time(1, copy);
+    const double seconds = benchpair::PairedRatios::Time(1, body);
+    pairs.Add(seconds, baseline);
+    measuredSeconds += seconds;
+    state.SetIterationTime(seconds);
+  }
+  pairs.Report(state, ratioName);
+  ReportBudgetFraction(state, measuredSeconds);
+}
 
 }  // namespace benchframe

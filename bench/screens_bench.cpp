@@ -170,28 +170,17 @@ void BM_ShopStepAndDrawOf500Rows(benchmark::State& state) {
     shop.Step();
     Region out;
     world.scene.Render(&out);
-    benchframe::BackBufferCopy copy;
-    benchpair::PairedRatios ratios;
-    double stepSeconds = 0.0;
     int32_t step = 0;
-    for (auto _ : state) {
-      const double baseline = benchpair::PairedRatios::Time(1, copy);
-      const double seconds = benchpair::PairedRatios::Time(1, [&] {
-        // The mouse moves over the rows: hover, focus and redraw each step.
-        SetMousePosition(d.x + r.x + 40, d.y + r.y + 5 + (step++ * 13) % (r.height - 10));
-        UpdateInput();
-        shop.Step();
-        shop.Draw();
-        Region dirty;
-        world.scene.Render(&dirty);
-        benchmark::DoNotOptimize(list->GetOffset());
-      });
-      ratios.Add(seconds, baseline);
-      stepSeconds += seconds;
-      state.SetIterationTime(seconds);
-    }
-    ratios.Report(state, "memcpy_over_step");
-    benchframe::ReportBudgetFraction(state, stepSeconds);
+    benchframe::TimeAgainstBackBufferCopy(state, "memcpy_over_step", [&] {
+      // The mouse moves over the rows: hover, focus and redraw each step.
+      SetMousePosition(d.x + r.x + 40, d.y + r.y + 5 + (step++ * 13) % (r.height - 10));
+      UpdateInput();
+      shop.Step();
+      shop.Draw();
+      Region dirty;
+      world.scene.Render(&dirty);
+      benchmark::DoNotOptimize(list->GetOffset());
+    });
     shop.Close();
   }
 }

@@ -431,8 +431,7 @@ void Layer::DrawSprites(const PixelBuffer& backBuffer, const IntRect& clip, cons
                  : 0;
   }
   for (size_t c = 0; c < count; ++c) {
-    const uint32_t order = candidates_[c];
-    const DrawnSprite& sprite = drawOrder_[order];
+    const DrawnSprite& sprite = drawOrder_[candidates_[c]];
     const PixelBuffer& picture = *sprite.picture;
     // A picture without pixels (never allocated, or unlocked) is not drawn.
     if (picture.GetPixels() == nullptr) continue;
@@ -447,8 +446,7 @@ void Layer::DrawSprites(const PixelBuffer& backBuffer, const IntRect& clip, cons
     const IntRect part{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
                        static_cast<int32_t>(bottom - top)};
     dirtyView.ForEachPiece(part, [&](uint32_t piece, const IntRect& blit) {
-      blits.AddPart(target, picture, choice, sceneLeft, sceneTop, piece, order, blit.x, blit.y, blit.Right(),
-                    blit.Bottom());
+      blits.AddPart(target, picture, choice, sceneLeft, sceneTop, piece, blit.x, blit.y, blit.Right(), blit.Bottom());
     });
   }
 }
@@ -639,14 +637,8 @@ void Layer::CollectFromBuckets(const PixelBuffer& backBuffer, const BlitTarget& 
   const int64_t gridLeft = bucketLeft_ << bucketShift_, gridTop = bucketTop_ << bucketShift_;
   const int64_t gridRight = (bucketLeft_ + bucketColumns_) << bucketShift_;
   const int64_t gridBottom = (bucketTop_ + bucketRows_) << bucketShift_;
-  // Drawing order: by keys, the newest (the greatest handle) first among equals.
-  const auto drawnBefore = [](const BucketHit& a, const BucketHit& b) {
-    const BucketSprite& x = *a.sprite;
-    const BucketSprite& y = *b.sprite;
-    if (x.primaryKey != y.primaryKey) return x.primaryKey < y.primaryKey;
-    if (x.secondaryKey != y.secondaryKey) return x.secondaryKey < y.secondaryKey;
-    return x.handle > y.handle;
-  };
+  // A world layer's sprites have no keys, so the handles alone order them.
+  const auto drawnBefore = [](const BucketHit& a, const BucketHit& b) { return SortedBefore(*a.sprite, *b.sprite); };
   dirtyView.ForEachWholePiece([&](uint32_t piece, int64_t left, int64_t top, int64_t right, int64_t bottom) {
     // The piece in the layer's own coordinates, within the draw's area and
     // the buckets.
@@ -697,7 +689,6 @@ void Layer::CollectFromBuckets(const PixelBuffer& backBuffer, const BlitTarget& 
     } else {
       std::sort(first, kept, drawnBefore);
     }
-    uint32_t order = 0;
     for (const BucketHit* hit = first; hit < kept; ++hit) {
       const BucketSprite& s = *hit->sprite;
       const PixelBuffer& picture = *s.picture;
@@ -707,7 +698,7 @@ void Layer::CollectFromBuckets(const PixelBuffer& backBuffer, const BlitTarget& 
         choice = ChooseFor(backBuffer, picture);
       }
       blits.AddPart(target, picture, choice, static_cast<int64_t>(origin.x) + s.left,
-                    static_cast<int64_t>(origin.y) + s.top, piece, order++, hit->left + origin.x, hit->top + origin.y,
+                    static_cast<int64_t>(origin.y) + s.top, piece, hit->left + origin.x, hit->top + origin.y,
                     hit->right + origin.x, hit->bottom + origin.y);
     }
   });

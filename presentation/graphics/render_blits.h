@@ -26,8 +26,6 @@ struct RenderBlit {
   PixelPoint at;  // in the back buffer
   IntRect from;   // in the picture, already clipped
   uint32_t piece;
-  // The blit's place in its layer's drawing order (orders a piece's blits).
-  uint32_t order;
   BlitCover cover;
 };
 
@@ -62,19 +60,15 @@ class RenderBlitList {
   // from (left, top) to (right, bottom), all in scene coordinates, when that
   // part lies in the back buffer.
   void AddPart(const BlitTarget& target, const PixelBuffer& picture, BlitChoice choice, int64_t sceneLeft,
-               int64_t sceneTop, uint32_t piece, uint32_t order, int64_t left, int64_t top, int64_t right,
-               int64_t bottom) {
+               int64_t sceneTop, uint32_t piece, int64_t left, int64_t top, int64_t right, int64_t bottom) {
     const int64_t atX = left - target.screenX, atY = top - target.screenY;
     if (atX < 0 || atY < 0 || atX + (right - left) > target.width || atY + (bottom - top) > target.height) return;
     blits_.push_back(RenderBlit{&picture, choice.copy, PixelPoint{static_cast<int32_t>(atX), static_cast<int32_t>(atY)},
                                 IntRect{static_cast<int32_t>(left - sceneLeft), static_cast<int32_t>(top - sceneTop),
                                         static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top)},
-                                piece, order, choice.cover});
+                                piece, choice.cover});
   }
   size_t Size() const { return blits_.size(); }
-  // The blits from `first` on, in the order they were added; a layer sorts a
-  // run of them into its drawing order.
-  RenderBlit* From(size_t first) { return blits_.data() + first; }
   // Paints every blit into the back buffer and empties the list.
   void Paint(PixelBuffer& backBuffer);
 

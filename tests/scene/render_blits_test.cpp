@@ -64,14 +64,13 @@ TEST(RenderBlitList, PaintsEachPiecesBlitsInTheOrderTheyCame) {
     const BlitTarget target{0, 0, painted.width, painted.height};
     RenderBlitList list;
     list.Clear(kPieces);
-    uint32_t order = 0;
     for (const Part& part : c.parts) {
       const PixelBuffer& picture = *pictures[part.picture];
       // The picture stands one column left of its piece, so a blit from the
       // wrong place shows.
       const int32_t left = static_cast<int32_t>(part.piece) * kPieceWidth;
-      list.AddPart(target, picture, ChooseBlit(painted.format, picture.format), left - 1, 0, part.piece, order++,
-                   left, part.top, left + kPieceWidth, part.bottom);
+      list.AddPart(target, picture, ChooseBlit(painted.format, picture.format), left - 1, 0, part.piece, left,
+                   part.top, left + kPieceWidth, part.bottom);
       const IntRect from{1, part.top, kPieceWidth, part.bottom - part.top};
       gPixelBlitTable[PixelBlitKey(want.format, picture.format)](want, PixelPoint{left, part.top}, picture, from);
     }
