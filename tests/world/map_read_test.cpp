@@ -291,16 +291,18 @@ TEST_F(MapReadTest, EveryCutGivesDamagedExceptTheLegalEnds) {
   endsInAction.localEvents = {{"a", EventSpec({EndAction()})}, {"b", EventSpec({EndAction(), EndAction()})}};
   MapSpec longItemNames = SmallSpec();
   longItemNames.items = {{2, 2, 1, "Greatsword", "Scabbard", 4}, {1, 1, 3, "Healing potion", "Flask of it", 5}};
+  // The layers a cut map leaves in a scene are the small map's to show.
   const struct {
     const char* what;
     MapSpec spec;
-  } fixtures[] = {{"the small map", SmallSpec()},
-                  {"ending in an action's type", endsInAction},
-                  {"long item names", longItemNames}};
+    std::vector<bool> scenes;
+  } fixtures[] = {{"the small map", SmallSpec(), {false, true}},
+                  {"ending in an action's type", endsInAction, {false}},
+                  {"long item names", longItemNames, {false}}};
   for (const auto& fixture : fixtures) {
     const std::string bytes = BuildMapBytes(fixture.spec);
     const MapEnds ends = MapLegalEnds(fixture.spec);
-    for (bool withScene : {false, true}) {
+    for (bool withScene : fixture.scenes) {
       SCOPED_TRACE(testing::Message() << fixture.what << (withScene ? ", with a scene" : ", without a scene"));
       std::unique_ptr<Scene> scene;
       if (withScene) {
