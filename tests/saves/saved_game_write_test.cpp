@@ -22,6 +22,7 @@
 #include "core/rules/character.h"
 #include "core/saves/player_picture.h"
 #include "core/saves/saved_game.h"
+#include "core/saves/saved_game_format.h"
 #include "core/script/global_variables.h"
 #include "platform/files/plat_file_internal.h"
 #include "platform/files/plat_files.h"
@@ -119,6 +120,45 @@ TEST_F(SavedGameWriteTest, AWholeGameComesBackFieldByField) {
   ASSERT_EQ(gExploredAreas.count("Cave"), 1u);
   EXPECT_TRUE(gExploredAreas["Cave"]->IsItemTaken(12));
   EXPECT_EQ(gExploredAreas.count("Old map"), 1u);
+}
+
+// A journal past 32767 bytes overflows its chunk's 16-bit size: the field
+// keeps the low 16 bits, as the format has it, and the reader goes by the
+// content. 163 entries of 200 bytes are the first to overflow, 325 wrap to a
+// small positive size, 700 wrap twice.
+TEST_F(SavedGameWriteTest, LongJournalsComeBackWhole) {
+  for (const size_t count : {size_t{162}, size_t{163}, size_t{325}, size_t{700}}) {
+    SCOPED_TRACE(count);
+    StartRunningGame();
+    std::vector<std::string> journal;
+    for (size_t i = 0; i < count; ++i) {
+      std::string entry = "entry " + std::to_string(i) + " ";
+      entry.resize(200, static_cast<char>('a' + i % 26));
+      journal.push_back(std::move(entry));
+    }
+    gPlayer->entryList = journal;
+    ASSERT_EQ(Save("long.qeb"), SaveResult::kWritten);
+
+    const std::string image = ImageOfVersion13(ReadFileBytes(PathOf("long.qeb")));
+    ASSERT_FALSE(image.empty());
+    // identity, party count, name, picture, then the key k.
+    size_t at = 1 + uint8_t(image[0]) + 2;
+    at += 1 + uint8_t(image[at]);
+    at += 1 + uint8_t(image[at]);
+    const int32_t k = static_cast<int16_t>((uint8_t(image[at]) << 8) | uint8_t(image[at + 1]));
+    const size_t tag = image.find("JOUR");
+    ASSERT_NE(tag, std::string::npos);
+    const auto stored = static_cast<uint16_t>((uint8_t(image[tag + 4]) << 8) | uint8_t(image[tag + 5]));
+    const uint32_t body = 2 + static_cast<uint32_t>(count) * (2 + 200);
+    EXPECT_EQ(static_cast<uint16_t>(Unmix16(stored, kMixImageChunkSize, SaveMixingKey(k, kTestScenarioId))),
+              static_cast<uint16_t>(body));
+
+    gPlayer->entryList.clear();
+    ASSERT_EQ(Load("long.qeb"), LoadResult::kLoaded);
+    EXPECT_EQ(gPlayer->entryList, journal);
+    // Everything after the journal was read where it lies.
+    EXPECT_EQ(GetCurrentLocation()->GetName(), "Keep");
+  }
 }
 
 TEST_F(SavedGameWriteTest, TheSameGameAndSeedGiveTheSameBytes) {
