@@ -147,12 +147,13 @@ void FinishLoad() {
 
 LoadResult LoadStage(StagedGame& stage, ImageReadResult read, const std::string& path) {
   if (read == ImageReadResult::kForeign) return LoadResult::kIgnored;
-  if (read == ImageReadResult::kDamaged) return Damaged();
+  // The whole file is checked before the player is asked anything: a game
+  // that cannot open is refused without the plugin question.
+  if (read == ImageReadResult::kDamaged || !PictureAvailable(stage) || !TopPlaceRegistered(stage)) return Damaged();
   if (!stage.missingPlugins.empty() && !AskYesNo(MissingPluginsQuestion(stage.missingPlugins), GetGameTitle())) {
     ResetInput();
     return LoadResult::kDeclined;
   }
-  if (!PictureAvailable(stage) || !TopPlaceRegistered(stage)) return Damaged();
   const bool oldest = stage.version == kSavedGameVersion11;
   Commit(stage, path);
   LoadResult result = LoadResult::kLoaded;

@@ -382,6 +382,38 @@ TEST_F(SavedGameReadTest, MissingPluginsAskAndNoKeepsTheRunningGame) {
   }
 }
 
+// The file is checked whole before the player is asked anything: a damaged
+// game that uses a missing plugin is refused without the plugin question.
+TEST_F(SavedGameReadTest, ADamagedFileIsRefusedBeforeThePluginQuestion) {
+  gActivePluginNames = {"Here"};
+  std::vector<std::pair<std::string, std::string>> rows;
+  V12Options options;
+  options.plugins = {"Gone"};
+  const std::string whole = V12File(options);
+  for (size_t n = 2; n < whole.size(); ++n) rows.emplace_back("cut at " + std::to_string(n), whole.substr(0, n));
+  for (size_t n = 2; n < whole.size(); n += 7) {
+    rows.emplace_back("version 13 of the image cut at " + std::to_string(n), Version13File(whole.substr(2, n)));
+  }
+  V12Options noPicture = options;
+  noPicture.picture = "nobody";
+  rows.emplace_back("missing picture", V12File(noPicture));
+  V12Options nowhere = options;
+  nowhere.place = "Nowhere";
+  rows.emplace_back("unregistered place", V12File(nowhere));
+  for (const auto& [what, file] : rows) {
+    SCOPED_TRACE(what);
+    StartRunningGame();
+    const GameSnapshot before = TakeSnapshot();
+    host::SetScriptedMessageBoxAnswers({host::MessageBoxAnswer::kYes, host::MessageBoxAnswer::kOk});
+    EXPECT_EQ(Open(file), LoadResult::kDamaged);
+    EXPECT_EQ(TakeSnapshot(), before);
+    const auto& asked = host::AskedMessageBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Impossible to load this saved game.");
+    host::ClearScriptedMessageBoxAnswers();
+  }
+}
+
 TEST_F(SavedGameReadTest, DamagedOrForeignFilesChangeNothing) {
   struct Row {
     std::string what;
