@@ -218,6 +218,39 @@ bool FileTooLarge(const DataStream& stream) {
   return info.size > gSavedImageLimit;
 }
 
+// The few causes a player can act on; any other failure is only "not saved".
+SaveResult NotWrittenBecause(PlatError error) {
+  switch (error) {
+    case kPlatErrDiskFull:
+      return SaveResult::kDiskFull;
+    case kPlatErrDenied:
+    case kPlatErrNoPath:
+      return SaveResult::kFolderDenied;
+    default:
+      return SaveResult::kNotWritten;
+  }
+}
+
+// A save that failed must not look like one that worked: the player would
+// quit believing the game kept.
+void TellNotSaved(SaveResult result) {
+  const char* why = nullptr;
+  switch (result) {
+    case SaveResult::kWritten:
+      return;
+    case SaveResult::kDiskFull:
+      why = "the disk is full.";
+      break;
+    case SaveResult::kFolderDenied:
+      why = "the folder cannot be written.";
+      break;
+    case SaveResult::kNotWritten:
+      why = "the file could not be written.";
+      break;
+  }
+  ShowAlert(std::string("The game was not saved: ") + why, GetGameTitle());
+}
+
 }  // namespace
 
 SaveResult WriteSavedGame(DataStream& stream) {
@@ -248,7 +281,8 @@ SaveResult WriteSavedGame(DataStream& stream) {
   image.Close();
   stream.SetFileType(kSavedGameFileType);
   stream.SetFileCreator(kSavedGameFileCreator);
-  if (WriteFileSafely(stream.GetDirectory(), stream.GetPath(), file) != kPlatErrNone) return SaveResult::kNotWritten;
+  const PlatError wrote = WriteFileSafely(stream.GetDirectory(), stream.GetPath(), file);
+  if (wrote != kPlatErrNone) return NotWrittenBecause(wrote);
   ResetInput();
   CallEventName("SaveGameExit");
   ResetInput();
@@ -269,7 +303,7 @@ void SaveGameWithDialog() {
   }
   if (chosen != nullptr) {
     gLastSavedGamePath = FullPathOf(*chosen);
-    WriteSavedGame(*chosen);
+    TellNotSaved(WriteSavedGame(*chosen));
   }
   ResetInput();
 }

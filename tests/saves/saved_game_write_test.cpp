@@ -24,6 +24,7 @@
 #include "core/saves/saved_game.h"
 #include "core/saves/saved_game_format.h"
 #include "core/script/global_variables.h"
+#include "host/host_message_box.h"
 #include "platform/files/plat_file_internal.h"
 #include "platform/files/plat_files.h"
 #include "tests/saves/saves_test_support.h"
@@ -235,9 +236,9 @@ TEST_F(SavedGameWriteTest, AFailedSaveKeepsTheOldFileAndRunsNoExitHook) {
     SaveResult result;
   };
   const Row rows[] = {
-      {"the temporary file cannot be opened", {FailTempOpen, nullptr, nullptr, nullptr}, SaveResult::kNotWritten},
-      {"the disk is full", {nullptr, DiskFull, nullptr, nullptr}, SaveResult::kNotWritten},
-      {"a short write, then a full disk", {nullptr, ShortThenFull, nullptr, nullptr}, SaveResult::kNotWritten},
+      {"the temporary file cannot be opened", {FailTempOpen, nullptr, nullptr, nullptr}, SaveResult::kFolderDenied},
+      {"the disk is full", {nullptr, DiskFull, nullptr, nullptr}, SaveResult::kDiskFull},
+      {"a short write, then a full disk", {nullptr, ShortThenFull, nullptr, nullptr}, SaveResult::kDiskFull},
       {"fsync reports EIO", {nullptr, nullptr, FailFsync, nullptr}, SaveResult::kNotWritten},
       {"the rename fails", {nullptr, nullptr, nullptr, FailRename}, SaveResult::kNotWritten},
       {"every write is short", {nullptr, ShortWrites, nullptr, nullptr}, SaveResult::kWritten},
@@ -260,7 +261,7 @@ TEST_F(SavedGameWriteTest, AFailedSaveKeepsTheOldFileAndRunsNoExitHook) {
     EXPECT_EQ(Save("slot.qeb"), row.result);
     PlatResetFileSysCalls();
     EXPECT_FALSE(std::filesystem::exists(PathOf("slot.qeb.tmp")));
-    if (row.result == SaveResult::kNotWritten) {
+    if (row.result != SaveResult::kWritten) {
       EXPECT_EQ(ReadFileBytes(PathOf("slot.qeb")), good);
       EXPECT_EQ(HookLog(), "");
       ASSERT_EQ(Load("slot.qeb"), LoadResult::kLoaded);
@@ -273,6 +274,14 @@ TEST_F(SavedGameWriteTest, AFailedSaveKeepsTheOldFileAndRunsNoExitHook) {
   }
 }
 
+int ReadOnlyFolderOpen(const char* path, int flags, mode_t mode) {
+  if ((flags & O_CREAT) != 0) {
+    errno = EROFS;
+    return -1;
+  }
+  return ::open(path, flags, mode);
+}
+
 std::string gChosenPath;  // empty: the chooser is cancelled
 std::vector<std::string> gProposals;
 
@@ -281,6 +290,57 @@ PlatError ScriptedChooser(const PlatChooserRequest* request, char* path, size_t 
   if (gChosenPath.empty()) return kPlatErrCancelled;
   std::strncpy(path, gChosenPath.c_str(), size - 1);
   return kPlatErrNone;
+}
+
+// The save command tells the player when the game was not saved, and why;
+// the previous file stays and "SaveGameExit" does not run.
+TEST_F(SavedGameWriteTest, AFailedSaveCommandSaysSo) {
+  struct Row {
+    const char* what;
+    Fault fault;
+    const char* message;  // null: the save worked and nothing is said
+  };
+  const Row rows[] = {
+      {"the disk is full", {nullptr, DiskFull, nullptr, nullptr}, "The game was not saved: the disk is full."},
+      {"a short write, then a full disk", {nullptr, ShortThenFull, nullptr, nullptr},
+       "The game was not saved: the disk is full."},
+      {"a read-only folder", {ReadOnlyFolderOpen, nullptr, nullptr, nullptr},
+       "The game was not saved: the folder cannot be written."},
+      {"a folder without write permission", {FailTempOpen, nullptr, nullptr, nullptr},
+       "The game was not saved: the folder cannot be written."},
+      {"fsync reports EIO", {nullptr, nullptr, FailFsync, nullptr}, "The game was not saved: the file could not be written."},
+      {"nothing fails", {}, nullptr},
+  };
+  PlatSetFileChooser(ScriptedChooser);
+  gChosenPath = PathOf("slot.qeb");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    StartRunningGame();
+    ASSERT_EQ(Save("slot.qeb"), SaveResult::kWritten);
+    const std::string good = ReadFileBytes(PathOf("slot.qeb"));
+    gPlayer->gold = 99;
+    FindGlobalVariable("Log")->value.clear();
+    gWrites = 0;
+    host::SetScriptedMessageBoxAnswers({host::MessageBoxAnswer::kOk});
+    if (row.fault.open) gPlatFileSys.open = row.fault.open;
+    if (row.fault.pwrite) gPlatFileSys.pwrite = row.fault.pwrite;
+    if (row.fault.fsync) gPlatFileSys.fsync = row.fault.fsync;
+    SaveGameWithDialog();
+    PlatResetFileSysCalls();
+    const auto& asked = host::AskedMessageBoxes();
+    if (row.message != nullptr) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0].text, row.message);
+      EXPECT_EQ(asked[0].title, "Test Quest");
+      EXPECT_EQ(HookLog(), "SaveGameEnter;");
+      EXPECT_EQ(ReadFileBytes(PathOf("slot.qeb")), good);
+    } else {
+      EXPECT_TRUE(asked.empty());
+      EXPECT_EQ(HookLog(), "SaveGameEnter;SaveGameExit;");
+      EXPECT_NE(ReadFileBytes(PathOf("slot.qeb")), good);
+    }
+    host::ClearScriptedMessageBoxAnswers();
+  }
 }
 
 TEST_F(SavedGameWriteTest, TheCommandsRunTheirHooksAroundTheChooser) {
