@@ -116,6 +116,9 @@ MusicTrack* OpenMusicTrack(const std::string& path) {
     if (file.empty()) continue;
     std::unique_ptr<host::MediaPlayer> player = host::MediaPlayer::OpenFile(file, host::MediaKind::kAudio);
     if (player == nullptr) continue;
+    // The loop joins without silence: the player decodes on into the next
+    // pass, and the rewind at the end goes on into it.
+    player->SetLoop(host::MediaLoop::kRunOnIntoNextPass);
     auto* track = new MusicTrack(std::move(player), AfterLastSlash(path), path);
     track->file = file;
     return track;
