@@ -50,8 +50,10 @@ class MediaPlayerImpl {
     if (thread.joinable()) thread.join();
   }
 
-  bool Open(std::unique_ptr<detail::MediaSource> source, MediaKind kind) {
+  bool Open(std::unique_ptr<detail::MediaSource> source, MediaKind kind, MediaLoop loopAtEnd) {
     if (!decoder.Open(std::move(source), kind, &interrupt)) return false;
+    // Only a player without pictures runs on: its clock is its audio alone.
+    loop = decoder.HasVideo() ? MediaLoop::kStopAtEnd : loopAtEnd;
     if (decoder.HasAudio()) {
       audio = std::make_unique<AudioStream>();
       audio->SetPaused(true);
@@ -269,8 +271,8 @@ class MediaPlayerImpl {
   std::deque<MediaFrame> queue;
   // The stream frames at which each pass decoded ahead ends.
   std::deque<int64_t> passEnds;
-  std::atomic<MediaLoop> loop{MediaLoop::kStopAtEnd};
   // Decoder thread only (and Open before it starts).
+  MediaLoop loop = MediaLoop::kStopAtEnd;
   bool audioDrained = false;
   bool videoDrained = false;
   std::vector<int16_t> pendingSamples;
@@ -290,7 +292,7 @@ class MediaPlayerImpl {
 MediaPlayer::MediaPlayer(std::unique_ptr<MediaPlayerImpl> impl) : impl_(std::move(impl)) {}
 MediaPlayer::~MediaPlayer() = default;
 
-std::unique_ptr<MediaPlayer> MediaPlayer::OpenFile(const std::string& path, MediaKind kind) {
+std::unique_ptr<MediaPlayer> MediaPlayer::OpenFile(const std::string& path, MediaKind kind, MediaLoop loop) {
   auto source = std::make_unique<detail::MediaSource>();
   // Never blocks on a FIFO or a device: only a regular file is read.
   source->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -298,16 +300,17 @@ std::unique_ptr<MediaPlayer> MediaPlayer::OpenFile(const std::string& path, Medi
   struct stat info {};
   if (fstat(source->fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
   auto impl = std::make_unique<MediaPlayerImpl>();
-  if (!impl->Open(std::move(source), kind)) return nullptr;
+  if (!impl->Open(std::move(source), kind, loop)) return nullptr;
   return std::unique_ptr<MediaPlayer>(new MediaPlayer(std::move(impl)));
 }
 
-std::unique_ptr<MediaPlayer> MediaPlayer::OpenMemory(const uint8_t* data, size_t size, MediaKind kind) {
+std::unique_ptr<MediaPlayer> MediaPlayer::OpenMemory(const uint8_t* data, size_t size, MediaKind kind,
+                                                     MediaLoop loop) {
   auto source = std::make_unique<detail::MediaSource>();
   source->data = data;
   source->size = static_cast<int64_t>(size);
   auto impl = std::make_unique<MediaPlayerImpl>();
-  if (!impl->Open(std::move(source), kind)) return nullptr;
+  if (!impl->Open(std::move(source), kind, loop)) return nullptr;
   return std::unique_ptr<MediaPlayer>(new MediaPlayer(std::move(impl)));
 }
 
@@ -321,10 +324,7 @@ void MediaPlayer::Start() { impl_->Start(); }
 void MediaPlayer::Stop() { impl_->Stop(); }
 bool MediaPlayer::IsPlaying() const { return impl_->playing; }
 void MediaPlayer::Rewind() { impl_->Rewind(); }
-void MediaPlayer::SetLoop(MediaLoop loop) {
-  // Only a player without pictures runs on: its clock is its audio alone.
-  if (!impl_->decoder.HasVideo()) impl_->loop = loop;
-}
+
 bool MediaPlayer::IsDone() { return impl_->Done(); }
 void MediaPlayer::SetVolume(int32_t volume) {
   if (impl_->audio) impl_->audio->SetVolume(volume);

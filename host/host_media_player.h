@@ -47,9 +47,13 @@ class MediaPlayer {
   // Opens a file on disk (a path the file layer resolved). Only the host's
   // own reader touches the file; no other path or protocol is opened. Null
   // when the file holds nothing of the kind that can be played.
-  static std::unique_ptr<MediaPlayer> OpenFile(const std::string& path, MediaKind kind);
+  // The loop is fixed here, before decoding begins (a player with video
+  // always stops at its end).
+  static std::unique_ptr<MediaPlayer> OpenFile(const std::string& path, MediaKind kind,
+                                               MediaLoop loop = MediaLoop::kStopAtEnd);
   // The same over bytes in memory, which must outlive the player.
-  static std::unique_ptr<MediaPlayer> OpenMemory(const uint8_t* data, size_t size, MediaKind kind);
+  static std::unique_ptr<MediaPlayer> OpenMemory(const uint8_t* data, size_t size, MediaKind kind,
+                                                 MediaLoop loop = MediaLoop::kStopAtEnd);
   // Stops the decoder thread and joins it.
   ~MediaPlayer();
   MediaPlayer(const MediaPlayer&) = delete;
@@ -75,8 +79,6 @@ class MediaPlayer {
   void Rewind();
   // Every stream has been played to its end (running on: the pass played).
   bool IsDone();
-  // Ignored by a player with video.
-  void SetLoop(MediaLoop loop);
   // 0 to 256.
   void SetVolume(int32_t volume);
   // The position by the player's clock.

@@ -114,11 +114,11 @@ MusicTrack* OpenMusicTrack(const std::string& path) {
   for (const std::string& attempt : tries) {
     const std::string file = ResolveMediaFile(attempt);
     if (file.empty()) continue;
-    std::unique_ptr<host::MediaPlayer> player = host::MediaPlayer::OpenFile(file, host::MediaKind::kAudio);
-    if (player == nullptr) continue;
     // The loop joins without silence: the player decodes on into the next
     // pass, and the rewind at the end goes on into it.
-    player->SetLoop(host::MediaLoop::kRunOnIntoNextPass);
+    std::unique_ptr<host::MediaPlayer> player =
+        host::MediaPlayer::OpenFile(file, host::MediaKind::kAudio, host::MediaLoop::kRunOnIntoNextPass);
+    if (player == nullptr) continue;
     auto* track = new MusicTrack(std::move(player), AfterLastSlash(path), path);
     track->file = file;
     return track;
