@@ -164,8 +164,9 @@ void EntryListDialog::Fill() {
 
 int32_t EntryListDialog::HandleEvent(int32_t index, int32_t code) {
   int32_t result = 0;
-  // Remove acts once per press of Return: held, it would empty the journal.
-  if (code == kCommandRemoveEntry && WasReturnUp()) {
+  // Remove acts once per press of Return, as every button does: held, it
+  // would empty the journal.
+  if (code == kCommandRemoveEntry) {
     auto* list = dynamic_cast<ListBox*>(GetControl(kEntryList));
     std::vector<std::string>* texts = EntryTexts();
     if (list != nullptr && texts != nullptr) {

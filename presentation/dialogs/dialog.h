@@ -68,7 +68,6 @@ class Dialog {
   const LayerRef& GetBackgroundLayer() const { return backgroundLayer_; }
   const LayerRef& GetControlLayer() const { return controlLayer_; }
   double GetElapsedMs() const { return clock_.GetElapsedMs(); }
-  bool WasReturnUp() const { return returnWasUp_; }
 
   // Focus groups.
   void BeginFocusGroup();
