@@ -104,14 +104,17 @@ NameEntryDialog::NameEntryDialog()
 }
 
 void NameEntryDialog::Step() {
+  TrackHiddenAnswerField(kNameField);
   GateButtonOnText(*this, kNameField, kNameOk, needsRedraw_);
   Dialog::Step();
 }
 
 int32_t NameEntryDialog::Close() {
   auto* field = dynamic_cast<TextField*>(GetControl(kNameField));
-  if (field == nullptr || field->GetText().empty()) return 0;
-  if (Character* player = GetPlayerCharacter()) player->SetName(field->GetText());
+  const std::string name = field != nullptr ? field->GetText() : std::string();
+  // A hidden field may close without a name: the player keeps the one it has.
+  if (name.empty() && !AnswerFieldHidden(kNameField)) return 0;
+  if (Character* player = GetPlayerCharacter(); player != nullptr && !name.empty()) player->SetName(name);
   return Dialog::Close();
 }
 
