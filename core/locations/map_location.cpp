@@ -303,8 +303,11 @@ void MapLocation::Step() {
     } else {
       interfaceClickArmed_ = 1;
     }
-  } else if (map_ != nullptr && WasClicked()) {
-    if (map_->ClickHotSpots(x, y)) {
+  } else if (map_ != nullptr) {
+    // The press is noted before the map's update can start a walk and move
+    // the view: the click's hot spot is the one under the press.
+    map_->TrackHotSpotPress(x, y, buttons);
+    if (WasClicked() && map_->ClickHotSpots(x, y)) {
       if (left()) return;
       ClearClick();
     }
