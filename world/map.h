@@ -38,6 +38,15 @@ struct MapCell {
   Event* event = nullptr;
 };
 
+// The event of a cell the player passed during the current step, with the
+// cell (0-based) it is run for.
+struct SteppedEvent {
+  Event* event = nullptr;
+  int32_t x = 0;
+  int32_t y = 0;
+  bool operator==(const SteppedEvent&) const = default;
+};
+
 using SpriteList = std::vector<MapSprite*>;
 
 class Character;
@@ -304,7 +313,7 @@ class Map : public ScenarioRecord, public Retirable {
   // Owned: sprites let go by their owners, freed by the next sweep.
   SpriteList deadSprites;
   std::vector<std::unique_ptr<Event>> events;
-  std::vector<Event*> steppedEvents;
+  std::vector<SteppedEvent> steppedEvents;
   // groundGrid[row][column]; the pictures belong to the ground pool. Empty
   // when the file has no ground section.
   std::vector<std::vector<PixelBuffer*>> groundGrid;

@@ -110,7 +110,11 @@ void Map::LaunchProjectileAt(ImageSlot* picture, int32_t x0, int32_t y0, int32_t
         ownOffsetY = frame.y;
       } else {
         const int64_t n = std::lround(bearing);
+        // A four-direction animation keeps one frame range per pair of
+        // facings (up, right, down, left), so its quarter names the first
+        // facing of its pair.
         direction = static_cast<int32_t>(n * (mode == 1 ? 8 : 4) / 360) + 1;
+        if (mode == 3) direction = direction * 2 - 1;
         if (direction < 1 || direction > 8) direction = 1;
       }
     }

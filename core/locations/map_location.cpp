@@ -143,7 +143,12 @@ int32_t MapLocation::Enter() {
     stage.Mark("  reset global vars");
     LoadLocationAmbientSounds(ambientSounds_);
     stage.Mark("  ambient sounds init");
-    if (IsActive()) return ShowAgain(file);
+    if (IsActive()) {
+      // Back on the map it never left: the party stands where it stood, and
+      // an edge it was leaving by is not left again on arrival.
+      gMapExitEdge = kNoEdge;
+      return ShowAgain(file);
+    }
 
     auto map = std::make_unique<Map>(*file);
     map->BeginLoading();
