@@ -202,8 +202,10 @@ TEST_F(MusicTest, LoopsJoinWithoutSilence) {
   int32_t silent = 0;
   int32_t passes = 0;
   for (int32_t chunk = 0; chunk < 35; ++chunk) {
-    // What a device would find: the decoder has had its time.
-    ASSERT_TRUE(WaitFor([&] { return player.AudioFramesAhead() >= kChunk || player.IsDone(); }));
+    // What a device would find: the decoder has had its time. A looped track
+    // always has more to come, even right at a pass's end, where the player
+    // already says the pass is done before the next one is handed over.
+    ASSERT_TRUE(WaitFor([&] { return player.AudioFramesAhead() >= kChunk; }));
     gSoundManager->Pull(out.data(), kChunk);
     for (int16_t v : out) silent += v == 0 ? 1 : 0;
     // The idle call comes only every third chunk, as with slow frames: two
