@@ -143,6 +143,28 @@ void BM_BlitAlphaOnBackBuffer(benchmark::State& state) {
   CompositeOnBackBuffer(state, kPixelFormatAlpha32, {"pixman_over_x888", "pixman_over_888"});
 }
 
+// The same alpha composition paired with pixman's OVER onto x888, pair by
+// pair, so that a busier moment of the machine moves both alike: the counter
+// x_pixman_over_x888 is the median of the pairs' ratios (above 1: ours is
+// faster).
+void BM_BlitAlphaOnBackBufferPaired(benchmark::State& state) {
+  PixmanPair pair(PIXMAN_a8r8g8b8, PIXMAN_x8r8g8b8, 4);
+  PixelBuffer back;
+  back.Allocate(kWidth, kHeight, kPixelFormatOpaque24);
+  PixelBuffer picture;
+  FillPicture(picture, kPixelFormatAlpha32);
+  const PixelCopyRoutine copy = gPixelBlitTable[PixelBlitKey(back.format, picture.format)];
+  benchpair::PairedRatios pairs;
+  for (auto _ : state) {
+    const double baseline = benchpair::PairedRatios::Time(4, [&] { pair.Composite(PIXMAN_OP_OVER); });
+    const double ours = benchpair::PairedRatios::Time(
+        4, [&] { copy(back, PixelPoint{0, 0}, picture, IntRect{0, 0, kWidth, kHeight}); });
+    pairs.Add(ours, baseline);
+    state.SetIterationTime(ours);
+  }
+  pairs.Report(state, "x_pixman_over_x888");
+}
+
 void BM_BlitKeyedOnBackBuffer(benchmark::State& state) {
   CompositeOnBackBuffer(state, kPixelFormatKeyed24, {"pixman_over_x888", "pixman_over_888", "memcpy"});
 }
@@ -197,5 +219,6 @@ BENCHMARK(BM_BlitBaselinePixmanOverOnX888);
 BENCHMARK(BM_BlitBaselinePixmanOverOn888);
 BENCHMARK(BM_BlitBaselinePixmanSrc888);
 BENCHMARK(BM_BlitAlphaOnBackBuffer);
+BENCHMARK(BM_BlitAlphaOnBackBufferPaired)->UseManualTime()->Iterations(500);
 BENCHMARK(BM_BlitKeyedOnBackBuffer);
 BENCHMARK(BM_BlitOpaqueOnBackBuffer);

@@ -1,10 +1,13 @@
 // The sample scenario idle in its window for 5 s, started and run as the game
-// runs it: the process's CPU time over those 5 s as a share of one core (the
-// clock-check timer's thread included), beside the spread of the frames'
-// start times around their 33.333 ms period, the baseline every frame is
-// paced to; beside it, in the same run, a loop that only sleeps to each frame
-// start (BM_IdleBaselineAbsoluteSleep). Run it alone (--benchmark_filter=Idle) under a desktop or xvfb-run
-// to see the real window; the host's dummy driver works too.
+// runs it, on two screens: the title (argument 0) and the village map just
+// after a new game began (argument 1; its torches animate and its villagers
+// walk). Counters: the process's CPU time over those 5 s as a share of one
+// core (the clock-check timer's thread included), beside the spread of the
+// frames' start times around their 33.333 ms period, the baseline every frame
+// is paced to; beside it, in the same run, a loop that only sleeps to each
+// frame start (BM_IdleBaselineAbsoluteSleep). Run it alone
+// (--benchmark_filter=Idle) under a desktop or xvfb-run to see the real
+// window; the host's dummy driver works too.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -22,6 +25,10 @@
 
 #include "core/app/game_entry.h"
 #include "core/app/main_loop.h"
+#include "core/script/global_variables.h"
+#include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/sample_course.h"
+#include "world/map.h"
 
 namespace {
 
@@ -95,7 +102,33 @@ void BM_IdleBaselineAbsoluteSleep(benchmark::State& state) {
   }
 }
 
-void BM_IdleSampleFiveSeconds(benchmark::State& state) {
+// Runs the main loop as the game does for 5 s and reports it; false when the
+// loop ended early or no frame ran.
+bool RunIdleFiveSeconds(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> starts;
+  const double cpuBefore = ProcessCpuSeconds();
+  const Clock::time_point begin = Clock::now();
+  bool running = true;
+  for (;;) {
+    const double at = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    if (at >= kRunSeconds * 1000.0) break;
+    starts.push_back(at);
+    if (!MainLoopPass()) {
+      running = false;
+      break;
+    }
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
+  const double cpu = ProcessCpuSeconds() - cpuBefore;
+  if (!running) {
+    state.SkipWithError("the main loop ended");
+    return false;
+  }
+  return ReportFrames(state, starts, cpu / wall);
+}
+
+void IdleOnTitle(benchmark::State& state) {
   const std::string folder = StartFolder();
   for (auto _ : state) {
     if (folder.empty() || StartEngine(GameStart{folder}) != 0) {
@@ -104,28 +137,49 @@ void BM_IdleSampleFiveSeconds(benchmark::State& state) {
     }
     BeginMainLoop();
     MainLoopPass();  // the first frame draws everything
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> starts;
-    const double cpuBefore = ProcessCpuSeconds();
-    const Clock::time_point begin = Clock::now();
-    for (;;) {
-      const double at = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-      if (at >= kRunSeconds * 1000.0) break;
-      starts.push_back(at);
-      if (!MainLoopPass()) break;
-    }
-    const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
-    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    const bool ran = RunIdleFiveSeconds(state);
     EndMainLoop();
     FinishEngine();
-
-    if (!ReportFrames(state, starts, cpu / wall)) break;
+    if (!ran) break;
   }
   std::remove((folder + "kq.cfg").c_str());
   std::remove(folder.c_str());
 }
 
+// A new game of the sample, begun through its screens as a player answers
+// them, stands in the village with nothing pressed.
+void IdleInTheVillage(benchmark::State& state) {
+  for (auto _ : state) {
+    kqtest::EngineHarness harness;
+    harness.WriteSample();
+    if (harness.Start() != 0) {
+      state.SkipWithError("the sample does not start");
+      break;
+    }
+    harness.RunFrames(2);
+    kqtest::StartNewSampleGame(harness);
+    if (!IsGameInProgress() || gCurrentMap == nullptr) {
+      state.SkipWithError("the new game did not reach the village");
+      break;
+    }
+    // The screens' frames ran unpaced: the village's first frames are paced
+    // again before the measured ones.
+    harness.RunFrames(10);
+    const bool ran = RunIdleFiveSeconds(state);
+    harness.Finish();
+    if (!ran) break;
+  }
+}
+
+void BM_IdleSampleFiveSeconds(benchmark::State& state) {
+  if (state.range(0) == 0) {
+    IdleOnTitle(state);
+  } else {
+    IdleInTheVillage(state);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_IdleBaselineAbsoluteSleep)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_IdleSampleFiveSeconds)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IdleSampleFiveSeconds)->ArgName("village")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

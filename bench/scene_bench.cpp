@@ -13,6 +13,7 @@
 #include "bench/paired_timing.h"
 #include "platform/graphics/plat_region.h"
 #include "presentation/graphics/pixel_ops.h"
+#include "presentation/graphics/render_dirty_region.h"
 #include "presentation/graphics/scene.h"
 
 namespace {
@@ -93,12 +94,18 @@ double RegionArea(const Region& region) {
 // scene right after it, pair by pair; the argument is the share of the screen
 // the frame changes, in percent (100: every pixel is dirty, without the full
 // redraw flag). The counter full_over_incremental is the median of the pairs'
-// ratios; dirty_percent the measured share.
+// ratios (at or above 1 at every share: an incremental render never costs
+// more than a full one); dirty_percent the measured share, dirty_pieces the
+// pieces the changes cut the region into, drawn_as_box the share of frames
+// whose region is drawn as its bounding box.
 void BM_SceneRenderPaired(benchmark::State& state) {
   const int percent = static_cast<int>(state.range(0));
   BenchScene b;
   benchpair::PairedRatios pairs;
   double dirty = 0.0;
+  RenderDirtyRegion pieces;
+  double pieceCount = 0.0;
+  double boxed = 0.0;
   for (auto _ : state) {
     if (percent >= 100) {
       b.scene.dirtyRegion.AddRect(IntRect{0, 0, kW, kH});
@@ -109,6 +116,9 @@ void BM_SceneRenderPaired(benchmark::State& state) {
     changed.CopyFrom(b.screen);
     b.scene.dirtyRegion.IntersectInto(changed);
     dirty += RegionArea(changed);
+    pieces.Reset(changed);
+    pieceCount += static_cast<double>(pieces.PieceCount());
+    boxed += pieces.BoundsCheaperThanPieces() ? 1.0 : 0.0;
     const double incremental = benchpair::PairedRatios::Time(1, [&] { b.scene.Render(&b.shown); });
     const double full = benchpair::PairedRatios::Time(1, [&] {
       b.scene.flags |= kSceneFullRedraw;
@@ -119,8 +129,10 @@ void BM_SceneRenderPaired(benchmark::State& state) {
   }
   pairs.Report(state, "full_over_incremental");
   state.counters["dirty_percent"] = 100.0 * dirty / static_cast<double>(state.iterations()) / (double(kW) * kH);
+  state.counters["dirty_pieces"] = pieceCount / static_cast<double>(state.iterations());
+  state.counters["drawn_as_box"] = boxed / static_cast<double>(state.iterations());
 }
 
 }  // namespace
 
-BENCHMARK(BM_SceneRenderPaired)->Arg(1)->Arg(7)->Arg(25)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneRenderPaired)->Arg(1)->Arg(7)->Arg(21)->Arg(50)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);

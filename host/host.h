@@ -27,6 +27,11 @@ std::string ProgramFolder();
 int64_t MonotonicMicroseconds();
 void SleepMicroseconds(int64_t microseconds);
 void SleepMilliseconds(int32_t milliseconds);
+// Sleeps until that many microseconds from now have passed on the monotonic
+// clock, as one absolute-time sleep: the moment is fixed when the call begins,
+// so a late wake-up is never added to the time still to sleep. A signal (the
+// quit request) ends it early.
+void SleepUntilMicrosecondsFromNow(int64_t microseconds);
 
 enum class Cursor : uint8_t { kArrow, kBusy, kHidden };
 // Selects the pointer's shape; kHidden hides it over the window.

@@ -131,6 +131,16 @@ void SleepMicroseconds(int64_t microseconds) {
 
 void SleepMilliseconds(int32_t milliseconds) { SleepMicroseconds(int64_t{milliseconds} * 1000); }
 
+void SleepUntilMicrosecondsFromNow(int64_t microseconds) {
+  if (microseconds <= 0) return;
+  timespec due{};
+  clock_gettime(CLOCK_MONOTONIC, &due);
+  const int64_t nanoseconds = int64_t{due.tv_nsec} + microseconds % 1000000 * 1000;
+  due.tv_sec += static_cast<time_t>(microseconds / 1000000 + nanoseconds / 1000000000);
+  due.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+}
+
 Status SetCursor(Cursor cursor) {
   auto& s = State();
   if (!s.initialised) return Status::kNoDisplay;

@@ -1,6 +1,5 @@
 #include "core/app/frame_clock.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/app/message_pump.h"
@@ -17,29 +16,28 @@ FrameWait gLastWait = FrameWait::kNone;
 
 bool PacingOn() { return !gFramePacingStack.empty() && gFramePacingStack.back() != 0; }
 
-// The waits block in the host's event wait until this long before the frame
-// is due and read the clock in a loop only for the rest: a wake-up from the
-// wait is not precise enough to start a frame on time, a loop over the whole
-// wait keeps a core busy.
-constexpr double kSpinMarginMs = 2.0;
+// The waits block in the host's event wait until kEventWaitMarginMs before
+// the frame is due and sleep the rest as one absolute-time sleep: a wake-up
+// from the event wait is not precise enough to start a frame on time, and
+// reading the clock in a loop instead would keep a core busy.
 
-// Whole milliseconds that may be slept before the spinning part of a wait.
-int32_t BlockableMs(double left) {
-  return static_cast<int32_t>(std::clamp(std::floor(left - kSpinMarginMs), 0.0, 1000.0));
-}
+// Microseconds of an absolute-time sleep that ends when the frame is due.
+int64_t MicrosecondsLeft(const FrameClock& c) { return static_cast<int64_t>(std::ceil((c.target - c.now) * 1000.0)); }
 
 // Pumps messages until the frame is due, sleeping in the host's event wait in
-// between.
+// between; an event wakes the wait at once and is dispatched.
 void PumpUntilDue() {
   FrameClock& c = gFrameTiming;
   while (c.now < c.target && gFrameWaitCancelled == 0) {
     PumpMessages();
     c.now = gFrameClock->GetElapsedMs();
     if (c.now >= c.target || gFrameWaitCancelled != 0) break;
-    if (const int32_t ms = BlockableMs(c.target - c.now); ms > 0) {
+    if (const int32_t ms = EventWaitMs(c.target - c.now); ms > 0) {
       WaitForMessage(ms);
-      c.now = gFrameClock->GetElapsedMs();
+    } else {
+      SleepMicrosecondsWithoutPumping(MicrosecondsLeft(c));
     }
+    c.now = gFrameClock->GetElapsedMs();
   }
 }
 
@@ -48,11 +46,13 @@ void SleepUntilDue() {
   FrameClock& c = gFrameTiming;
   for (;;) {
     c.now = gFrameClock->GetElapsedMs();
-    const int32_t ms = BlockableMs(c.target - c.now);
-    if (ms < 1) break;
-    IdleWithoutPumping(ms);
+    if (c.now >= c.target) break;
+    if (const int32_t ms = EventWaitMs(c.target - c.now); ms > 0) {
+      IdleWithoutPumping(ms);
+    } else {
+      SleepMicrosecondsWithoutPumping(MicrosecondsLeft(c));
+    }
   }
-  while (c.now < c.target) c.now = gFrameClock->GetElapsedMs();
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ void PaceFrame() {
         gLastWait = FrameWait::kPump;
         PumpUntilDue();
       } else {
-        gLastWait = FrameWait::kSpin;
+        gLastWait = FrameWait::kSleep;
         SleepUntilDue();
       }
     }

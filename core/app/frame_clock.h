@@ -35,10 +35,10 @@ extern std::vector<int32_t> gFramePacingStack;
 extern uint8_t gFrameSkipAllowed;
 extern uint8_t gFrameWaitCancelled;
 
-// How the last PaceFrame waited (for tests and benchmarks): kSpin waits without
-// pumping (blocked in the event wait, then reading the clock for the last
-// milliseconds), kPump pumps messages until the frame is due.
-enum class FrameWait : uint8_t { kNone, kSpin, kPump, kRebased, kSkipped, kUnpaced };
+// How the last PaceFrame waited (for tests and benchmarks): kSleep waits
+// without pumping (blocked in the event wait, then in an absolute-time sleep
+// for the last milliseconds), kPump pumps messages until the frame is due.
+enum class FrameWait : uint8_t { kNone, kSleep, kPump, kRebased, kSkipped, kUnpaced };
 FrameWait LastFrameWait();
 
 void InitFrameClock();

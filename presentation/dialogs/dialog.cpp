@@ -54,13 +54,11 @@ void ClearClicks() {
 }
 
 // Waits out what is left of the 1/60 s since the last modal frame, in the
-// message wait, so that a dialog never keeps a core busy.
+// message wait and then an absolute-time sleep, so that a dialog never keeps
+// a core busy; a desktop event ends the wait at once.
 void WaitForModalFrame() {
   if (!gSinceLastModalFrame) gSinceLastModalFrame.emplace();
-  if (gModalPacing == ModalPacing::kSixtiethSecond) {
-    const double left = kModalFrameMs - gSinceLastModalFrame->GetElapsedMs();
-    if (left >= 1.0) WaitForMessage(static_cast<int32_t>(std::floor(left)));
-  }
+  if (gModalPacing == ModalPacing::kSixtiethSecond) WaitForMessageUntil(*gSinceLastModalFrame, kModalFrameMs);
   gSinceLastModalFrame->Restart();
 }
 

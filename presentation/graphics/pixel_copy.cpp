@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KQ_BLEND_AVX2 1
+#endif
 
 #include "presentation/graphics/blitter_access.h"
 
@@ -200,6 +204,70 @@ template <uint32_t D>
   }
 }
 
+#if defined(KQ_BLEND_AVX2)
+// The blend onto 3-byte pixels, eight pixels at a time in 16-bit lanes of
+// the processor's wide vectors. Each product is divided by 255 with one
+// multiply: for v and a in 0..255, v * a / 255 truncated is the high half of
+// v * (257 * a + 1), where 257 * a is the alpha byte in both bytes of a
+// lane. The one alpha that does not fit is 255, whose multiplier would be
+// 65536: both products come out 0 for a = 255 (source term) and a = 0
+// (destination term), and those pixels take the source or keep the
+// destination instead, which is what the rule gives them.
+[[gnu::target("avx2")]] void BlendRows34Avx2(uint8_t* d, const uint8_t* s, size_t destRowBytes,
+                                             size_t sourceRowBytes, int32_t width, int32_t height) {
+  constexpr char Z = static_cast<char>(0x80);  // a shuffle index that gives 0
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi16(1);
+  const __m256i ones = _mm256_set1_epi16(-1);
+  // The alpha of pixels 0 and 1 (2 and 3) of each half in the four lanes of each.
+  const __m256i alphaLow = _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7, 3, 3, 3, 3, 3, 3, 3, 3, 7,
+                                            7, 7, 7, 7, 7, 7, 7);
+  const __m256i alphaHigh = _mm256_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15, 11, 11,
+                                             11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15);
+  // Four 3-byte destination pixels at the start of each half to the lanes of
+  // pixels 0 and 1 (2 and 3); the fourth lane of each pixel is 0.
+  const __m256i destLow = _mm256_setr_epi8(0, Z, 1, Z, 2, Z, Z, Z, 3, Z, 4, Z, 5, Z, Z, Z, 0, Z, 1, Z, 2, Z, Z, Z, 3, Z,
+                                           4, Z, 5, Z, Z, Z);
+  const __m256i destHigh = _mm256_setr_epi8(6, Z, 7, Z, 8, Z, Z, Z, 9, Z, 10, Z, 11, Z, Z, Z, 6, Z, 7, Z, 8, Z, Z, Z, 9,
+                                            Z, 10, Z, 11, Z, Z, Z);
+  // 4-byte results back to 3 bytes at the start of each half, then the two
+  // halves' twelve bytes side by side.
+  const __m256i toThree = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z, 0, 1, 2, 4, 5, 6, 8, 9,
+                                           10, 12, 13, 14, Z, Z, Z, Z);
+  const __m256i joinHalves = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  const auto blend = [&](__m256i source, __m256i under, __m256i alpha) {
+    const __m256i fromSource = _mm256_mulhi_epu16(source, _mm256_add_epi16(alpha, one));
+    const __m256i fromUnder = _mm256_mulhi_epu16(under, _mm256_sub_epi16(zero, alpha));
+    __m256i r = _mm256_add_epi16(fromSource, fromUnder);
+    r = _mm256_blendv_epi8(r, source, _mm256_cmpeq_epi16(alpha, ones));
+    return _mm256_blendv_epi8(r, under, _mm256_cmpeq_epi16(alpha, zero));
+  };
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* dr = d + y * destRowBytes;
+    const uint8_t* sr = s + y * sourceRowBytes;
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+      const uint8_t* sp = sr + 4 * static_cast<ptrdiff_t>(i);
+      uint8_t* dp = dr + 3 * static_cast<ptrdiff_t>(i);
+      // Exactly the 32 source and 24 destination bytes of the eight pixels are read.
+      const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp));
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+      const __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dp + 16));
+      const __m256i under = _mm256_inserti128_si256(_mm256_castsi128_si256(first), _mm_alignr_epi8(rest, first, 12), 1);
+      const __m256i low = blend(_mm256_unpacklo_epi8(source, zero), _mm256_shuffle_epi8(under, destLow),
+                                _mm256_shuffle_epi8(source, alphaLow));
+      const __m256i high = blend(_mm256_unpackhi_epi8(source, zero), _mm256_shuffle_epi8(under, destHigh),
+                                 _mm256_shuffle_epi8(source, alphaHigh));
+      const __m256i out =
+          _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packus_epi16(low, high), toThree), joinHalves);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), _mm256_castsi256_si128(out));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dp + 16), _mm256_extracti128_si256(out, 1));
+    }
+    if (i < width) BlendRow<3>(dr + 3 * static_cast<ptrdiff_t>(i), sr + 4 * static_cast<ptrdiff_t>(i), width - i);
+  }
+}
+#endif
+
 template <uint32_t D, uint32_t S, PixelCopyClass C>
 [[gnu::always_inline]] inline void RowLoop(uint8_t* d, const uint8_t* s, size_t destRowBytes,
                                            size_t sourceRowBytes, int32_t width, int32_t height) {
@@ -237,6 +305,20 @@ KQ_ROW_LOOP(RowsAlpha34, 3, 4, kAlpha)
 KQ_ROW_LOOP(RowsAlpha44, 4, 4, kAlpha)
 #undef KQ_ROW_LOOP
 
+// The blend onto the 3-byte back buffer: the hand-vectorised rows where the
+// processor has the wide vector units, else the compiler's.
+void BlendRows34(uint8_t* d, const uint8_t* s, size_t destRowBytes, size_t sourceRowBytes, int32_t width,
+                 int32_t height) {
+#if defined(KQ_BLEND_AVX2)
+  static const bool kWideVectors = __builtin_cpu_supports("avx2");
+  if (kWideVectors) {
+    BlendRows34Avx2(d, s, destRowBytes, sourceRowBytes, width, height);
+    return;
+  }
+#endif
+  RowsAlpha34(d, s, destRowBytes, sourceRowBytes, width, height);
+}
+
 template <uint32_t D, uint32_t S, PixelCopyClass C>
 void CopyRows(uint8_t* d, const uint8_t* s, size_t destRowBytes, size_t sourceRowBytes,
               int32_t width, int32_t height) {
@@ -266,7 +348,7 @@ void CopyRows(uint8_t* d, const uint8_t* s, size_t destRowBytes, size_t sourceRo
   } else if constexpr (D == 4 && S == 4 && kKeyed) {
     RowsKeyed44(d, s, destRowBytes, sourceRowBytes, width, height);
   } else if constexpr (D == 3 && kAlpha) {
-    RowsAlpha34(d, s, destRowBytes, sourceRowBytes, width, height);
+    BlendRows34(d, s, destRowBytes, sourceRowBytes, width, height);
   } else if constexpr (D == 4 && kAlpha) {
     RowsAlpha44(d, s, destRowBytes, sourceRowBytes, width, height);
   } else {

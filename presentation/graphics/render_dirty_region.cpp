@@ -10,6 +10,11 @@ namespace {
 constexpr int64_t kMaxCellRows = 1024;
 // The area is counted up to this (a multiple of it still fits in 64 bits).
 constexpr int64_t kAreaLimit = int64_t{1} << 60;
+// What one piece more costs a render, in pixels drawn: measured on a map's
+// ground of 32 x 32 tiles under sprites of that size, where a piece meets a
+// few tiles and sprites and each gives a blit (about 1500 pixels' worth),
+// and is cut out of the region first (about 200).
+constexpr int64_t kPieceCostPixels = 1536;
 
 }  // namespace
 
@@ -92,6 +97,21 @@ void RenderDirtyRegion::BuildCells() const {
       rowCells_[static_cast<size_t>(cy)] |= columns;
     }
   }
+}
+
+bool RenderDirtyRegion::BoundsCheaperThanPieces() const {
+  if (pieces_.size() < 2) return false;
+  const int64_t box = (bounds_.right - bounds_.left) * (bounds_.bottom - bounds_.top);
+  return box <= area_ + static_cast<int64_t>(pieces_.size()) * kPieceCostPixels;
+}
+
+void RenderDirtyRegion::UseBounds() {
+  if (pieces_.size() < 2) return;
+  pieces_.assign(1, bounds_);
+  area_ = std::min((bounds_.right - bounds_.left) * (bounds_.bottom - bounds_.top), kAreaLimit);
+  tallest_ = bounds_.bottom - bounds_.top;
+  rowCells_.clear();
+  cellsPending_ = false;
 }
 
 bool RenderDirtyRegion::IntersectsRect(const IntRect& rect) const {

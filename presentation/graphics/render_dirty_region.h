@@ -67,6 +67,14 @@ class RenderDirtyRegion {
   }
   // The region's area in pixels.
   int64_t Area() const { return area_; }
+  // Whether drawing the region's bounding box as one piece costs less than
+  // drawing the region piece by piece: each piece costs every layer a search
+  // and each sprite it meets a blit of its own, which a region cut into many
+  // pieces pays many times over, and a region that fills most of its box
+  // saves little.
+  bool BoundsCheaperThanPieces() const;
+  // Makes the bounding box the one piece to draw.
+  void UseBounds();
   // How many pieces the region was cut into.
   size_t PieceCount() const { return pieces_.size(); }
   // The piece of that index, as ForEachPiece and ForEachWholePiece number them.

@@ -3,6 +3,8 @@
 // interface keeps what it hides from being redrawn; the backdrop freezes the
 // game view under a dialog.
 #include <algorithm>
+#include <list>
+#include <memory>
 #include <utility>
 
 #include "presentation/graphics/blitter.h"
@@ -36,6 +38,22 @@ void KeepInside(Region& region, const IntRect& rect) {
   Region area;
   area.SetToRect(rect);
   area.IntersectInto(region);
+}
+
+// Whether drawing a pixel again can change it: a sprite that blends into the
+// back buffer gives a new result each time it is drawn over what it left
+// unless the layers below redraw the pixel first. A world layer's translucent
+// sprites are in every render's region, so theirs always are; a screen
+// layer's and a fading layer's are not.
+bool RedrawMayBlendTwice(const std::list<std::unique_ptr<Layer>>& layers) {
+  for (const auto& layer : layers) {
+    if (!layer->GetFades().empty()) return true;
+    if (layer->mode != kLayerScreen) continue;
+    for (const LayerSprite& sprite : layer->GetSprites()) {
+      if (sprite.picture != nullptr && ClassifyPixelCopy(sprite.picture->format) == PixelCopyClass::kAlpha) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -170,6 +188,11 @@ void Scene::Render(Region* out) {
   // The layers draw against one view of the dirty region, cut into pieces
   // once; their blits are painted together, piece by piece.
   renderDirty_.Reset(dirtyRegion);
+  // A region cut into many pieces is drawn as its bounding box when that
+  // costs less. The pixels come out the same: outside the region the back
+  // buffer already shows what the layers draw, and drawing them again gives
+  // it again. Only the region is presented either way.
+  if (renderDirty_.BoundsCheaperThanPieces() && !RedrawMayBlendTwice(layers)) renderDirty_.UseBounds();
   renderBlits_.Clear(renderDirty_.PieceCount());
   for (auto it = from; it != layers.end(); ++it) (*it)->Draw(*backBuffer, renderDirty_, renderBlits_);
   renderBlits_.Paint(*backBuffer);

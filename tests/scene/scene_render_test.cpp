@@ -154,6 +154,100 @@ TEST(SceneRender, IncrementalRendersMatchAFullRedraw) {
   for (uint32_t seed = 1; seed <= 40; ++seed) RenderRandomEdits(seed);
 }
 
+// A frame whose changes are cut into many small pieces is drawn as their
+// bounding box. Three cases on a ground of 16 x 16 tiles: the box is drawn
+// whole (a tile picture changed behind the scene's back shows inside the box
+// and not outside) while only the changes are presented; scattered moves give
+// the pixels of a full redraw; and a translucent interface sprite over a spot
+// no layer below paints is not blended over itself.
+class ManyPiecesScene : public ::testing::Test {
+ protected:
+  static constexpr int32_t kW = 256, kH = 192;
+  static constexpr IntRect kHole{96, 80, 16, 16};  // a ground tile of its own
+  void SetUp() override {
+    ASSERT_EQ(scene.Create(kW, kH, 24, 0), 0);
+    scene.SetViewRect(IntRect{0, 0, kW, kH});
+    for (uint32_t i = 0; i < 3; ++i) tiles.push_back(PatternPicture(16, 16, kPixelFormatOpaque24, 20 + i));
+    holeTile = PatternPicture(16, 16, kPixelFormatOpaque24, 7);
+    farTile = PatternPicture(16, 16, kPixelFormatOpaque24, 8);
+    ground = scene.GetLayer(scene.AddLayer(kLayerWorld));
+  }
+  // The ground; the tile at kHole is holeTile or none, the last tile farTile.
+  void LayGround(bool holeCovered) {
+    for (int32_t y = 0; y < kH; y += 16) {
+      for (int32_t x = 0; x < kW; x += 16) {
+        const bool hole = x == kHole.x && y == kHole.y;
+        if (hole && !holeCovered) continue;
+        const bool last = x == kW - 16 && y == kH - 16;
+        Place(*ground, hole ? *holeTile : last ? *farTile : *tiles[static_cast<size_t>((x / 16 + y / 16) % 3)], x, y);
+      }
+    }
+  }
+  // Forty 8 x 8 changes on a lattice over [32, 176) x [32, 144), none on kHole.
+  static void AddScatteredChanges(Region& changes) {
+    for (int32_t y = 32; y < 144; y += 16) {
+      for (int32_t x = 32; x < 176; x += 24) {
+        const IntRect r{x, y, 8, 8};
+        if (!r.Overlaps(kHole)) changes.AddRect(r);
+      }
+    }
+  }
+  PixelColor At(int32_t x, int32_t y) const { return PixelAt(*scene.GetBackBuffer(), x, y); }
+  Scene scene;
+  Layer* ground = nullptr;
+  std::vector<std::unique_ptr<PixelBuffer>> tiles;
+  std::unique_ptr<PixelBuffer> holeTile, farTile;
+  Region shown;
+};
+
+TEST_F(ManyPiecesScene, TheirBoxIsDrawnWholeAndOnlyTheChangesArePresented) {
+  LayGround(true);
+  scene.Render(&shown);
+  const PixelColor farBefore = At(kW - 8, kH - 8);
+  FillPixelRect(*holeTile, IntRect{0, 0, 16, 16}, kRed);
+  FillPixelRect(*farTile, IntRect{0, 0, 16, 16}, kRed);
+  Region changes;
+  AddScatteredChanges(changes);
+  scene.dirtyRegion.Union(changes);
+  scene.Render(&shown);
+  EXPECT_EQ(At(kHole.x + 8, kHole.y + 8), kRed) << "inside the box of the changes";
+  EXPECT_EQ(At(kW - 8, kH - 8), farBefore) << "outside the box";
+  EXPECT_TRUE(shown.Equals(changes));
+}
+
+TEST_F(ManyPiecesScene, ScatteredMovesGiveTheFullRedrawsPixels) {
+  LayGround(true);
+  Layer& sprites = *scene.GetLayer(scene.AddLayer(kLayerWorldSorted));
+  auto keyed = PatternPicture(12, 12, kPixelFormatKeyed24, 4);
+  auto opaque = PatternPicture(10, 14, kPixelFormatOpaque24, 5);
+  std::vector<SpriteHandle> placed;
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int i = 0; i < 60; ++i) placed.push_back(Place(sprites, i % 2 ? *keyed : *opaque, pick(-8, kW), pick(-8, kH)));
+  scene.Render(&shown);
+  for (int frame = 0; frame < 20; ++frame) {
+    for (int m = 0; m < 12; ++m) {
+      const size_t i = static_cast<size_t>(pick(0, 59));
+      sprites.RemoveSprite(placed[i]);
+      placed[i] = Place(sprites, i % 2 ? *keyed : *opaque, pick(-8, kW), pick(-8, kH));
+    }
+    scene.Render(&shown);
+    const std::vector<uint8_t> incremental = PixelsOf(*scene.GetBackBuffer());
+    ASSERT_EQ(incremental, FullRedrawPixels(scene, &shown)) << "frame " << frame;
+  }
+}
+
+TEST_F(ManyPiecesScene, ATranslucentInterfaceSpriteIsNotBlendedOverItself) {
+  LayGround(false);
+  auto glass = SolidPicture(16, 16, kPixelFormatAlpha32, PixelColor{200, 100, 50, 128});
+  Place(*scene.GetLayer(scene.AddLayer(kLayerScreen)), *glass, kHole.x, kHole.y);
+  scene.Render(&shown);
+  const PixelColor once = At(kHole.x + 8, kHole.y + 8);
+  AddScatteredChanges(scene.dirtyRegion);
+  scene.Render(&shown);
+  EXPECT_EQ(At(kHole.x + 8, kHole.y + 8), once);
+}
+
 // Two changes made in a frame that also scrolls: the stale pixels they leave
 // are where the back buffer shows them, not where the scene now is.
 TEST(SceneRender, ChangesBeforeAScrollLeaveNothingBehind) {

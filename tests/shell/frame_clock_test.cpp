@@ -4,6 +4,7 @@
 
 #include "core/app/game_state.h"
 #include "core/app/message_pump.h"
+#include "core/app/stopwatch.h"
 #include "tests/shell/shell_test_support.h"
 
 namespace {
@@ -61,9 +62,9 @@ TEST_F(FrameClockTest, PaceFrameThresholdTable) {
       {"just past the re-base threshold re-bases", 1, rebase - 1e-6, true, FrameWait::kRebased, 0, 0},
       {"10 ms early starts at once", 0, 10, true, FrameWait::kNone, 0, 0},
       {"exactly on the spin threshold starts at once", 0, spin, true, FrameWait::kNone, 0, 0},
-      {"just above the spin threshold spins", 0, spin + 1e-6, true, FrameWait::kSpin, 0, 0},
-      {"20 ms early spins", 0, 20, true, FrameWait::kSpin, 0, 0},
-      {"exactly on the pump threshold spins", 0, pumpAt, true, FrameWait::kSpin, 0, 0},
+      {"just above the spin threshold sleeps", 0, spin + 1e-6, true, FrameWait::kSleep, 0, 0},
+      {"20 ms early sleeps", 0, 20, true, FrameWait::kSleep, 0, 0},
+      {"exactly on the pump threshold sleeps", 0, pumpAt, true, FrameWait::kSleep, 0, 0},
       {"40 ms early pumps", 0, 40, true, FrameWait::kPump, 0, 0},
   };
   for (const PaceRow& row : rows) {
@@ -73,7 +74,7 @@ TEST_F(FrameClockTest, PaceFrameThresholdTable) {
     EXPECT_EQ(LastFrameWait(), row.wait) << row.name;
     EXPECT_EQ(gFrameTiming.skipNextDraw, row.skipNextDraw) << row.name;
     EXPECT_EQ(gFrameTiming.skippedFrames, row.skippedAfter) << row.name;
-    if (row.wait == FrameWait::kSpin || row.wait == FrameWait::kPump) {
+    if (row.wait == FrameWait::kSleep || row.wait == FrameWait::kPump) {
       EXPECT_GE(gFrameTiming.now, gFrameTiming.target) << row.name << ": waited until due";
     }
     if (row.wait == FrameWait::kRebased) {
@@ -115,20 +116,27 @@ TEST_F(FrameClockTest, PumpWaitSleepsInTheHostWaitAndTheStackSwitchesPacingOff) 
   EXPECT_EQ(LastFrameWait(), FrameWait::kSkipped);
 }
 
-TEST_F(FrameClockTest, EarlyFramesBlockInTheEventWaitAndSpinOnlyTheLastMilliseconds) {
-  // Each clock read is 0.5 ms later; every wait must end 2 ms before the frame
-  // is due, whatever the clock said when it began.
+TEST_F(FrameClockTest, EarlyFramesBlockInTheEventWaitThenSleepToTheDueMoment) {
+  // Each clock read is 0.5 ms later; every event wait must end 2 ms before
+  // the frame is due, whatever the clock said when it began, and what is left
+  // then is one sleep that ends when the frame is due: no loop over the clock.
   for (const double ahead : {20.0, 40.0}) {
+    SCOPED_TRACE(ahead);
     ScriptedPump::waitTimeouts.clear();
+    ScriptedPump::sleptMicroseconds.clear();
     Arrange(ahead, 0, 500);
     const double due = gFrameTiming.target + gFrameTiming.period;
     PaceFrame();
-    EXPECT_EQ(LastFrameWait(), ahead > kPumpWaitThreshold ? FrameWait::kPump : FrameWait::kSpin) << ahead;
-    ASSERT_FALSE(ScriptedPump::waitTimeouts.empty()) << ahead << " ms early: no blocking wait";
-    EXPECT_EQ(ScriptedPump::waitTimeouts.front(), static_cast<int32_t>(ahead - 0.5 - 2.0)) << ahead;
-    for (const int32_t ms : ScriptedPump::waitTimeouts) EXPECT_GE(ms, 1) << ahead;
-    EXPECT_GE(gFrameTiming.now, due) << ahead;
-    EXPECT_EQ(ScriptedPump::sleeps, 0) << ahead;
+    EXPECT_EQ(LastFrameWait(), ahead > kPumpWaitThreshold ? FrameWait::kPump : FrameWait::kSleep);
+    ASSERT_FALSE(ScriptedPump::waitTimeouts.empty()) << "no blocking wait";
+    EXPECT_EQ(ScriptedPump::waitTimeouts.front(), static_cast<int32_t>(ahead - 0.5 - 2.0));
+    for (const int32_t ms : ScriptedPump::waitTimeouts) EXPECT_GE(ms, 1);
+    ASSERT_EQ(ScriptedPump::sleptMicroseconds.size(), 1u) << "the last milliseconds are one sleep";
+    EXPECT_GT(ScriptedPump::sleptMicroseconds.front(), 0);
+    EXPECT_LE(ScriptedPump::sleptMicroseconds.front(), 3000) << "only the part after the event wait is slept";
+    EXPECT_GE(gFrameTiming.now, due);
+    EXPECT_LE(gFrameTiming.now, due + 1.0) << "the sleep ends when the frame is due, not later";
+    EXPECT_EQ(ScriptedPump::sleeps, 0);
   }
 
   // A message that ends the wait early is not dispatched by a wait that does
@@ -139,11 +147,34 @@ TEST_F(FrameClockTest, EarlyFramesBlockInTheEventWaitAndSpinOnlyTheLastMilliseco
   ScriptedPump::waitEvents.push_back(shelltest::Command(40002));
   Arrange(20, 0, 500);
   PaceFrame();
-  EXPECT_EQ(LastFrameWait(), FrameWait::kSpin);
+  EXPECT_EQ(LastFrameWait(), FrameWait::kSleep);
   EXPECT_EQ(handled, 0);
   EXPECT_GT(ScriptedPump::sleeps, 0);
   PumpMessages();
   EXPECT_EQ(handled, 40002);
+}
+
+// The modal dialogs' wait for the next 1/60 s: the event wait until 2 ms
+// before the moment, then one sleep to it; an event ends it at once, and one
+// already kept means no wait at all.
+TEST_F(FrameClockTest, WaitForAMomentEndsAtOnceOnAnEventAndElseSleepsToIt) {
+  FakeClock::step = 0;
+  const Stopwatch watch;
+  WaitForMessageUntil(watch, 1000.0 / 60.0);
+  EXPECT_EQ(ScriptedPump::waitTimeouts, std::vector<int32_t>{14});
+  EXPECT_EQ(ScriptedPump::sleptMicroseconds, std::vector<int64_t>{16667}) << "what the event wait left";
+
+  ScriptedPump::waitTimeouts.clear();
+  ScriptedPump::sleptMicroseconds.clear();
+  const Stopwatch second;
+  ScriptedPump::waitEvents.push_back(shelltest::Char('a'));
+  WaitForMessageUntil(second, 1000.0 / 60.0);
+  EXPECT_EQ(ScriptedPump::waitTimeouts.size(), 1u);
+  EXPECT_TRUE(ScriptedPump::sleptMicroseconds.empty()) << "an event ends the wait";
+  WaitForMessageUntil(second, 1000.0 / 60.0);
+  EXPECT_EQ(ScriptedPump::waitTimeouts.size(), 1u) << "a kept event: no second wait";
+  EXPECT_TRUE(ScriptedPump::sleptMicroseconds.empty());
+  ForgetWaitingMessage();
 }
 
 TEST_F(FrameClockTest, PausedPumpSleeps150MsAndCloseRequestEndsThePump) {

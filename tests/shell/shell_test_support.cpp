@@ -39,6 +39,7 @@ std::function<void()> ScriptedPump::onPoll;
 int32_t ScriptedPump::sleeps = 0;
 int32_t ScriptedPump::sleptMs = 0;
 int32_t ScriptedPump::waits = 0;
+std::vector<int64_t> ScriptedPump::sleptMicroseconds;
 
 namespace {
 bool Poll(host::Event& out) {
@@ -60,6 +61,10 @@ void Sleep(int32_t ms) {
   ++ScriptedPump::sleeps;
   ScriptedPump::sleptMs += ms;
 }
+void SleepMicroseconds(int64_t us) {
+  ScriptedPump::sleptMicroseconds.push_back(us);
+  FakeClock::now += us;
+}
 }  // namespace
 
 ScriptedPump::ScriptedPump() {
@@ -68,7 +73,8 @@ ScriptedPump::ScriptedPump() {
   waitTimeouts.clear();
   onPoll = nullptr;
   sleeps = sleptMs = waits = 0;
-  SetMessageSource(MessageSource{Poll, Wait, Sleep});
+  sleptMicroseconds.clear();
+  SetMessageSource(MessageSource{Poll, Wait, Sleep, SleepMicroseconds});
 }
 
 ScriptedPump::~ScriptedPump() {

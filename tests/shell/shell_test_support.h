@@ -24,7 +24,8 @@ class FakeClock {
 // The message pump's events while a ScriptedPump lives: poll hands out the
 // queued events; each poll first calls onPoll when set. A wait hands out one
 // of waitEvents when there is one. Sleeps and waits are counted, and the
-// waits' timeouts kept.
+// waits' timeouts kept; a microsecond sleep is kept too and moves the fake
+// clock by its length, as the time it sleeps passes.
 class ScriptedPump {
  public:
   ScriptedPump();
@@ -36,6 +37,7 @@ class ScriptedPump {
   static int32_t sleeps;
   static int32_t sleptMs;
   static int32_t waits;
+  static std::vector<int64_t> sleptMicroseconds;
 };
 
 host::Event Key(host::EventKind kind, uint16_t virtualKey, uint8_t modifiers = 0);
