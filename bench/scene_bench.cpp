@@ -104,6 +104,7 @@ void BM_SceneRenderPaired(benchmark::State& state) {
   benchpair::PairedRatios pairs;
   double dirty = 0.0;
   RenderDirtyRegion pieces;
+  RenderDirtyRegion drawn;
   double pieceCount = 0.0;
   double boxed = 0.0;
   for (auto _ : state) {
@@ -118,7 +119,8 @@ void BM_SceneRenderPaired(benchmark::State& state) {
     dirty += RegionArea(changed);
     pieces.Reset(changed);
     pieceCount += static_cast<double>(pieces.PieceCount());
-    boxed += pieces.BoundsCheaperThanPieces() ? 1.0 : 0.0;
+    drawn.Reset(changed, RegionCut::kBoxWhenCheaper);
+    boxed += pieces.PieceCount() > 1 && drawn.PieceCount() == 1 ? 1.0 : 0.0;
     const double incremental = benchpair::PairedRatios::Time(1, [&] { b.scene.Render(&b.shown); });
     const double full = benchpair::PairedRatios::Time(1, [&] {
       b.scene.flags |= kSceneFullRedraw;

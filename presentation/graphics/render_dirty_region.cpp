@@ -15,10 +15,14 @@ constexpr int64_t kAreaLimit = int64_t{1} << 60;
 // few tiles and sprites and each gives a blit (about 1500 pixels' worth),
 // and is cut out of the region first (about 200).
 constexpr int64_t kPieceCostPixels = 1536;
+// The most rectangles of the region's bands that are taken to join into one
+// piece when the box is chosen before the cut: more than the scattered
+// changes of a frame give (about 5), so that the guess errs toward the cut.
+constexpr int64_t kRectsPerPiece = 8;
 
 }  // namespace
 
-void RenderDirtyRegion::Reset(const Region& composed) {
+void RenderDirtyRegion::Reset(const Region& composed, RegionCut cut) {
   pieces_.clear();
   rowCells_.clear();
   cellsPending_ = false;
@@ -26,7 +30,27 @@ void RenderDirtyRegion::Reset(const Region& composed) {
   area_ = 0;
   bounds_ = Edges{0, 0, 0, 0};
   if (composed.IsEmpty()) return;
-  JoinBands(composed);
+  const PlatRegion* handle = composed.GetHandle();
+  rects_.resize(static_cast<size_t>(std::max<int32_t>(PlatCountRegionRects(handle), 0)));
+  rects_.resize(static_cast<size_t>(PlatCopyRegionRects(handle, rects_.data(), static_cast<int32_t>(rects_.size()))));
+  if (cut == RegionCut::kBoxWhenCheaper && rects_.size() >= 2 * kRectsPerPiece) {
+    Edges box{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    int64_t area = 0;
+    for (const PlatRect& r : rects_) {
+      if (r.right <= r.left || r.bottom <= r.top) continue;
+      area = std::min<int64_t>(area + (int64_t{r.right} - r.left) * (int64_t{r.bottom} - r.top), kAreaLimit);
+      box.left = std::min<int64_t>(box.left, r.left);
+      box.top = std::min<int64_t>(box.top, r.top);
+      box.right = std::max<int64_t>(box.right, r.right);
+      box.bottom = std::max<int64_t>(box.bottom, r.bottom);
+    }
+    const int64_t fewestPieces = static_cast<int64_t>(rects_.size()) / kRectsPerPiece;
+    if (box.left < box.right && (box.right - box.left) * (box.bottom - box.top) <= area + fewestPieces * kPieceCostPixels) {
+      TakeBox(box);
+      return;
+    }
+  }
+  JoinBands();
   if (pieces_.empty()) return;
   // Bands come from top to bottom, so the pieces are in order of their tops;
   // the lookups rely on it.
@@ -42,16 +66,26 @@ void RenderDirtyRegion::Reset(const Region& composed) {
     bounds_.bottom = std::max(bounds_.bottom, p.bottom);
     tallest_ = std::max(tallest_, p.bottom - p.top);
   }
+  if (cut == RegionCut::kBoxWhenCheaper && BoundsCheaperThanPieces()) {
+    TakeBox(bounds_);
+    return;
+  }
   // The cells are built when a lookup first needs them: a render whose
   // layers all find their sprites by the pieces themselves never does.
   cellsPending_ = pieces_.size() > 1;
 }
 
-void RenderDirtyRegion::JoinBands(const Region& composed) {
-  const PlatRegion* handle = composed.GetHandle();
-  rects_.resize(static_cast<size_t>(std::max<int32_t>(PlatCountRegionRects(handle), 0)));
-  const size_t count =
-      static_cast<size_t>(PlatCopyRegionRects(handle, rects_.data(), static_cast<int32_t>(rects_.size())));
+void RenderDirtyRegion::TakeBox(const Edges& box) {
+  pieces_.assign(1, box);
+  bounds_ = box;
+  area_ = std::min((box.right - box.left) * (box.bottom - box.top), kAreaLimit);
+  tallest_ = box.bottom - box.top;
+  rowCells_.clear();
+  cellsPending_ = false;
+}
+
+void RenderDirtyRegion::JoinBands() {
+  const size_t count = rects_.size();
   // The rectangles come in bands of equal top and bottom, each band ordered
   // by column. A rectangle joins the piece above it when that piece ends on
   // its top with the same columns; both lists are walked in column order.
@@ -103,15 +137,6 @@ bool RenderDirtyRegion::BoundsCheaperThanPieces() const {
   if (pieces_.size() < 2) return false;
   const int64_t box = (bounds_.right - bounds_.left) * (bounds_.bottom - bounds_.top);
   return box <= area_ + static_cast<int64_t>(pieces_.size()) * kPieceCostPixels;
-}
-
-void RenderDirtyRegion::UseBounds() {
-  if (pieces_.size() < 2) return;
-  pieces_.assign(1, bounds_);
-  area_ = std::min((bounds_.right - bounds_.left) * (bounds_.bottom - bounds_.top), kAreaLimit);
-  tallest_ = bounds_.bottom - bounds_.top;
-  rowCells_.clear();
-  cellsPending_ = false;
 }
 
 bool RenderDirtyRegion::IntersectsRect(const IntRect& rect) const {

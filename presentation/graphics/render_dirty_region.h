@@ -22,10 +22,18 @@
 #include "presentation/graphics/int_rect.h"
 #include "presentation/graphics/region.h"
 
+// How a render may take its region: always cut into pieces, or drawn as its
+// bounding box when that costs less (see BoundsCheaperThanPieces).
+enum class RegionCut : uint8_t { kPieces, kBoxWhenCheaper };
+
 class RenderDirtyRegion {
  public:
   // Takes the composed region's pieces; the region may change afterwards.
-  void Reset(const Region& composed);
+  // With kBoxWhenCheaper a region of so many rectangles that its box is
+  // cheaper even if several rectangles joined into each piece becomes the box
+  // before it is cut (the cut costs for every rectangle), and one whose
+  // pieces turn out to cost more than the box becomes the box after.
+  void Reset(const Region& composed, RegionCut cut = RegionCut::kPieces);
   bool IntersectsRect(const IntRect& rect) const;
   // The rectangle becomes the bounding box of its intersection with the
   // region, or {0, 0, 0, 0}.
@@ -73,8 +81,6 @@ class RenderDirtyRegion {
   // pieces pays many times over, and a region that fills most of its box
   // saves little.
   bool BoundsCheaperThanPieces() const;
-  // Makes the bounding box the one piece to draw.
-  void UseBounds();
   // How many pieces the region was cut into.
   size_t PieceCount() const { return pieces_.size(); }
   // The piece of that index, as ForEachPiece and ForEachWholePiece number them.
@@ -90,7 +96,8 @@ class RenderDirtyRegion {
   struct Edges {
     int64_t left, top, right, bottom;
   };
-  void JoinBands(const Region& composed);
+  void JoinBands();
+  void TakeBox(const Edges& box);
   void BuildCells() const;
   // The column and the row of the cell holding a scene column or row, from
   // the first cell. Cells lie on multiples of their size.
@@ -110,7 +117,7 @@ class RenderDirtyRegion {
   // Per row of cells (at most 64 to a row), a bit for each cell that some
   // piece lies over.
   mutable std::vector<uint64_t> rowCells_;
-  // Scratch of Reset, kept for its storage.
+  // Scratch of Reset, kept for its storage: the region's rectangles.
   std::vector<PlatRect> rects_;
   std::vector<uint32_t> open_;
   std::vector<uint32_t> nextOpen_;

@@ -187,12 +187,11 @@ void Scene::Render(Region* out) {
   }
   // The layers draw against one view of the dirty region, cut into pieces
   // once; their blits are painted together, piece by piece.
-  renderDirty_.Reset(dirtyRegion);
   // A region cut into many pieces is drawn as its bounding box when that
   // costs less. The pixels come out the same: outside the region the back
   // buffer already shows what the layers draw, and drawing them again gives
   // it again. Only the region is presented either way.
-  if (renderDirty_.BoundsCheaperThanPieces() && !RedrawMayBlendTwice(layers)) renderDirty_.UseBounds();
+  renderDirty_.Reset(dirtyRegion, RedrawMayBlendTwice(layers) ? RegionCut::kPieces : RegionCut::kBoxWhenCheaper);
   renderBlits_.Clear(renderDirty_.PieceCount());
   for (auto it = from; it != layers.end(); ++it) (*it)->Draw(*backBuffer, renderDirty_, renderBlits_);
   renderBlits_.Paint(*backBuffer);

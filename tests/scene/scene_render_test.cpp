@@ -183,11 +183,14 @@ class ManyPiecesScene : public ::testing::Test {
       }
     }
   }
-  // Forty 8 x 8 changes on a lattice over [32, 176) x [32, 144), none on kHole.
-  static void AddScatteredChanges(Region& changes) {
-    for (int32_t y = 32; y < 144; y += 16) {
-      for (int32_t x = 32; x < 176; x += 24) {
-        const IntRect r{x, y, 8, 8};
+  // Changes of side x side on a lattice of that step over [32, 176) x
+  // [32, 144), none on kHole: forty 8 x 8 ones every 24 x 16 pixels are cut
+  // into pieces first; 4 x 4 ones every 8 pixels are so many rectangles that
+  // their box is taken before the cut.
+  static void AddScatteredChanges(Region& changes, int32_t side = 8, int32_t stepX = 24, int32_t stepY = 16) {
+    for (int32_t y = 32; y < 144; y += stepY) {
+      for (int32_t x = 32; x < 176; x += stepX) {
+        const IntRect r{x, y, side, side};
         if (!r.Overlaps(kHole)) changes.AddRect(r);
       }
     }
@@ -204,15 +207,24 @@ TEST_F(ManyPiecesScene, TheirBoxIsDrawnWholeAndOnlyTheChangesArePresented) {
   LayGround(true);
   scene.Render(&shown);
   const PixelColor farBefore = At(kW - 8, kH - 8);
-  FillPixelRect(*holeTile, IntRect{0, 0, 16, 16}, kRed);
-  FillPixelRect(*farTile, IntRect{0, 0, 16, 16}, kRed);
-  Region changes;
-  AddScatteredChanges(changes);
-  scene.dirtyRegion.Union(changes);
-  scene.Render(&shown);
-  EXPECT_EQ(At(kHole.x + 8, kHole.y + 8), kRed) << "inside the box of the changes";
-  EXPECT_EQ(At(kW - 8, kH - 8), farBefore) << "outside the box";
-  EXPECT_TRUE(shown.Equals(changes));
+  const PixelColor colours[] = {kRed, kGreen};
+  for (const bool dense : {false, true}) {
+    SCOPED_TRACE(dense ? "boxed before the cut" : "boxed after the cut");
+    const PixelColor colour = colours[dense ? 1 : 0];
+    FillPixelRect(*holeTile, IntRect{0, 0, 16, 16}, colour);
+    FillPixelRect(*farTile, IntRect{0, 0, 16, 16}, colour);
+    Region changes;
+    if (dense) {
+      AddScatteredChanges(changes, 4, 8, 8);
+    } else {
+      AddScatteredChanges(changes);
+    }
+    scene.dirtyRegion.Union(changes);
+    scene.Render(&shown);
+    EXPECT_EQ(At(kHole.x + 8, kHole.y + 8), colour) << "inside the box of the changes";
+    EXPECT_EQ(At(kW - 8, kH - 8), farBefore) << "outside the box";
+    EXPECT_TRUE(shown.Equals(changes));
+  }
 }
 
 TEST_F(ManyPiecesScene, ScatteredMovesGiveTheFullRedrawsPixels) {
