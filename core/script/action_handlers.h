@@ -27,6 +27,7 @@ void DoMovieDialogAction(const EventAction& action);
 void DoMovieAction(const EventAction& action);
 void DoPlayerBAction(const EventAction& action);
 
-// Runs the branch action of the running event labelled so; an empty label or
-// one that names no branch action does nothing.
+// Runs the branch action of the running event labelled so, as the calling
+// handler's last step (see ExecuteAsLastStep); an empty label or one that
+// names no branch action does nothing.
 void RunBranchLabel(const std::string& label);
