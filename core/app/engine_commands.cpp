@@ -163,5 +163,3 @@ void RunEngineCommand(int32_t code) {
       break;
   }
 }
-
-void DoEngineCommandAction(const EventAction& action) { RunEngineCommand(ParseInteger(action.GetParameter(0))); }

@@ -32,7 +32,3 @@ void DoCallAction(const EventAction& action) {
 }
 
 void DoEndAction(const EventAction&) { gEventEndRequested = 1; }
-
-void DoMovieDialogAction(const EventAction&) {}
-void DoMovieAction(const EventAction&) {}
-void DoPlayerBAction(const EventAction&) {}
