@@ -133,7 +133,7 @@ const std::vector<Point>& Trunks(Place map) {
     for (const kqtest::LevelSpec& level : spec.levels) {
       for (const kqtest::SpriteSpec& sprite : level.sprites) {
         const size_t stamp = static_cast<size_t>(sprite.stamp - 1);
-        if (stamp < spec.stamps.size() && spec.stamps[stamp] == "tree.bmp") {
+        if (stamp < spec.stamps.size() && spec.stamps[stamp] == "tree.png") {
           points.push_back({sprite.x + kTrunkX, sprite.y + kTrunkY});
         }
       }
