@@ -1,17 +1,25 @@
 // The mixer filling 10 ms of output from 16 sound voices and 2 streams, beside
 // a memcpy of the same output (each fill paired with the copy run just before
 // it; memcpy_over_mix is the median of the pairs' time ratios); loading and playing a 1 s ima4 sound by name,
-// as a fraction of the 33.333 ms frame.
+// as a fraction of the 33.333 ms frame; and the silence at each join of a
+// looped music track at 30 and 5 frames a second, beside a player that
+// starts over from the beginning at each end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <atomic>
+#include <mutex>
 
 #include "bench/paired_timing.h"
 #include "core/data/scenario_paths.h"
@@ -19,6 +27,7 @@
 #include "host/host_media_encoder.h"
 #include "host/host_media_player.h"
 #include "platform/files/plat_files.h"
+#include "presentation/media/music.h"
 #include "presentation/media/sound_effect.h"
 
 namespace {
@@ -176,5 +185,135 @@ void BM_DecodeMp3TenSeconds(benchmark::State& state) {
   rmdir(folder);
 }
 BENCHMARK(BM_DecodeMp3TenSeconds)->Unit(benchmark::kMillisecond);
+
+// The silence between the passes of a looped track, as a device hears it: a
+// thread pulls the mixer in 256-frame periods by the wall clock while the
+// main thread runs frames at the given rate, giving the music its idle call
+// once per frame as the main loop does. Arg 0: frames a second; arg 1: 1 for
+// the engine's music (the player runs on into the next pass), 0 for the
+// baseline, a player that starts over at each end. Counters: the longest and
+// the mean silence at a join, in milliseconds, and the joins heard.
+void BM_MusicLoopGap(benchmark::State& state) {
+  const int32_t fps = static_cast<int32_t>(state.range(0));
+  const bool engine = state.range(1) == 1;
+  char folder[] = "/tmp/kq_media_bench_XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string base = std::string(folder) + "/";
+  const std::string music = base + "Music";
+  const std::string path = music + "/tone.wav";
+  mkdir(music.c_str(), 0700);
+  // 0.5 s of a square wave that never rests on 0, so any 0 heard is a gap.
+  host::test::TestClipSpec spec;
+  spec.container = "wav";
+  spec.audioSeconds = 0.5;
+  spec.audioLevel = 0.25;
+  if (!host::test::WriteTestClip(path, spec)) {
+    state.SkipWithError("cannot write the track");
+    return;
+  }
+  PlatInitFiles();
+  gScenarioBaseFolder = base;
+  auto manager = host::SoundManager::Open(host::AudioOutput::kManual);
+  if (!manager) {
+    state.SkipWithError("no mixer");
+    return;
+  }
+  double longest = 0.0;
+  double total = 0.0;
+  int64_t joins = 0;
+  for (auto _ : state) {
+    std::unique_ptr<host::MediaPlayer> plain;
+    host::MediaPlayer* player = nullptr;
+    if (engine) {
+      InitMusic();
+      PlayMusicByName("tone.wav");
+      if (gCurrentMusic != nullptr) player = gCurrentMusic->movie.get();
+    } else {
+      plain = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudio);
+      player = plain.get();
+      if (player != nullptr) player->Start();
+    }
+    if (player == nullptr) {
+      state.SkipWithError("the track does not open");
+      break;
+    }
+    // Wait for the first samples, as a track starts with a picture's delay.
+    while (player->AudioFramesAhead() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::atomic<bool> stop{false};
+    std::vector<int16_t> heard;
+    heard.reserve(static_cast<size_t>(host::kMixRate) * 4);
+    std::thread device([&] {
+      constexpr int32_t kPeriod = 256;
+      std::vector<int16_t> out(kPeriod * 2);
+      const auto start = std::chrono::steady_clock::now();
+      int64_t pulled = 0;
+      while (!stop.load()) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        while (pulled + kPeriod <= static_cast<int64_t>(seconds * host::kMixRate)) {
+          manager->Pull(out.data(), kPeriod);
+          for (int32_t i = 0; i < kPeriod; ++i) heard.push_back(out[static_cast<size_t>(i) * 2]);
+          pulled += kPeriod;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    // Four passes and a half.
+    const auto frame = std::chrono::microseconds(1000000 / fps);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2250);
+    while (std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(frame);
+      if (engine) {
+        IdleMusic();
+      } else if (player->IsDone()) {
+        player->Rewind();
+        player->Start();
+      }
+    }
+    stop = true;
+    device.join();
+    // Runs of silence after the first sound and before the last.
+    size_t first = 0;
+    while (first < heard.size() && heard[first] == 0) ++first;
+    size_t last = heard.size();
+    while (last > first && heard[last - 1] == 0) --last;
+    int64_t run = 0;
+    for (size_t i = first; i < last; ++i) {
+      if (heard[i] == 0) {
+        ++run;
+        continue;
+      }
+      if (run > 0) {
+        const double ms = static_cast<double>(run) * 1000.0 / host::kMixRate;
+        longest = std::max(longest, ms);
+        total += ms;
+        ++joins;
+      }
+      run = 0;
+    }
+    if (engine) {
+      ShutdownMusic();
+    } else {
+      plain.reset();
+    }
+  }
+  state.counters["gap_ms_longest"] = longest;
+  state.counters["gap_ms_mean"] = joins > 0 ? total / static_cast<double>(joins) : 0.0;
+  state.counters["gaps"] = static_cast<double>(joins);
+  manager.reset();
+  PlatShutdownFiles();
+  std::remove(path.c_str());
+  rmdir(music.c_str());
+  rmdir(folder);
+}
+BENCHMARK(BM_MusicLoopGap)
+    ->Args({30, 0})
+    ->Args({30, 1})
+    ->Args({5, 0})
+    ->Args({5, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 
 #include "host/host_audio.h"
 
@@ -34,6 +35,12 @@ constexpr int64_t kMaxPixels = int64_t{64} << 20;
 // Rates above this are damage: building a resampler for a rate of millions of
 // samples a second takes seconds.
 constexpr int32_t kMaxSampleRate = 384000;
+// Packets held for the stream not being decoded. A stream with no packet of
+// its own within this much of the other's is taken as ended (an audio track
+// shorter than its pictures is the usual case), so memory stays bounded
+// whatever the interleaving and the other stream loses nothing.
+constexpr int64_t kMaxHeldBytes = int64_t{32} << 20;
+constexpr size_t kMaxHeldPackets = 16384;
 constexpr const char* kDemuxers = "aiff,mp3,mov,mpeg,mpegvideo,mpegts,avi,wav";
 
 int ReadSource(void* opaque, uint8_t* buffer, int size) {
@@ -126,9 +133,14 @@ struct DecoderState {
   int32_t width = 0;
   int32_t height = 0;
   int64_t nextVideoPts = 0;
-  bool drained = false;
+  bool demuxEnded = false;
+  // Per stream (audio, video): drained to its end, and the packets read ahead for it.
+  bool drained[2] = {false, false};
+  std::deque<AVPacket*> held[2];
+  int64_t heldBytes[2] = {0, 0};
 
   ~DecoderState() {
+    DropHeld();
     sws_freeContext(sws);
     swr_free(&swr);
     av_channel_layout_uninit(&swrLayout);
@@ -242,6 +254,45 @@ struct DecoderState {
       av_frame_unref(frame);
     }
   }
+
+  AVCodecContext* ContextOf(int which) const { return which == 0 ? audio : video; }
+  int IndexOf(int which) const { return which == 0 ? audioIndex : videoIndex; }
+
+  // Decodes one packet into its stream's decoder (a damaged one is skipped).
+  void Feed(int which, AVPacket* p, std::vector<int16_t>* audioOut, std::vector<MediaFrame>* frames) {
+    AVCodecContext* ctx = ContextOf(which);
+    if (avcodec_send_packet(ctx, p) == 0) Receive(ctx, audioOut, frames);
+  }
+
+  AVPacket* TakeHeld(int which) {
+    AVPacket* p = held[which].front();
+    held[which].pop_front();
+    heldBytes[which] -= p->size;
+    return p;
+  }
+
+  // Keeps a packet read ahead for the other stream.
+  void Hold(int which, AVPacket* p) {
+    AVPacket* copy = av_packet_alloc();
+    if (copy == nullptr) return;
+    av_packet_move_ref(copy, p);
+    heldBytes[which] += copy->size;
+    held[which].push_back(copy);
+  }
+
+  bool HeldFull(int which) const {
+    return heldBytes[which] > kMaxHeldBytes || held[which].size() > kMaxHeldPackets;
+  }
+
+  void DropHeld() {
+    for (int which = 0; which < 2; ++which) {
+      while (!held[which].empty()) {
+        AVPacket* p = TakeHeld(which);
+        av_packet_free(&p);
+      }
+      heldBytes[which] = 0;
+    }
+  }
 };
 
 MediaDecoder::MediaDecoder() : s_(std::make_unique<DecoderState>()) {}
@@ -310,26 +361,38 @@ bool MediaDecoder::HasVideo() const { return s_->videoIndex >= 0; }
 int32_t MediaDecoder::Width() const { return s_->width; }
 int32_t MediaDecoder::Height() const { return s_->height; }
 
-bool MediaDecoder::DecodeNext(std::vector<int16_t>* audio, std::vector<MediaFrame>* frames) {
+bool MediaDecoder::DecodeStream(MediaStream stream, std::vector<int16_t>* audio, std::vector<MediaFrame>* frames) {
   DecoderState& s = *s_;
-  if (s.drained || s.packet == nullptr) return false;
-  if (av_read_frame(s.format, s.packet) < 0) {
-    // The end (or data that cannot be read on): drain both decoders.
-    for (AVCodecContext* ctx : {s.audio, s.video}) {
-      if (ctx == nullptr) continue;
-      avcodec_send_packet(ctx, nullptr);
-      s.Receive(ctx, audio, frames);
-    }
-    s.Convert(nullptr, 0, audio);
-    s.drained = true;
+  const int which = stream == MediaStream::kAudio ? 0 : 1;
+  const int other = 1 - which;
+  if (s.packet == nullptr || s.IndexOf(which) < 0 || s.drained[which]) return false;
+  if (!s.held[which].empty()) {
+    AVPacket* p = s.TakeHeld(which);
+    s.Feed(which, p, audio, frames);
+    av_packet_free(&p);
     return true;
   }
-  AVCodecContext* ctx = nullptr;
-  if (s.packet->stream_index == s.audioIndex) ctx = s.audio;
-  if (s.packet->stream_index == s.videoIndex) ctx = s.video;
-  // A damaged packet is skipped; decoding goes on with the next.
-  if (ctx != nullptr && avcodec_send_packet(ctx, s.packet) == 0) s.Receive(ctx, audio, frames);
-  av_packet_unref(s.packet);
+  while (!s.demuxEnded && !s.HeldFull(other)) {
+    if (av_read_frame(s.format, s.packet) < 0) {
+      // The end (or data that cannot be read on).
+      s.demuxEnded = true;
+      break;
+    }
+    const int index = s.packet->stream_index;
+    if (index == s.IndexOf(which)) {
+      s.Feed(which, s.packet, audio, frames);
+      av_packet_unref(s.packet);
+      return true;
+    }
+    if (index == s.IndexOf(other) && !s.drained[other]) s.Hold(other, s.packet);
+    av_packet_unref(s.packet);
+  }
+  // Nothing more in the file for this stream (or nothing near): drain its decoder.
+  AVCodecContext* ctx = s.ContextOf(which);
+  avcodec_send_packet(ctx, nullptr);
+  s.Receive(ctx, audio, frames);
+  if (which == 0) s.Convert(nullptr, 0, audio);
+  s.drained[which] = true;
   return true;
 }
 
@@ -348,8 +411,10 @@ bool MediaDecoder::Rewind() {
     swr_free(&s.swr);
     s.swrFormat = -1;
   }
+  s.DropHeld();
   s.nextVideoPts = 0;
-  s.drained = false;
+  s.demuxEnded = false;
+  s.drained[0] = s.drained[1] = false;
   return true;
 }
 

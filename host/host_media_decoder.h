@@ -23,6 +23,8 @@ struct MediaSource {
 
 struct DecoderState;
 
+enum class MediaStream : uint8_t { kAudio, kVideo };
+
 class MediaDecoder {
  public:
   MediaDecoder();
@@ -37,10 +39,12 @@ class MediaDecoder {
   int32_t Width() const;
   int32_t Height() const;
 
-  // Reads and decodes the next packet: stereo 44100 Hz frames are appended
-  // to audio, pictures to frames. False once everything has been drained
-  // (or the data cannot be read on).
-  bool DecodeNext(std::vector<int16_t>* audio, std::vector<MediaFrame>* frames);
+  // Decodes the next packet of one stream: stereo 44100 Hz frames are
+  // appended to audio, pictures to frames. Packets of the other stream read
+  // on the way are held for it, so neither stream waits on the other however
+  // the file interleaves them. False once that stream has been drained (or
+  // the data cannot be read on), and for a stream the file does not have.
+  bool DecodeStream(MediaStream stream, std::vector<int16_t>* audio, std::vector<MediaFrame>* frames);
   // Back to the beginning; false when the source cannot seek.
   bool Rewind();
 

@@ -1,6 +1,6 @@
-// The players: one decoder thread each, decoding ahead into the audio stream
-// (about half a second) and a queue of four pictures; the main thread decides
-// everything else and reads the clock.
+// The players: one decoder thread each, decoding each stream ahead into its
+// own output (about half a second of audio, a queue of four pictures); the
+// main thread decides everything else and reads the clock.
 #include "host/host_media_player.h"
 
 #include <fcntl.h>
@@ -36,6 +36,8 @@ int64_t MediaClockMicroseconds() {
   return clock ? clock() : MonotonicMicroseconds();
 }
 
+int64_t FramesToMicroseconds(int64_t frames) { return frames * 1000000 / kMixRate; }
+
 class MediaPlayerImpl {
  public:
   ~MediaPlayerImpl() {
@@ -48,20 +50,47 @@ class MediaPlayerImpl {
     if (thread.joinable()) thread.join();
   }
 
-  bool Open(std::unique_ptr<detail::MediaSource> source, MediaKind kind) {
+  bool Open(std::unique_ptr<detail::MediaSource> source, MediaKind kind, MediaLoop loopAtEnd) {
     if (!decoder.Open(std::move(source), kind, &interrupt)) return false;
+    // Only a player without pictures runs on: its clock is its audio alone.
+    loop = decoder.HasVideo() ? MediaLoop::kStopAtEnd : loopAtEnd;
     if (decoder.HasAudio()) {
       audio = std::make_unique<AudioStream>();
       audio->SetPaused(true);
     }
+    audioDrained = !decoder.HasAudio();
+    videoDrained = !decoder.HasVideo();
+    // The first picture is there before the first paint asks for it.
+    while (!videoDrained && pendingFrames.empty()) {
+      videoDrained = !decoder.DecodeStream(detail::MediaStream::kVideo, &pendingSamples, &pendingFrames);
+    }
+    HandOver();
     thread = std::thread([this] { Run(); });
     return true;
   }
 
-  // The decoder thread: decodes while there is room, rewinds on request.
+  // Hands over what was decoded, as far as there is room. Under the lock.
+  void HandOver() {
+    if (!pendingSamples.empty() && audio) {
+      const int32_t count = static_cast<int32_t>(pendingSamples.size() / kMixChannels);
+      const int32_t taken = audio->Push(pendingSamples.data(), count);
+      pendingSamples.erase(pendingSamples.begin(),
+                           pendingSamples.begin() + static_cast<std::ptrdiff_t>(taken) * kMixChannels);
+    } else if (!audio) {
+      pendingSamples.clear();
+    }
+    while (!pendingFrames.empty() && queue.size() < kFrameQueue) {
+      queue.push_back(std::move(pendingFrames.front()));
+      pendingFrames.erase(pendingFrames.begin());
+    }
+    audioEnded = audioDrained && pendingSamples.empty();
+    videoEnded = videoDrained && pendingFrames.empty();
+  }
+
+  // The decoder thread. Each stream is decoded while its own output has room
+  // (the audio stream, the picture queue), so that neither waits on the other
+  // whatever the file's interleaving; the audio goes first, as it is the clock.
   void Run() {
-    std::vector<int16_t> samples;
-    std::vector<MediaFrame> frames;
     std::unique_lock<std::mutex> guard(lock);
     while (!quit) {
       if (rewindAsked) {
@@ -69,58 +98,76 @@ class MediaPlayerImpl {
         guard.unlock();
         const bool ok = decoder.Rewind();
         guard.lock();
-        samples.clear();
-        frames.clear();
+        pendingSamples.clear();
+        pendingFrames.clear();
         queue.clear();
         if (audio) audio->Clear();
-        ended = !ok;
+        audioDrained = !ok || !decoder.HasAudio();
+        videoDrained = !ok || !decoder.HasVideo();
+        decodedFrames = 0;
+        passFrames = 0;
+        passEnds.clear();
         continue;
       }
-      // Hands over what was decoded, as far as there is room.
-      if (!samples.empty() && audio) {
-        const int32_t count = static_cast<int32_t>(samples.size() / kMixChannels);
-        const int32_t taken = audio->Push(samples.data(), count);
-        samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(taken) * kMixChannels);
-      } else if (!audio) {
-        samples.clear();
-      }
-      while (!frames.empty() && queue.size() < kFrameQueue) {
-        queue.push_back(std::move(frames.front()));
-        frames.erase(frames.begin());
-      }
-      const bool full = !samples.empty() || !frames.empty();
-      if (full || ended) {
+      HandOver();
+      const bool wantAudio = !audioDrained && pendingSamples.empty();
+      const bool wantVideo = !videoDrained && pendingFrames.empty();
+      if (!wantAudio && !wantVideo) {
         wake.wait_for(guard, std::chrono::milliseconds(5));
         continue;
       }
       guard.unlock();
-      const bool more = decoder.DecodeNext(&samples, &frames);
+      const size_t before = pendingSamples.size();
+      bool more = true;
+      if (wantAudio) {
+        more = decoder.DecodeStream(detail::MediaStream::kAudio, &pendingSamples, &pendingFrames);
+      } else {
+        more = decoder.DecodeStream(detail::MediaStream::kVideo, &pendingSamples, &pendingFrames);
+      }
+      const int64_t made = static_cast<int64_t>((pendingSamples.size() - before) / kMixChannels);
+      // Running on into the next pass: the rewind happens here, ahead of the
+      // output, so the next pass's samples follow the last ones directly.
+      bool runOn = false;
+      if (!more && wantAudio && loop == MediaLoop::kRunOnIntoNextPass && passFrames + made > 0) {
+        runOn = decoder.Rewind();
+      }
       guard.lock();
-      if (!more) ended = true;
+      if (rewindAsked) continue;
+      decodedFrames += made;
+      passFrames += made;
+      if (runOn) {
+        passEnds.push_back(decodedFrames);
+        passFrames = 0;
+      } else if (!more) {
+        (wantAudio ? audioDrained : videoDrained) = true;
+      }
     }
   }
+
+  // Whether the clock's pass ended at the frames played. Under the lock.
+  bool PassEndReached(int64_t played) const { return !passEnds.empty() && played >= passEnds.front(); }
 
   // Main thread: the clock and what it makes due.
   int64_t Position() {
     const int64_t now = MediaClockMicroseconds();
     if (audio && audio->IsAttached()) {
-      const int64_t played = audio->FramesPlayed() * 1000000 / kMixRate;
+      const int64_t played = audio->FramesPlayed() - passStart;
       if (!AudioFinished()) {
-        base = played;
+        base = FramesToMicroseconds(played);
         runningSince = now;
-        return played;
+        return base;
       }
       // The audio has ended: the clock goes on from its last sample.
       if (!audioEndSeen) {
         audioEndSeen = true;
-        base = played;
+        base = FramesToMicroseconds(played);
         runningSince = now;
       }
     }
     int64_t position = base + (playing ? now - runningSince : 0);
     if (audio && !audio->IsAttached() && playing) {
       // No output pulls the stream: it is played by the clock.
-      const int64_t due = position * kMixRate / 1000000 - audio->FramesPlayed();
+      const int64_t due = passStart + position * kMixRate / 1000000 - audio->FramesPlayed();
       if (due > 0) audio->Drain(static_cast<int32_t>(std::min<int64_t>(due, INT32_MAX)));
       wake.notify_all();
     }
@@ -129,7 +176,7 @@ class MediaPlayerImpl {
 
   bool AudioFinished() {
     std::lock_guard<std::mutex> guard(lock);
-    return ended && audio->FramesQueued() == 0;
+    return audioEnded && audio->FramesQueued() == 0;
   }
 
   void Start() {
@@ -150,33 +197,52 @@ class MediaPlayerImpl {
   void Rewind() {
     {
       std::lock_guard<std::mutex> guard(lock);
+      const int64_t played = audio ? audio->FramesPlayed() : 0;
+      if (PassEndReached(played)) {
+        // The next pass is already queued behind the one that ended: it goes
+        // on from where the output is, with nothing dropped.
+        while (PassEndReached(played)) {
+          passStart = passEnds.front();
+          passEnds.pop_front();
+        }
+        base = FramesToMicroseconds(played - passStart);
+        runningSince = MediaClockMicroseconds();
+        audioEndSeen = false;
+        return;
+      }
       rewindAsked = true;
-      ended = false;
+      audioEnded = false;
+      videoEnded = false;
       queue.clear();
+      passEnds.clear();
       if (audio) audio->Clear();
     }
     wake.notify_all();
     base = 0;
+    passStart = 0;
     runningSince = MediaClockMicroseconds();
     audioEndSeen = false;
-    current.reset();
+    // The picture shown stays until the first of the new pass is due, so a
+    // loop never leaves the box empty.
     lastEnd = 0;
   }
 
   bool Done() {
     const int64_t position = Advance();
     std::lock_guard<std::mutex> guard(lock);
-    if (rewindAsked || !ended || !queue.empty()) return false;
+    if (PassEndReached(audio ? audio->FramesPlayed() : 0)) return true;
+    if (rewindAsked || !audioEnded || !videoEnded || !queue.empty()) return false;
     if (audio && audio->FramesQueued() > 0) return false;
     return position >= lastEnd;
   }
 
   // Takes the pictures due by the clock; the newest becomes the current one.
+  // Before any, the first picture shows from the first look.
   int64_t Advance() {
     const int64_t position = Position();
     {
       std::lock_guard<std::mutex> guard(lock);
-      while (!queue.empty() && queue.front().ptsMicroseconds <= position) {
+      while (!queue.empty() && (current == nullptr || queue.front().ptsMicroseconds <= position)) {
         current = std::make_unique<MediaFrame>(std::move(queue.front()));
         queue.pop_front();
         lastEnd = std::max(lastEnd, current->endMicroseconds);
@@ -197,23 +263,36 @@ class MediaPlayerImpl {
   std::mutex lock;
   std::condition_variable wake;
   std::atomic<bool> interrupt{false};
+  // Shared under the lock.
   bool quit = false;
   bool rewindAsked = false;
-  bool ended = false;
+  bool audioEnded = false;  // every sample decoded has been handed over
+  bool videoEnded = false;
   std::deque<MediaFrame> queue;
+  // The stream frames at which each pass decoded ahead ends.
+  std::deque<int64_t> passEnds;
+  // Decoder thread only (and Open before it starts).
+  MediaLoop loop = MediaLoop::kStopAtEnd;
+  bool audioDrained = false;
+  bool videoDrained = false;
+  std::vector<int16_t> pendingSamples;
+  std::vector<MediaFrame> pendingFrames;
+  int64_t decodedFrames = 0;
+  int64_t passFrames = 0;
+  // Main thread only.
   std::unique_ptr<MediaFrame> current;
   int64_t lastEnd = 0;
-  // Main thread only.
   bool playing = false;
   bool audioEndSeen = false;
   int64_t base = 0;
   int64_t runningSince = 0;
+  int64_t passStart = 0;  // the stream frame the clock's pass began at
 };
 
 MediaPlayer::MediaPlayer(std::unique_ptr<MediaPlayerImpl> impl) : impl_(std::move(impl)) {}
 MediaPlayer::~MediaPlayer() = default;
 
-std::unique_ptr<MediaPlayer> MediaPlayer::OpenFile(const std::string& path, MediaKind kind) {
+std::unique_ptr<MediaPlayer> MediaPlayer::OpenFile(const std::string& path, MediaKind kind, MediaLoop loop) {
   auto source = std::make_unique<detail::MediaSource>();
   // Never blocks on a FIFO or a device: only a regular file is read.
   source->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -221,27 +300,31 @@ std::unique_ptr<MediaPlayer> MediaPlayer::OpenFile(const std::string& path, Medi
   struct stat info {};
   if (fstat(source->fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
   auto impl = std::make_unique<MediaPlayerImpl>();
-  if (!impl->Open(std::move(source), kind)) return nullptr;
+  if (!impl->Open(std::move(source), kind, loop)) return nullptr;
   return std::unique_ptr<MediaPlayer>(new MediaPlayer(std::move(impl)));
 }
 
-std::unique_ptr<MediaPlayer> MediaPlayer::OpenMemory(const uint8_t* data, size_t size, MediaKind kind) {
+std::unique_ptr<MediaPlayer> MediaPlayer::OpenMemory(const uint8_t* data, size_t size, MediaKind kind,
+                                                     MediaLoop loop) {
   auto source = std::make_unique<detail::MediaSource>();
   source->data = data;
   source->size = static_cast<int64_t>(size);
   auto impl = std::make_unique<MediaPlayerImpl>();
-  if (!impl->Open(std::move(source), kind)) return nullptr;
+  if (!impl->Open(std::move(source), kind, loop)) return nullptr;
   return std::unique_ptr<MediaPlayer>(new MediaPlayer(std::move(impl)));
 }
 
 bool MediaPlayer::HasAudio() const { return impl_->decoder.HasAudio(); }
 bool MediaPlayer::HasVideo() const { return impl_->decoder.HasVideo(); }
+int32_t MediaPlayer::AudioFramesAhead() const { return impl_->audio ? impl_->audio->FramesQueued() : 0; }
+bool MediaPlayer::AudioIsOutput() const { return impl_->audio != nullptr && impl_->audio->IsAttached(); }
 int32_t MediaPlayer::Width() const { return impl_->decoder.Width(); }
 int32_t MediaPlayer::Height() const { return impl_->decoder.Height(); }
 void MediaPlayer::Start() { impl_->Start(); }
 void MediaPlayer::Stop() { impl_->Stop(); }
 bool MediaPlayer::IsPlaying() const { return impl_->playing; }
 void MediaPlayer::Rewind() { impl_->Rewind(); }
+
 bool MediaPlayer::IsDone() { return impl_->Done(); }
 void MediaPlayer::SetVolume(int32_t volume) {
   if (impl_->audio) impl_->audio->SetVolume(volume);
@@ -273,11 +356,15 @@ int32_t DecodeMediaInMemory(const uint8_t* data, size_t size, int32_t maxFrames,
     std::vector<MediaFrame> pictures;
     int64_t audioFrames = 0;
     const int64_t maxAudioFrames = maxAudioMicroseconds * kMixRate / 1000000;
-    while (frames < maxFrames && audioFrames < maxAudioFrames && MonotonicMicroseconds() < until &&
-           !interrupt.load()) {
+    // The streams in turn, as the players decode them.
+    bool audioOn = decoder.HasAudio();
+    bool videoOn = decoder.HasVideo();
+    while ((audioOn || videoOn) && frames < maxFrames && audioFrames < maxAudioFrames &&
+           MonotonicMicroseconds() < until && !interrupt.load()) {
       samples.clear();
       pictures.clear();
-      if (!decoder.DecodeNext(&samples, &pictures)) break;
+      if (audioOn) audioOn = decoder.DecodeStream(detail::MediaStream::kAudio, &samples, &pictures);
+      if (videoOn) videoOn = decoder.DecodeStream(detail::MediaStream::kVideo, &samples, &pictures);
       frames += static_cast<int32_t>(pictures.size());
       audioFrames += static_cast<int64_t>(samples.size() / kMixChannels);
     }

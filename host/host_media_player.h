@@ -23,6 +23,15 @@ enum class MediaKind : uint8_t {
   kAudioAndVideo,  // movies: the first audio and video streams
 };
 
+// What a player does at the end of its file.
+enum class MediaLoop : uint8_t {
+  kStopAtEnd,
+  // Decodes on into the next pass ahead of the output, so that a loop has no
+  // silence: IsDone reports the end of the pass being played, and the Rewind
+  // that follows goes on into the pass already queued. Audio-only players.
+  kRunOnIntoNextPass,
+};
+
 struct MediaFrame {
   int32_t width = 0;
   int32_t height = 0;
@@ -38,9 +47,13 @@ class MediaPlayer {
   // Opens a file on disk (a path the file layer resolved). Only the host's
   // own reader touches the file; no other path or protocol is opened. Null
   // when the file holds nothing of the kind that can be played.
-  static std::unique_ptr<MediaPlayer> OpenFile(const std::string& path, MediaKind kind);
+  // The loop is fixed here, before decoding begins (a player with video
+  // always stops at its end).
+  static std::unique_ptr<MediaPlayer> OpenFile(const std::string& path, MediaKind kind,
+                                               MediaLoop loop = MediaLoop::kStopAtEnd);
   // The same over bytes in memory, which must outlive the player.
-  static std::unique_ptr<MediaPlayer> OpenMemory(const uint8_t* data, size_t size, MediaKind kind);
+  static std::unique_ptr<MediaPlayer> OpenMemory(const uint8_t* data, size_t size, MediaKind kind,
+                                                 MediaLoop loop = MediaLoop::kStopAtEnd);
   // Stops the decoder thread and joins it.
   ~MediaPlayer();
   MediaPlayer(const MediaPlayer&) = delete;
@@ -48,6 +61,11 @@ class MediaPlayer {
 
   bool HasAudio() const;
   bool HasVideo() const;
+  // Whether an open audio output plays the audio (then its samples played are
+  // the clock); false without audio or without an output.
+  bool AudioIsOutput() const;
+  // Audio decoded ahead and not yet played, in output frames.
+  int32_t AudioFramesAhead() const;
   // The picture's size (0 without video).
   int32_t Width() const;
   int32_t Height() const;
@@ -56,16 +74,17 @@ class MediaPlayer {
   void Start();
   void Stop();
   bool IsPlaying() const;
-  // Back to the beginning (playing or not as before).
+  // Back to the beginning (playing or not as before); the picture shown
+  // stays until the first of the new pass is due.
   void Rewind();
-  // Every stream has been played to its end.
+  // Every stream has been played to its end (running on: the pass played).
   bool IsDone();
   // 0 to 256.
   void SetVolume(int32_t volume);
   // The position by the player's clock.
   int64_t PositionMicroseconds();
-  // The newest frame due by the clock (older ones are dropped); null before
-  // the first.
+  // The newest frame due by the clock (older ones are dropped); before the
+  // first is due, the first. Null only for a file without pictures.
   const MediaFrame* CurrentFrame();
 
  private:

@@ -1,6 +1,7 @@
 #include "world/explored_area.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -39,7 +40,7 @@ ExploredArea::ExploredArea(int32_t width, int32_t height)
 ExploredArea::ExploredArea(std::set<int32_t> ids, std::unique_ptr<BitMask> mask)
     : takenItemIds_(std::move(ids)), mask_(std::move(mask)) {}
 
-std::unique_ptr<ExploredArea> ExploredArea::Read(DataStream& stream) {
+std::unique_ptr<ExploredArea> ExploredArea::Read(DataStream& stream, std::optional<uint64_t> leastAfter) {
   const auto byteCount = static_cast<int32_t>(stream.ReadInt32());
   if (!StreamIntact(stream) || byteCount < 0 || static_cast<uint64_t>(byteCount) > StreamBytesLeft(stream)) {
     return nullptr;
@@ -64,18 +65,25 @@ std::unique_ptr<ExploredArea> ExploredArea::Read(DataStream& stream) {
   if (byteCount > 0 && !MaskCanHold(width, height)) return nullptr;
 
   std::set<int32_t> ids;
-  if (StreamBytesLeft(stream) >= 2) {
+  const uint64_t left = StreamBytesLeft(stream);
+  if (left >= 2) {
     const uint32_t markerAt = stream.GetPosition();
-    if (ReadI16(stream) == kTakenIdsMarker) {
-      const int16_t count = ReadI16(stream);
-      const auto idBytes = static_cast<uint64_t>(std::max<int16_t>(count, 0)) * 2;
+    bool marked = ReadI16(stream) == kTakenIdsMarker;
+    int16_t count = 0;
+    if (marked && left >= 4) count = ReadI16(stream);
+    const auto idBytes = static_cast<uint64_t>(std::max<int16_t>(count, 0)) * 2;
+    // An older area has no marker, and the value 1 may then begin what
+    // follows (the high half of a 32-bit value): when the caller knows how
+    // much must follow, a marker whose ids leave no room for it is none.
+    if (marked && leastAfter.has_value() && (left < 4 || 4 + idBytes + *leastAfter > left)) marked = false;
+    if (marked) {
       if (!StreamIntact(stream) || idBytes > StreamBytesLeft(stream)) {
         return nullptr;
       }
       for (int16_t i = 0; i < count; ++i) ids.insert(ReadI16(stream));
       if (!StreamIntact(stream)) return nullptr;
     } else {
-      // An older area: those two bytes begin whatever follows it.
+      // An older area: those bytes begin whatever follows it.
       stream.SetPosition(markerAt);
     }
   }
@@ -177,7 +185,7 @@ void WriteExploredAreas(DataStream& stream) {
   }
 }
 
-bool ReadExploredAreas(DataStream& stream, ExploredAreaMap& out) {
+bool ReadExploredAreas(DataStream& stream, ExploredAreaMap& out, std::optional<uint64_t> leastAfter) {
   out.clear();
   // A negative count reads no area, as the loop over it always did.
   const int16_t count = ReadI16(stream);
@@ -188,7 +196,10 @@ bool ReadExploredAreas(DataStream& stream, ExploredAreaMap& out) {
   std::string name;
   for (int16_t i = 0; i < count; ++i) {
     if (!ReadShiftedName(stream, name, ShiftDirection::kAdd)) return false;
-    std::unique_ptr<ExploredArea> area = ExploredArea::Read(stream);
+    // After this area: the later ones, each at least its smallest form.
+    std::optional<uint64_t> leastAfterArea;
+    if (leastAfter.has_value()) leastAfterArea = *leastAfter + static_cast<uint64_t>(count - 1 - i) * kMinAreaBytes;
+    std::unique_ptr<ExploredArea> area = ExploredArea::Read(stream, leastAfterArea);
     if (area == nullptr) return false;
     out[name] = std::move(area);
   }

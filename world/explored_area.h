@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,7 +32,10 @@ class ExploredArea {
 
   // One area from a saved game (from the mask byte count on); null when the
   // stored sizes disagree, run past the bytes left or the stream fails.
-  static std::unique_ptr<ExploredArea> Read(DataStream& stream);
+  // leastAfter, when known, is how many bytes at least follow the area in
+  // the stream: a marker that would leave fewer is taken for the start of
+  // what follows an older area without one.
+  static std::unique_ptr<ExploredArea> Read(DataStream& stream, std::optional<uint64_t> leastAfter = std::nullopt);
   // The same fields, as Read takes them.
   void Write(DataStream& stream) const;
 
@@ -78,7 +82,10 @@ void WriteExploredAreas(DataStream& stream);
 // read replaces the earlier one, and a negative count reads as none. False
 // when the chunk is damaged (a count or size past the bytes left, a byte
 // count that does not match the sizes, a failed stream): the save is refused.
-[[nodiscard]] bool ReadExploredAreas(DataStream& stream, ExploredAreaMap& out);
+// leastAfter, when known, is how many bytes at least follow the chunk (a
+// version-11 saved game ends with two 32-bit values after it).
+[[nodiscard]] bool ReadExploredAreas(DataStream& stream, ExploredAreaMap& out,
+                                     std::optional<uint64_t> leastAfter = std::nullopt);
 // The same into gExploredAreas, replaced whole on success and left as it was
 // on failure.
 [[nodiscard]] bool ReadExploredAreas(DataStream& stream);

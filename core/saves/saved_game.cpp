@@ -147,12 +147,13 @@ void FinishLoad() {
 
 LoadResult LoadStage(StagedGame& stage, ImageReadResult read, const std::string& path) {
   if (read == ImageReadResult::kForeign) return LoadResult::kIgnored;
-  if (read == ImageReadResult::kDamaged) return Damaged();
+  // The whole file is checked before the player is asked anything: a game
+  // that cannot open is refused without the plugin question.
+  if (read == ImageReadResult::kDamaged || !PictureAvailable(stage) || !TopPlaceRegistered(stage)) return Damaged();
   if (!stage.missingPlugins.empty() && !AskYesNo(MissingPluginsQuestion(stage.missingPlugins), GetGameTitle())) {
     ResetInput();
     return LoadResult::kDeclined;
   }
-  if (!PictureAvailable(stage) || !TopPlaceRegistered(stage)) return Damaged();
   const bool oldest = stage.version == kSavedGameVersion11;
   Commit(stage, path);
   LoadResult result = LoadResult::kLoaded;
@@ -217,6 +218,39 @@ bool FileTooLarge(const DataStream& stream) {
   return info.size > gSavedImageLimit;
 }
 
+// The few causes a player can act on; any other failure is only "not saved".
+SaveResult NotWrittenBecause(PlatError error) {
+  switch (error) {
+    case kPlatErrDiskFull:
+      return SaveResult::kDiskFull;
+    case kPlatErrDenied:
+    case kPlatErrNoPath:
+      return SaveResult::kFolderDenied;
+    default:
+      return SaveResult::kNotWritten;
+  }
+}
+
+// A save that failed must not look like one that worked: the player would
+// quit believing the game kept.
+void TellNotSaved(SaveResult result) {
+  const char* why = nullptr;
+  switch (result) {
+    case SaveResult::kWritten:
+      return;
+    case SaveResult::kDiskFull:
+      why = "the disk is full.";
+      break;
+    case SaveResult::kFolderDenied:
+      why = "the folder cannot be written.";
+      break;
+    case SaveResult::kNotWritten:
+      why = "the file could not be written.";
+      break;
+  }
+  ShowAlert(std::string("The game was not saved: ") + why, GetGameTitle());
+}
+
 }  // namespace
 
 SaveResult WriteSavedGame(DataStream& stream) {
@@ -247,7 +281,8 @@ SaveResult WriteSavedGame(DataStream& stream) {
   image.Close();
   stream.SetFileType(kSavedGameFileType);
   stream.SetFileCreator(kSavedGameFileCreator);
-  if (WriteFileSafely(stream.GetDirectory(), stream.GetPath(), file) != kPlatErrNone) return SaveResult::kNotWritten;
+  const PlatError wrote = WriteFileSafely(stream.GetDirectory(), stream.GetPath(), file);
+  if (wrote != kPlatErrNone) return NotWrittenBecause(wrote);
   ResetInput();
   CallEventName("SaveGameExit");
   ResetInput();
@@ -268,7 +303,7 @@ void SaveGameWithDialog() {
   }
   if (chosen != nullptr) {
     gLastSavedGamePath = FullPathOf(*chosen);
-    WriteSavedGame(*chosen);
+    TellNotSaved(WriteSavedGame(*chosen));
   }
   ResetInput();
 }

@@ -22,9 +22,12 @@ extern std::string gLastSavedGamePath;
 extern uint32_t gSavedImageLimit;
 
 // How a write or a load ended.
+// Every result but kWritten leaves the disk as it was.
 enum class SaveResult : uint8_t {
-  kWritten,   // the file holds the new game
-  kNotWritten // nothing changed on disk
+  kWritten,       // the file holds the new game
+  kNotWritten,    // no game to save, or the file could not be written
+  kDiskFull,      // the disk (or the user's share of it) is full
+  kFolderDenied,  // the folder or the file may not be written
 };
 enum class LoadResult : uint8_t {
   kLoaded,    // the saved game runs
@@ -34,7 +37,8 @@ enum class LoadResult : uint8_t {
   kNoReturn,  // loaded, but its place could not be entered: the game ended
 };
 
-// The save command: only while a game is in progress.
+// The save command: only while a game is in progress. A save that fails
+// tells the player so, and why, in a message box.
 void SaveGameWithDialog();
 // The open command; "OpenGameEnter" runs also without a game.
 void OpenGameWithDialog();

@@ -2,6 +2,7 @@
 // read into a stage, and the version-11 layout, read only.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 
 #include "core/app/settings.h"
@@ -25,6 +26,10 @@ StagedGame::StagedGame() = default;
 StagedGame::~StagedGame() = default;
 
 namespace {
+
+// What a version-11 layout holds after its explored areas: the 32-bit
+// experience and gold.
+constexpr uint64_t kVersion11TailBytes = 8;
 
 // The 22 statistics in their stored order; level (index 0) is held in 32 bits.
 constexpr std::array<int16_t Character::*, kSavedStatisticCount - 1> kBaseStatistics = {
@@ -65,7 +70,9 @@ class LatchedWriter {
   }
   // After code that writes through the stream itself.
   void NoteStream() { Note(stream_.GetError()); }
-  // A chunk's mixed size, filled in once its end is known.
+  // A chunk's mixed size, filled in once its end is known. The field holds
+  // the low 16 bits of the size, as every reader expects: the chunks that
+  // grow past it (the journal, the plugins) are read by their content.
   uint32_t BeginSizedChunk() {
     const uint32_t at = stream_.GetPosition();
     U16(0);
@@ -279,11 +286,10 @@ void ReadMember(ImageReader& in, StagedGame& stage) {
   for (int32_t c = 0; c < chunkCount && !in.Damaged(); ++c) {
     const std::string tag = in.Tag();
     const int32_t size = Unmix16(in.U16(), kMixImageChunkSize, key);
-    if (size < 0) {
-      in.MarkDamaged();
-    } else if (tag == kJournalTag) {
-      // The known chunks are read by their content: long journals overflow
-      // the 16-bit size.
+    // The journal and the plugins are read by their content whatever their
+    // size says: a long journal overflows the 16-bit field (and reads as
+    // negative); the size only skips the chunks this reader does not know.
+    if (tag == kJournalTag) {
       const int32_t entries = in.I16();
       for (int32_t i = 0; i < entries && !in.Damaged(); ++i) {
         std::string entry = in.LongText();
@@ -298,6 +304,8 @@ void ReadMember(ImageReader& in, StagedGame& stage) {
           stage.missingPlugins.push_back(std::move(name));
         }
       }
+    } else if (size < 0) {
+      in.MarkDamaged();
     } else {
       in.Skip(size);
     }
@@ -333,8 +341,8 @@ void ReadVariables(ImageReader& in, StagedGame& stage) {
   }
 }
 
-void ReadStagedAreas(ImageReader& in, StagedGame& stage) {
-  if (!in.Damaged() && !ReadExploredAreas(in.Stream(), stage.exploredAreas)) in.MarkDamaged();
+void ReadStagedAreas(ImageReader& in, StagedGame& stage, std::optional<uint64_t> leastAfter = std::nullopt) {
+  if (!in.Damaged() && !ReadExploredAreas(in.Stream(), stage.exploredAreas, leastAfter)) in.MarkDamaged();
 }
 
 void ReadStagedStack(ImageReader& in, StagedGame& stage) {
@@ -441,7 +449,9 @@ ImageReadResult ReadSavedImageV11(DataStream& stream, StagedGame& stage) {
 
   ReadStagedStack(in, stage);
   stage.pictureName = in.Text();
-  ReadStagedAreas(in, stage);
+  // The experience and the gold follow: an older last area without its
+  // marker is told apart from one with it by the room they need.
+  ReadStagedAreas(in, stage, kVersion11TailBytes);
   const int32_t experience = static_cast<int32_t>(in.U32());
   const int32_t gold = static_cast<int32_t>(in.U32());
   if (experience != 0) {

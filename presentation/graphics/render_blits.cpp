@@ -106,7 +106,7 @@ void RenderBlitList::PaintPiece(PixelBuffer& backBuffer, const uint32_t* first, 
       next.right = right;
       next.top = atTop;
       next.height = static_cast<uint32_t>(atBottom - atTop);
-      covers += (b.cover == BlitCover::kOpaque) & shown ? 1 : 0;
+      covers += ((b.cover == BlitCover::kOpaque) & shown) ? 1 : 0;
       b.from.y += shown ? shownTop - atTop : 0;
       b.from.height = shown ? shownBottom - shownTop : 0;
       b.at.y = shown ? shownTop : atTop;

@@ -127,7 +127,10 @@ void DecodeImaAdpcm(const uint8_t* bytes, int16_t* output, size_t sampleCount, I
 
 void DecodeIma4Sound(const SoundSamples& in, std::vector<uint8_t>* pcm, SoundSamples* out) {
   pcm->clear();
-  if (in.compression == kSoundCompressionIma4 && in.bitsPerSample == 16) {
+  // The format fixes what "ima4" decodes to (16-bit samples), whatever the
+  // sample-size field says: some writers store 16 there, others the 4 bits
+  // of a coded sample.
+  if (in.compression == kSoundCompressionIma4) {
     // The data bytes of every packet, nibbles swapped so that the file's low
     // nibble (the earlier sample) is decoded first; the packet headers go.
     std::vector<uint8_t> nibbles;
@@ -161,7 +164,7 @@ void DecodeIma4Sound(const SoundSamples& in, std::vector<uint8_t>* pcm, SoundSam
   *out = SoundSamples{};
   out->data = pcm->data();
   out->byteCount = static_cast<uint32_t>(pcm->size());
-  out->bitsPerSample = in.bitsPerSample;
+  out->bitsPerSample = in.compression == kSoundCompressionIma4 ? 16 : in.bitsPerSample;
   out->sampleRate = in.sampleRate;
   out->channels = 1;
   out->compression = kSoundCompressionNone;

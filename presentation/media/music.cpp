@@ -114,7 +114,10 @@ MusicTrack* OpenMusicTrack(const std::string& path) {
   for (const std::string& attempt : tries) {
     const std::string file = ResolveMediaFile(attempt);
     if (file.empty()) continue;
-    std::unique_ptr<host::MediaPlayer> player = host::MediaPlayer::OpenFile(file, host::MediaKind::kAudio);
+    // The loop joins without silence: the player decodes on into the next
+    // pass, and the rewind at the end goes on into it.
+    std::unique_ptr<host::MediaPlayer> player =
+        host::MediaPlayer::OpenFile(file, host::MediaKind::kAudio, host::MediaLoop::kRunOnIntoNextPass);
     if (player == nullptr) continue;
     auto* track = new MusicTrack(std::move(player), AfterLastSlash(path), path);
     track->file = file;

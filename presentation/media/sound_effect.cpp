@@ -60,8 +60,10 @@ SoundEffect* LoadSoundFile(const std::string& path, std::string_view name) {
   PlatSetHandleLocked(file.handle, PlatLock::kLocked);
   SoundSamples parsed;
   if (ReadAiffSound(PlatHandleData(file.handle), PlatHandleSize(file.handle), &parsed) != kPlatErrNone) return nullptr;
-  // The mixer takes 8- and 16-bit samples only.
-  if (parsed.bitsPerSample != 8 && parsed.bitsPerSample != 16) return nullptr;
+  // The mixer takes 8- and 16-bit samples only; "ima4" always decodes to 16.
+  if (parsed.compression != kSoundCompressionIma4 && parsed.bitsPerSample != 8 && parsed.bitsPerSample != 16) {
+    return nullptr;
+  }
   std::vector<uint8_t> pcm;
   SoundSamples decoded;
   DecodeIma4Sound(parsed, &pcm, &decoded);
@@ -155,8 +157,11 @@ void ShutdownSound() {
     delete cue;
     cue = nullptr;
   }
+  // Every sound nobody holds goes, playing or not: at exit nothing is left to
+  // finish it, and one left playing would never be freed. A sound still held
+  // stays valid (and silent) for its holder, who gives it back later.
   for (auto it = gSoundCache.begin(); it != gSoundCache.end();) {
-    if (!(*it)->IsPlaying() && (*it)->referenceCount == 0) {
+    if ((*it)->referenceCount <= 0) {
       delete *it;
       it = gSoundCache.erase(it);
     } else {

@@ -259,6 +259,26 @@ TEST(ImaAdpcm, PacketsSwapNibblesSkipHeadersAndCarryState) {
   EXPECT_EQ(s[128], 28672);
 }
 
+TEST(ImaAdpcm, SixteenBitOutputWhateverTheSampleSizeField) {
+  const std::string data = std::string("\x00\x00", 2) + std::string(32, '\x77');
+  std::vector<uint8_t> reference;
+  for (uint16_t bits : {16, 4, 0, 8, 12}) {
+    SCOPED_TRACE(bits);
+    SoundSamples in;
+    in.data = reinterpret_cast<const uint8_t*>(data.data());
+    in.byteCount = static_cast<uint32_t>(data.size());
+    in.bitsPerSample = bits;
+    in.compression = kSoundCompressionIma4;
+    std::vector<uint8_t> pcm;
+    SoundSamples out;
+    DecodeIma4Sound(in, &pcm, &out);
+    EXPECT_EQ(out.bitsPerSample, 16);
+    EXPECT_EQ(pcm.size(), 64u * 2);
+    if (reference.empty()) reference = pcm;
+    EXPECT_EQ(pcm, reference);
+  }
+}
+
 TEST(ImaAdpcm, ShortLastPacket) {
   for (size_t tail : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{5}}) {
     const std::string data = std::string(34, '\x00') + std::string(tail, '\x00');

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -123,6 +124,66 @@ TEST_F(MediaPlayerTest, AudioFollowsTheMixerWhenAnOutputIsOpen) {
   EXPECT_TRUE(heard);
   EXPECT_EQ(player->PositionMicroseconds(), 100000);
   player.reset();
+  manager.reset();
+}
+
+// MPEG-PS as FFmpeg's muxer writes it puts video packets well ahead of the
+// audio of the same time. Through an open device (the dummy driver pulls in
+// real time) the audio is the clock: the decoder must reach the audio behind
+// the video without waiting for the picture queue, so pictures move on with
+// the clock and the end is reported, also when one stream ends first.
+TEST_F(MediaPlayerTest, VideoAheadOfAudioPlaysThroughAnOpenDevice) {
+  host::SetMediaClock(nullptr);
+  auto manager = host::SoundManager::Open(host::AudioOutput::kDevice);
+  ASSERT_NE(manager, nullptr) << "the dummy audio driver is expected";
+  ASSERT_EQ(host::CurrentSoundManager(), manager.get());
+  ASSERT_EQ(manager->Output(), host::AudioOutput::kDevice);
+  const struct {
+    const char* what;
+    int32_t frames;
+    double audioSeconds;
+  } rows[] = {
+      {"as long", 25, 1.0},
+      {"the audio ends first", 25, 0.3},
+      {"the pictures end first", 5, 1.0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    host::test::TestClipSpec spec = RawClip();
+    spec.container = "mpeg";
+    spec.videoCodec = "mpeg1video";
+    spec.audioCodec = "mp2";
+    spec.frames = row.frames;
+    spec.audioSeconds = row.audioSeconds;
+    const std::string path = dir.Join("ahead.mpg");
+    ASSERT_TRUE(host::test::WriteTestClip(path, spec));
+    auto player = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudioAndVideo);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->HasAudio());
+    ASSERT_TRUE(player->HasVideo());
+    EXPECT_TRUE(player->AudioIsOutput());
+    player->Start();
+    std::vector<int64_t> shown;
+    int64_t lastPosition = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      const host::MediaFrame* frame = player->CurrentFrame();
+      const int64_t position = player->PositionMicroseconds();
+      EXPECT_GE(position, lastPosition);
+      lastPosition = position;
+      if (frame != nullptr && (shown.empty() || shown.back() != frame->ptsMicroseconds)) {
+        shown.push_back(frame->ptsMicroseconds);
+      }
+      return player->IsDone();
+    })) << "position " << lastPosition << ", pictures shown " << shown.size();
+    // Both streams played out by the device's clock, and the pictures moved
+    // on with it to the last one (how many show depends on how often this
+    // loop looks).
+    const int64_t longest = std::max<int64_t>(row.frames * 40000, static_cast<int64_t>(row.audioSeconds * 1e6));
+    EXPECT_GE(lastPosition, longest - 100000);
+    ASSERT_GE(shown.size(), std::min<size_t>(3, static_cast<size_t>(row.frames)));
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown.back(), (row.frames - 1) * 40000);
+  }
   manager.reset();
 }
 

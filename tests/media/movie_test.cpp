@@ -203,6 +203,41 @@ class MovieWindowTest : public MovieTest {
   PixelBuffer back;
 };
 
+// The box shows a picture at every paint: the first from the first paint on
+// (before the decoder thread has had a moment), and across each loop's join
+// the last one until the first of the next pass is due.
+TEST_F(MovieWindowTest, ALoopingMovieShowsAPictureAtEveryPaint) {
+  const host::test::TestClipSpec spec = Clip(16, 16, 2);  // 80 ms
+  WriteMovie("Movies/m.mov", spec);
+  std::unique_ptr<MovieClip> clip(LoadMovieByName("m.mov"));
+  ASSERT_NE(clip, nullptr);
+  clip->SetLooping(true);
+  SetCurrentMovie(clip.get());
+  clip->RequestPlay();
+  Region region;
+  region.SetToRect({0, 0, 1, 1});
+  const IntRect box{0, 0, 16, 16};
+  auto paintShows = [&](int32_t frame) {
+    PaintCurrentMovie(window.get());
+    if (!presenter->HasOverlay()) return false;
+    presenter->Present(back, region);
+    screentest::Frame shown{kW, kH, host::test::LastPicture(window->GetHostWindow())};
+    return shown.bgr == Expected(spec, frame, box);
+  };
+  EXPECT_TRUE(paintShows(0));
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    const int64_t start = gNow;  // the clock of each pass starts where the last ended
+    gNow = start + 40000;
+    ASSERT_TRUE(WaitFor([&] { return paintShows(1); }));
+    gNow = start + 80000;
+    ASSERT_TRUE(WaitFor([&] { return clip->movie->IsDone(); }));
+    IdleMovie();  // the loop's join
+    EXPECT_TRUE(paintShows(1) || paintShows(0));
+    ASSERT_TRUE(WaitFor([&] { return paintShows(0); }));
+  }
+}
+
 TEST_F(MovieWindowTest, FramesShowAboveTheBackBufferScaledAndClipped) {
   const host::test::TestClipSpec spec = Clip(64, 48);
   WriteMovie("Movies/m.mov", spec);

@@ -190,6 +190,35 @@ TEST_F(MusicTest, ATrackLoopsAtItsEnd) {
   }));
 }
 
+// A looped track sounds as in any music player: the next pass follows the
+// last sample of the one before, whenever the loop's idle call comes.
+TEST_F(MusicTest, LoopsJoinWithoutSilence) {
+  constexpr int32_t kChunk = 441;
+  WriteTrack("Music/loop.aiff", 2000, kChunk * 10);
+  PlayMusicByName("loop");
+  ASSERT_NE(gCurrentMusic, nullptr);
+  host::MediaPlayer& player = *gCurrentMusic->movie;
+  std::vector<int16_t> out(2 * kChunk);
+  int32_t silent = 0;
+  int32_t passes = 0;
+  for (int32_t chunk = 0; chunk < 35; ++chunk) {
+    // What a device would find: the decoder has had its time.
+    ASSERT_TRUE(WaitFor([&] { return player.AudioFramesAhead() >= kChunk || player.IsDone(); }));
+    gSoundManager->Pull(out.data(), kChunk);
+    for (int16_t v : out) silent += v == 0 ? 1 : 0;
+    // The idle call comes only every third chunk, as with slow frames: two
+    // of the three passes end before it.
+    if (chunk % 3 == 2) {
+      if (player.IsDone()) ++passes;
+      IdleMusic();
+    }
+  }
+  EXPECT_EQ(silent, 0);
+  EXPECT_EQ(passes, 3);
+  EXPECT_TRUE(gCurrentMusic->playing);
+  EXPECT_EQ(GetMusicName(), "loop");
+}
+
 class MusicWithoutOutputTest : public MediaTest {};
 
 TEST_F(MusicWithoutOutputTest, TracksOpenAndEndByTheClock) {

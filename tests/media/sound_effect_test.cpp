@@ -94,6 +94,34 @@ TEST_F(SoundEffectTest, SamplesAreSwappedFlippedAndResampled) {
   EXPECT_EQ(gSoundManager->CreateSound(host::PcmFormat{1, 16, 1}, pcm.data(), pcm.size()), nullptr);
 }
 
+// "ima4" decodes to 16-bit samples whatever the sample-size field holds:
+// some writers store 16 there, others the 4 bits of a coded sample.
+TEST_F(SoundEffectTest, ImaSoundsLoadWhateverTheirSampleSizeField) {
+  kqtest::AiffSpec ima;
+  ima.aifc = true;
+  ima.compression = "ima4";
+  ima.rate = 44100;
+  ima.samples = std::string("\x00\x00", 2) + std::string(32, '\x77');
+  std::vector<int16_t> reference;
+  for (uint16_t bits : {16, 4, 0, 8}) {
+    SCOPED_TRACE(bits);
+    ima.bits = bits;
+    WriteSound("ima.aiff", ima);
+    SoundEffect* s = LoadSoundByName("ima");
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->Play());
+    const std::vector<int16_t> out = Pull(64);
+    delete s;
+    if (reference.empty()) {
+      reference = out;
+      // Rising from the first sample, as all 7s drive the predictor up.
+      EXPECT_GT(out[0], 0);
+      EXPECT_GT(out[126], out[2]);
+    }
+    EXPECT_EQ(out, reference);
+  }
+}
+
 TEST_F(SoundEffectTest, PlayDoesNotRestartStopRewindsAndDestroyingWhilePlayingIsSafe) {
   WriteSound("s.aiff", Constant(1000, 200));
   SoundEffect* s = LoadSoundByName("s");
@@ -221,6 +249,11 @@ TEST_F(SoundEffectTest, ShutdownLeavesHeldSoundsValidAndSilent) {
   SoundEffect* cached = GetSoundEffect("held");
   ASSERT_NE(held, nullptr);
   held->Play();
+  // A sound nobody holds still playing at exit is freed with the rest.
+  WriteSound("long.aiff", Constant(9, 44100));
+  PlaySoundByName("long");
+  ASSERT_EQ(gSoundCache.size(), 2u);
+  ASSERT_TRUE(gSoundCache.back()->IsPlaying());
   ShutdownSound();
   EXPECT_EQ(gSoundManager, nullptr);
   EXPECT_FALSE(held->IsPlaying());

@@ -45,7 +45,8 @@ struct V12Options {
   std::vector<std::string> plugins;
   bool unknownItemChunk = false;
   int32_t chargesSize = 2;
-  int32_t journalSizeOverride = 0;  // a stored size below 0 when negative
+  int32_t journalSizeOverride = 0;  // the stored journal size, when not 0
+  int32_t unknownSizeOverride = 0;  // the unknown chunk's stored size, when not 0
   int32_t itemChunkSize = 0;        // the unknown item chunk's size (2 when 0)
   int32_t slotCount = 10;
   std::string place = "Town";
@@ -74,7 +75,7 @@ std::string V12Image(const V12Options& o = {}) {
   SaveBytes journal;
   journal.I16(2).LongText("first note").LongText("");
   Chunk(b, "JOUR", journal.Get(), kMixImageChunkSize, key, o.journalSizeOverride);
-  if (o.unknownChunk) Chunk(b, "XTRA", "abc", kMixImageChunkSize, key);
+  if (o.unknownChunk) Chunk(b, "XTRA", "abc", kMixImageChunkSize, key, o.unknownSizeOverride);
   SaveBytes plugins;
   plugins.I16(static_cast<int32_t>(o.plugins.size()));
   for (const std::string& name : o.plugins) plugins.LongText(name);
@@ -106,7 +107,11 @@ std::string V12Image(const V12Options& o = {}) {
 
 std::string V12File(const V12Options& o = {}) { return SaveBytes().I16(12).Get() + V12Image(o); }
 
-std::string V11File(int32_t experience16 = -5, int64_t experience32 = 0, const std::string& identity = kTestScenarioId) {
+// Explored areas of a version-11 file: none.
+std::string NoAreas() { return SaveBytes().I16(0).Get(); }
+
+std::string V11File(int32_t experience16 = -5, int64_t experience32 = 0, const std::string& identity = kTestScenarioId,
+                    const std::string& areas = NoAreas()) {
   SaveBytes b;
   b.I16(11).Text("Old Tom::" + identity);
   // level, natural protection (current), dropped, chemical, cold, dexterity,
@@ -122,7 +127,7 @@ std::string V11File(int32_t experience16 = -5, int64_t experience32 = 0, const s
   b.I16(2).Text("Sword").Text("Unknown thing");
   b.I16(1).I16(0).I16(0).I16(0).I16(0).Text("Town").Text("");
   b.Text("");
-  b.I16(0);
+  b.Raw(areas);
   b.I32(experience32).I32(777);
   return b.Get();
 }
@@ -251,7 +256,14 @@ TEST_F(SavedGameReadTest, ToleratedVariationsStillLoad) {
   creator.identity = "qebC";
   V12Options slots;
   slots.slotCount = 12;
+  // The journal is read by its content: its size field may say anything.
+  V12Options negativeJournal;
+  negativeJournal.journalSizeOverride = -4;
+  V12Options wrappedJournal;
+  wrappedJournal.journalSizeOverride = 7;
   const Row rows[] = {{"counts 26 and 5", longer},
+                      {"a journal size that reads negative", negativeJournal},
+                      {"a journal size that wrapped", wrappedJournal},
                       {"unknown tags, long charges, a trailer chunk", unknown},
                       {"qebD", wildcard},
                       {"qebC", creator},
@@ -265,22 +277,59 @@ TEST_F(SavedGameReadTest, ToleratedVariationsStillLoad) {
     EXPECT_EQ(gPlayer->GetInventory()[3]->charges, 3);
     EXPECT_EQ(FindGlobalVariable("Quest")->value, "new");
     EXPECT_TRUE(gExploredAreas["Cave"]->IsItemTaken(42));
+    EXPECT_EQ(gPlayer->entryList, std::vector<std::string>{"first note"});
   }
 }
 
 TEST_F(SavedGameReadTest, Version11LoadsItsOwnLayout) {
+  // An area of the older form ends after its height; the newer form adds the
+  // marker 1 and its taken ids. A 32-bit experience of 65536 to 131071 right
+  // after an older last area begins with the same 1.
+  const auto oldArea = [](const std::string& name) {
+    return SaveBytes().DownText(name).I32(2).Raw("\x0F\xF0").I16(8).I16(2).Get();
+  };
+  const auto newArea = [](const std::string& name, int32_t id) {
+    return SaveBytes().DownText(name).I32(2).Raw("\x0F\xF0").I16(8).I16(2).I16(1).I16(1).I16(id).Get();
+  };
+  const std::string oldCave = SaveBytes().I16(1).Get() + oldArea("Cave");
+  const std::string newCave = SaveBytes().I16(1).Get() + newArea("Cave", 42);
+  const std::string oldTwo = SaveBytes().I16(2).Get() + oldArea("Cave") + oldArea("Dell");
+  const std::string mixed = SaveBytes().I16(2).Get() + newArea("Cave", 42) + oldArea("Dell");
   struct Row {
+    const char* what;
     int32_t experience16;
     int64_t experience32;
     int32_t expected;
+    std::string areas;
+    std::vector<std::string> names;
+    bool caveTook42;
   };
-  for (const Row& row : {Row{-5, 0, 0}, Row{9, 0, 9}, Row{9, 70000, 70000}}) {
+  const Row rows[] = {
+      {"a negative 16-bit experience", -5, 0, 0, NoAreas(), {}, false},
+      {"the 16-bit experience", 9, 0, 9, NoAreas(), {}, false},
+      {"the 32-bit experience", 9, 70000, 70000, NoAreas(), {}, false},
+      {"an older area, then 65536", 9, 65536, 65536, oldCave, {"Cave"}, false},
+      {"an older area, then 70000", 9, 70000, 70000, oldCave, {"Cave"}, false},
+      {"an older area, then 131071", 9, 131071, 131071, oldCave, {"Cave"}, false},
+      {"two older areas, then 65537", 9, 65537, 65537, oldTwo, {"Cave", "Dell"}, false},
+      {"a newer area, then 70000", 9, 70000, 70000, newCave, {"Cave"}, true},
+      {"a newer and an older area, then 65536", 9, 65536, 65536, mixed, {"Cave", "Dell"}, true},
+      {"a newer area, then 5", 9, 5, 5, newCave, {"Cave"}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     StartRunningGame();
     FindGlobalVariable("Log")->value.clear();
-    ASSERT_EQ(Open(V11File(row.experience16, row.experience32)), LoadResult::kLoaded);
+    ASSERT_EQ(Open(V11File(row.experience16, row.experience32, kTestScenarioId, row.areas)), LoadResult::kLoaded);
     Character& p = *gPlayer;
     EXPECT_EQ(p.GetName(), "Old Tom");
     EXPECT_EQ(p.experience, row.expected);
+    std::vector<std::string> names;
+    for (const auto& [name, area] : gExploredAreas) names.push_back(name);
+    EXPECT_EQ(names, row.names);
+    if (!row.names.empty()) {
+      EXPECT_EQ(gExploredAreas.at("Cave")->IsItemTaken(42), row.caveTook42);
+    }
     EXPECT_EQ(p.gold, 777);
     EXPECT_EQ(p.level, 3);
     EXPECT_EQ(p.baseChemicalProtection, 11);
@@ -333,6 +382,38 @@ TEST_F(SavedGameReadTest, MissingPluginsAskAndNoKeepsTheRunningGame) {
   }
 }
 
+// The file is checked whole before the player is asked anything: a damaged
+// game that uses a missing plugin is refused without the plugin question.
+TEST_F(SavedGameReadTest, ADamagedFileIsRefusedBeforeThePluginQuestion) {
+  gActivePluginNames = {"Here"};
+  std::vector<std::pair<std::string, std::string>> rows;
+  V12Options options;
+  options.plugins = {"Gone"};
+  const std::string whole = V12File(options);
+  for (size_t n = 2; n < whole.size(); ++n) rows.emplace_back("cut at " + std::to_string(n), whole.substr(0, n));
+  for (size_t n = 2; n < whole.size(); n += 7) {
+    rows.emplace_back("version 13 of the image cut at " + std::to_string(n), Version13File(whole.substr(2, n)));
+  }
+  V12Options noPicture = options;
+  noPicture.picture = "nobody";
+  rows.emplace_back("missing picture", V12File(noPicture));
+  V12Options nowhere = options;
+  nowhere.place = "Nowhere";
+  rows.emplace_back("unregistered place", V12File(nowhere));
+  for (const auto& [what, file] : rows) {
+    SCOPED_TRACE(what);
+    StartRunningGame();
+    const GameSnapshot before = TakeSnapshot();
+    host::SetScriptedMessageBoxAnswers({host::MessageBoxAnswer::kYes, host::MessageBoxAnswer::kOk});
+    EXPECT_EQ(Open(file), LoadResult::kDamaged);
+    EXPECT_EQ(TakeSnapshot(), before);
+    const auto& asked = host::AskedMessageBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Impossible to load this saved game.");
+    host::ClearScriptedMessageBoxAnswers();
+  }
+}
+
 TEST_F(SavedGameReadTest, DamagedOrForeignFilesChangeNothing) {
   struct Row {
     std::string what;
@@ -350,7 +431,10 @@ TEST_F(SavedGameReadTest, DamagedOrForeignFilesChangeNothing) {
   rows.push_back({"empty file", "", LoadResult::kDamaged});
   rows.push_back({"party 0", v12([](V12Options& o) { o.party = 0; }), LoadResult::kDamaged});
   rows.push_back({"party -3", v12([](V12Options& o) { o.party = -3; }), LoadResult::kDamaged});
-  rows.push_back({"negative chunk size", v12([](V12Options& o) { o.journalSizeOverride = -4; }),
+  rows.push_back({"negative size of an unknown chunk", v12([](V12Options& o) {
+                    o.unknownChunk = true;
+                    o.unknownSizeOverride = -4;
+                  }),
                   LoadResult::kDamaged});
   rows.push_back({"CHRG below 2", v12([](V12Options& o) { o.chargesSize = 1; }), LoadResult::kDamaged});
   rows.push_back({"negative item chunk", v12([](V12Options& o) {

@@ -22,7 +22,9 @@
 #include "core/rules/character.h"
 #include "core/saves/player_picture.h"
 #include "core/saves/saved_game.h"
+#include "core/saves/saved_game_format.h"
 #include "core/script/global_variables.h"
+#include "host/host_message_box.h"
 #include "platform/files/plat_file_internal.h"
 #include "platform/files/plat_files.h"
 #include "tests/saves/saves_test_support.h"
@@ -121,6 +123,45 @@ TEST_F(SavedGameWriteTest, AWholeGameComesBackFieldByField) {
   EXPECT_EQ(gExploredAreas.count("Old map"), 1u);
 }
 
+// A journal past 32767 bytes overflows its chunk's 16-bit size: the field
+// keeps the low 16 bits, as the format has it, and the reader goes by the
+// content. 163 entries of 200 bytes are the first to overflow, 325 wrap to a
+// small positive size, 700 wrap twice.
+TEST_F(SavedGameWriteTest, LongJournalsComeBackWhole) {
+  for (const size_t count : {size_t{162}, size_t{163}, size_t{325}, size_t{700}}) {
+    SCOPED_TRACE(count);
+    StartRunningGame();
+    std::vector<std::string> journal;
+    for (size_t i = 0; i < count; ++i) {
+      std::string entry = "entry " + std::to_string(i) + " ";
+      entry.resize(200, static_cast<char>('a' + i % 26));
+      journal.push_back(std::move(entry));
+    }
+    gPlayer->entryList = journal;
+    ASSERT_EQ(Save("long.qeb"), SaveResult::kWritten);
+
+    const std::string image = ImageOfVersion13(ReadFileBytes(PathOf("long.qeb")));
+    ASSERT_FALSE(image.empty());
+    // identity, party count, name, picture, then the key k.
+    size_t at = 1 + uint8_t(image[0]) + 2;
+    at += 1 + uint8_t(image[at]);
+    at += 1 + uint8_t(image[at]);
+    const int32_t k = static_cast<int16_t>((uint8_t(image[at]) << 8) | uint8_t(image[at + 1]));
+    const size_t tag = image.find("JOUR");
+    ASSERT_NE(tag, std::string::npos);
+    const auto stored = static_cast<uint16_t>((uint8_t(image[tag + 4]) << 8) | uint8_t(image[tag + 5]));
+    const uint32_t body = 2 + static_cast<uint32_t>(count) * (2 + 200);
+    EXPECT_EQ(static_cast<uint16_t>(Unmix16(stored, kMixImageChunkSize, SaveMixingKey(k, kTestScenarioId))),
+              static_cast<uint16_t>(body));
+
+    gPlayer->entryList.clear();
+    ASSERT_EQ(Load("long.qeb"), LoadResult::kLoaded);
+    EXPECT_EQ(gPlayer->entryList, journal);
+    // Everything after the journal was read where it lies.
+    EXPECT_EQ(GetCurrentLocation()->GetName(), "Keep");
+  }
+}
+
 TEST_F(SavedGameWriteTest, TheSameGameAndSeedGiveTheSameBytes) {
   StartRunningGame();
   FillGame();
@@ -195,9 +236,9 @@ TEST_F(SavedGameWriteTest, AFailedSaveKeepsTheOldFileAndRunsNoExitHook) {
     SaveResult result;
   };
   const Row rows[] = {
-      {"the temporary file cannot be opened", {FailTempOpen, nullptr, nullptr, nullptr}, SaveResult::kNotWritten},
-      {"the disk is full", {nullptr, DiskFull, nullptr, nullptr}, SaveResult::kNotWritten},
-      {"a short write, then a full disk", {nullptr, ShortThenFull, nullptr, nullptr}, SaveResult::kNotWritten},
+      {"the temporary file cannot be opened", {FailTempOpen, nullptr, nullptr, nullptr}, SaveResult::kFolderDenied},
+      {"the disk is full", {nullptr, DiskFull, nullptr, nullptr}, SaveResult::kDiskFull},
+      {"a short write, then a full disk", {nullptr, ShortThenFull, nullptr, nullptr}, SaveResult::kDiskFull},
       {"fsync reports EIO", {nullptr, nullptr, FailFsync, nullptr}, SaveResult::kNotWritten},
       {"the rename fails", {nullptr, nullptr, nullptr, FailRename}, SaveResult::kNotWritten},
       {"every write is short", {nullptr, ShortWrites, nullptr, nullptr}, SaveResult::kWritten},
@@ -220,7 +261,7 @@ TEST_F(SavedGameWriteTest, AFailedSaveKeepsTheOldFileAndRunsNoExitHook) {
     EXPECT_EQ(Save("slot.qeb"), row.result);
     PlatResetFileSysCalls();
     EXPECT_FALSE(std::filesystem::exists(PathOf("slot.qeb.tmp")));
-    if (row.result == SaveResult::kNotWritten) {
+    if (row.result != SaveResult::kWritten) {
       EXPECT_EQ(ReadFileBytes(PathOf("slot.qeb")), good);
       EXPECT_EQ(HookLog(), "");
       ASSERT_EQ(Load("slot.qeb"), LoadResult::kLoaded);
@@ -233,6 +274,14 @@ TEST_F(SavedGameWriteTest, AFailedSaveKeepsTheOldFileAndRunsNoExitHook) {
   }
 }
 
+int ReadOnlyFolderOpen(const char* path, int flags, mode_t mode) {
+  if ((flags & O_CREAT) != 0) {
+    errno = EROFS;
+    return -1;
+  }
+  return ::open(path, flags, mode);
+}
+
 std::string gChosenPath;  // empty: the chooser is cancelled
 std::vector<std::string> gProposals;
 
@@ -241,6 +290,57 @@ PlatError ScriptedChooser(const PlatChooserRequest* request, char* path, size_t 
   if (gChosenPath.empty()) return kPlatErrCancelled;
   std::strncpy(path, gChosenPath.c_str(), size - 1);
   return kPlatErrNone;
+}
+
+// The save command tells the player when the game was not saved, and why;
+// the previous file stays and "SaveGameExit" does not run.
+TEST_F(SavedGameWriteTest, AFailedSaveCommandSaysSo) {
+  struct Row {
+    const char* what;
+    Fault fault;
+    const char* message;  // null: the save worked and nothing is said
+  };
+  const Row rows[] = {
+      {"the disk is full", {nullptr, DiskFull, nullptr, nullptr}, "The game was not saved: the disk is full."},
+      {"a short write, then a full disk", {nullptr, ShortThenFull, nullptr, nullptr},
+       "The game was not saved: the disk is full."},
+      {"a read-only folder", {ReadOnlyFolderOpen, nullptr, nullptr, nullptr},
+       "The game was not saved: the folder cannot be written."},
+      {"a folder without write permission", {FailTempOpen, nullptr, nullptr, nullptr},
+       "The game was not saved: the folder cannot be written."},
+      {"fsync reports EIO", {nullptr, nullptr, FailFsync, nullptr}, "The game was not saved: the file could not be written."},
+      {"nothing fails", {}, nullptr},
+  };
+  PlatSetFileChooser(ScriptedChooser);
+  gChosenPath = PathOf("slot.qeb");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    StartRunningGame();
+    ASSERT_EQ(Save("slot.qeb"), SaveResult::kWritten);
+    const std::string good = ReadFileBytes(PathOf("slot.qeb"));
+    gPlayer->gold = 99;
+    FindGlobalVariable("Log")->value.clear();
+    gWrites = 0;
+    host::SetScriptedMessageBoxAnswers({host::MessageBoxAnswer::kOk});
+    if (row.fault.open) gPlatFileSys.open = row.fault.open;
+    if (row.fault.pwrite) gPlatFileSys.pwrite = row.fault.pwrite;
+    if (row.fault.fsync) gPlatFileSys.fsync = row.fault.fsync;
+    SaveGameWithDialog();
+    PlatResetFileSysCalls();
+    const auto& asked = host::AskedMessageBoxes();
+    if (row.message != nullptr) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0].text, row.message);
+      EXPECT_EQ(asked[0].title, "Test Quest");
+      EXPECT_EQ(HookLog(), "SaveGameEnter;");
+      EXPECT_EQ(ReadFileBytes(PathOf("slot.qeb")), good);
+    } else {
+      EXPECT_TRUE(asked.empty());
+      EXPECT_EQ(HookLog(), "SaveGameEnter;SaveGameExit;");
+      EXPECT_NE(ReadFileBytes(PathOf("slot.qeb")), good);
+    }
+    host::ClearScriptedMessageBoxAnswers();
+  }
 }
 
 TEST_F(SavedGameWriteTest, TheCommandsRunTheirHooksAroundTheChooser) {

@@ -111,6 +111,22 @@ std::string Version13File(const std::string& image, const std::string& extra) {
       .Get();
 }
 
+std::string ImageOfVersion13(const std::string& file) {
+  if (file.size() < 10) return {};
+  const auto u32 = [&](size_t at) {
+    return (uint32_t{uint8_t(file[at])} << 24) | (uint32_t{uint8_t(file[at + 1])} << 16) |
+           (uint32_t{uint8_t(file[at + 2])} << 8) | uint32_t{uint8_t(file[at + 3])};
+  };
+  uLongf size = u32(2);
+  std::string image(size, '\0');
+  if (uncompress(reinterpret_cast<Bytef*>(image.data()), &size, reinterpret_cast<const Bytef*>(file.data() + 10),
+                 static_cast<uLong>(file.size() - 10)) != Z_OK) {
+    return {};
+  }
+  image.resize(size);
+  return image;
+}
+
 GameSnapshot TakeSnapshot() {
   GameSnapshot s;
   s.player = gPlayer;

@@ -37,6 +37,9 @@ std::string Deflate(const std::string& bytes);
 // i16 13, the two lengths, the compressed image and the extra bytes.
 std::string Version13File(const std::string& image, const std::string& extra = "");
 
+// The image inside a version-13 file (empty when it does not inflate).
+std::string ImageOfVersion13(const std::string& file);
+
 // What a refused load must leave as it was.
 struct GameSnapshot {
   const void* player = nullptr;
