@@ -162,6 +162,12 @@ void Map::BindLayerSprites(SpriteList& list) {
       ImageSlot* stamp = stamps[static_cast<size_t>(sprite->stampIndex - 1)].get();
       if (sprite->GetImageSlot() != stamp) sprite->SetImageSlot(stamp, SlotOwnership::kShared);
     }
+    // The collision circle comes with the stamp, so an object is known to be
+    // solid only once it is bound.
+    if (sprite->GetCollisionRadius() != 0 &&
+        std::find(solidSprites.begin(), solidSprites.end(), sprite) == solidSprites.end()) {
+      solidSprites.push_back(sprite);
+    }
     if (sprite->IsAnimated()) {
       sprite->StartAnimation(0, 0, 0, 0, 0, 1);
       animatedSprites.push_back(sprite);
@@ -204,7 +210,7 @@ void Map::SetCellEvent(int32_t x, int32_t y, std::unique_ptr<Event> event) {
   cell.event = event.get();
   if (event != nullptr) events.push_back(std::move(event));
   if (replaced == nullptr || replaced == cell.event || CellHoldsEvent(replaced)) return;
-  steppedEvents.erase(std::remove(steppedEvents.begin(), steppedEvents.end(), replaced), steppedEvents.end());
+  std::erase_if(steppedEvents, [&](const SteppedEvent& stepped) { return stepped.event == replaced; });
   const auto owned = std::find_if(events.begin(), events.end(),
                                   [&](const std::unique_ptr<Event>& e) { return e.get() == replaced; });
   if (owned == events.end()) return;

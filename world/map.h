@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,15 @@ struct MapCell {
   uint8_t walkable = 0;
   // Owned by the map's events; cells may share a local event.
   Event* event = nullptr;
+};
+
+// The event of a cell the player passed during the current step, with the
+// cell (0-based) it is run for.
+struct SteppedEvent {
+  Event* event = nullptr;
+  int32_t x = 0;
+  int32_t y = 0;
+  bool operator==(const SteppedEvent&) const = default;
 };
 
 using SpriteList = std::vector<MapSprite*>;
@@ -124,9 +134,16 @@ class Map : public ScenarioRecord, public Retirable {
   bool CanEnterCell(int32_t x, int32_t y, const MapSprite* mover) const;
   const MapCell* CellAt(int32_t x, int32_t y) const;
 
-  // Runs the event of the first hot spot under the pointer (window pixels);
-  // true when one ran (the map may be gone then).
+  // Notes the map point under the pointer (window pixels) when the left
+  // button goes down there, and forgets it once the button is up with no
+  // click to use it.
+  void TrackHotSpotPress(int32_t x, int32_t y, int32_t buttons);
+  // Runs the event of the first hot spot under the click: the point where
+  // its press went down, else the pointer (window pixels); true when one ran
+  // (the map may be gone then).
   bool ClickHotSpots(int32_t x, int32_t y);
+  // Map pixels of a window point, by the view and the present scroll.
+  std::array<int64_t, 2> MapPointOf(int32_t x, int32_t y) const;
   // Starts a projectile from one cell toward another (the start half a cell
   // above the start cell), flying range cells whatever the target's distance.
   void LaunchProjectile(ImageSlot* picture, int32_t cx0, int32_t cy0, int32_t cx1, int32_t cy1, int32_t speed,
@@ -301,10 +318,14 @@ class Map : public ScenarioRecord, public Retirable {
   SpriteList mainEventSprites;
   SpriteList solidSprites;
   SpriteList hotSpots;
+  // Map pixels of the press that the next click ends: a press may start a
+  // walk that the camera follows, so the release's window point would name
+  // another place of the map.
+  std::optional<std::array<int64_t, 2>> hotSpotPress;
   // Owned: sprites let go by their owners, freed by the next sweep.
   SpriteList deadSprites;
   std::vector<std::unique_ptr<Event>> events;
-  std::vector<Event*> steppedEvents;
+  std::vector<SteppedEvent> steppedEvents;
   // groundGrid[row][column]; the pictures belong to the ground pool. Empty
   // when the file has no ground section.
   std::vector<std::vector<PixelBuffer*>> groundGrid;

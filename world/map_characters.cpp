@@ -52,6 +52,10 @@ Character* Map::FindCharacterAtPoint(int32_t px, int32_t py, int32_t margin, int
 void Map::SyncCharacterCells() {
   auto sync = [&](Character* c) {
     if (c == nullptr || c->sprite == nullptr || cellWidth == 0 || cellHeight == 0) return;
+    // A step under way has named its cell already and holds both cells; on
+    // its way it may pass over a corner of a third (cells that are not
+    // square), which would take the walker's cell from under its step.
+    if (c->sprite->HasMotionUnderWay()) return;
     const int32_t cx = TruncateToInt(c->sprite->baseX) / cellWidth;
     const int32_t cy = TruncateToInt(c->sprite->baseY) / cellHeight;
     if (!IsCellWalkable(cx, cy)) return;

@@ -24,11 +24,25 @@ int32_t Clamp32(int64_t v) { return SaturateToInt32(v); }
 
 }  // namespace
 
-bool Map::ClickHotSpots(int32_t x, int32_t y) {
+std::array<int64_t, 2> Map::MapPointOf(int32_t x, int32_t y) const {
   const int32_t scrollXNow = gSceneInstance != nullptr ? gSceneInstance->scrollX : 0;
   const int32_t scrollYNow = gSceneInstance != nullptr ? gSceneInstance->scrollY : 0;
-  const int64_t px = int64_t{x} - viewRect.x + scrollXNow;
-  const int64_t py = int64_t{y} - viewRect.y + scrollYNow;
+  return {int64_t{x} - viewRect.x + scrollXNow, int64_t{y} - viewRect.y + scrollYNow};
+}
+
+void Map::TrackHotSpotPress(int32_t x, int32_t y, int32_t buttons) {
+  if (buttons == kButtonDown) {
+    if (!hotSpotPress) hotSpotPress = MapPointOf(x, y);
+  } else if (!WasClicked()) {
+    hotSpotPress.reset();
+  }
+}
+
+bool Map::ClickHotSpots(int32_t x, int32_t y) {
+  const std::array<int64_t, 2> point = hotSpotPress.value_or(MapPointOf(x, y));
+  hotSpotPress.reset();
+  const int64_t px = point[0];
+  const int64_t py = point[1];
   for (MapSprite* sprite : hotSpots) {
     const PixelBuffer* picture = sprite->GetShownPicture();
     if (picture == nullptr) continue;
@@ -110,7 +124,11 @@ void Map::LaunchProjectileAt(ImageSlot* picture, int32_t x0, int32_t y0, int32_t
         ownOffsetY = frame.y;
       } else {
         const int64_t n = std::lround(bearing);
+        // A four-direction animation keeps one frame range per pair of
+        // facings (up, right, down, left), so its quarter names the first
+        // facing of its pair.
         direction = static_cast<int32_t>(n * (mode == 1 ? 8 : 4) / 360) + 1;
+        if (mode == 3) direction = direction * 2 - 1;
         if (direction < 1 || direction > 8) direction = 1;
       }
     }

@@ -299,7 +299,6 @@ bool MapReader::ReadLevel(uint32_t h, bool lowerMark, int16_t* mark) {
     if (i % 4 == 0) IdleMedia();
     auto* sprite = new MapSprite(stream_);
     list.push_back(sprite);
-    if (sprite->GetCollisionRadius() != 0) map_.solidSprites.push_back(sprite);
     if (!Intact(stream_)) return false;
   }
   return true;
@@ -479,7 +478,6 @@ int32_t MapReader::Run() {
   if (!ReadGround()) return kMapDamaged;
   if (const int32_t r = EndStage("     Read ground", true, false)) return r;
   SelectPicturePool(gGamePicturePool);
-  GetExploredArea(map_.GetName(), map_.width, map_.height);
   if (const int32_t r = EndStage("     Read FOW")) return r;
   if (!ReadItems()) return kMapDamaged;
   if (const int32_t r = EndStage("     Read items")) return r;
@@ -489,6 +487,9 @@ int32_t MapReader::Run() {
   progress_.reset();
   if (const int32_t r = RunLoadingFrame()) return r;
   map_.solidMargin = map_.cellWidth / 2;
+  // Made only for a map that loaded whole: a refused one leaves no explored
+  // area behind for a saved game to keep.
+  GetExploredArea(map_.GetName(), map_.width, map_.height);
   map_.MarkLoaded();
   SetEncounterInProgress(false);
   return 0;

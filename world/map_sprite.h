@@ -84,6 +84,9 @@ class MapSprite : public Retirable {
   void RemoveDrawnPicture();
 
   bool IsAnimated() const;
+  // A motion from one point to another is under way (a walker's step, a
+  // shot in flight); playing an animation in place is not one.
+  bool HasMotionUnderWay() const { return playing != 0 && (remainingX != 0.0f || remainingY != 0.0f); }
   bool HasAnimation(uint32_t n) const;
   int32_t GetAnimationMode() const;
   int32_t GetCollisionRadius() const;

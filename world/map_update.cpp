@@ -15,6 +15,7 @@
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
 #include "core/rules/rule_time.h"
+#include "core/script/actual_position.h"
 #include "core/script/event.h"
 #include "core/script/game_queries.h"
 #include "core/script/global_variables.h"
@@ -65,8 +66,16 @@ void WalkMarked(Map& map, Act act) {
   }
 }
 
+bool HoldsEvent(const std::vector<SteppedEvent>& list, const Event* event) {
+  return std::any_of(list.begin(), list.end(), [&](const SteppedEvent& s) { return s.event == event; });
+}
+
 // Collects the event of the player's cell during a step and runs the
 // collected events once the step has ended; false when one moved the party.
+// Only a step from one cell to the next counts as moving: a turn on the spot,
+// a swing or a hit plays an animation too, and would otherwise run the cell's
+// event again each time, as would the first frame on a cell the party was put
+// on by an opened game or an event.
 bool RunSteppedEvents(Map& map, bool wasMoving, const PlaceGuard& place) {
   Character* player = gPlayer;
   if (player == nullptr) return true;
@@ -74,22 +83,26 @@ bool RunSteppedEvents(Map& map, bool wasMoving, const PlaceGuard& place) {
     map.steppedEvents.clear();
     map.steppedEventsRan = 0;
   }
-  const bool movingNow = player->IsSpriteInMotion();
+  const bool movingNow = player->sprite != nullptr && player->sprite->HasMotionUnderWay();
   if (wasMoving || movingNow) {
     const MapCell* cell = map.CellAt(player->tileX, player->tileY);
     Event* event = cell != nullptr ? cell->event : nullptr;
-    if (event != nullptr && std::find(map.steppedEvents.begin(), map.steppedEvents.end(), event) == map.steppedEvents.end()) {
-      map.steppedEvents.push_back(event);
+    if (event != nullptr && !HoldsEvent(map.steppedEvents, event)) {
+      map.steppedEvents.push_back(SteppedEvent{event, player->tileX, player->tileY});
     }
   }
   if (!wasMoving || map.steppedEvents.empty() || movingNow) return true;
   map.steppedEventsRan = 1;
   // A copy: an event may replace cell events, which takes them out of the list.
-  const std::vector<Event*> events = map.steppedEvents;
-  for (Event* event : events) {
-    if (std::find(map.steppedEvents.begin(), map.steppedEvents.end(), event) == map.steppedEvents.end()) continue;
-    if (IsEncounterInProgress() && !event->RunsDuringEncounter()) continue;
-    RunEventCopy(event);
+  const std::vector<SteppedEvent> events = map.steppedEvents;
+  for (const SteppedEvent& stepped : events) {
+    if (!HoldsEvent(map.steppedEvents, stepped.event)) continue;
+    if (IsEncounterInProgress() && !stepped.event->RunsDuringEncounter()) continue;
+    // The event runs for its cell: "ActualX", "ActualY" and a drop of items
+    // name that cell.
+    PushActualPosition(stepped.x, stepped.y);
+    RunEventCopy(stepped.event);
+    PopActualPosition();
     if (!MapGoesOn(&map, place)) return false;
   }
   return true;
@@ -138,7 +151,7 @@ void Map::Update() {
   if (player == nullptr || player->stamina <= 0) return;
 
   if (!player->IsSpriteInMotion()) player->FreeOccupiedTiles();
-  const bool wasMoving = player->IsSpriteInMotion();
+  const bool wasMoving = player->sprite != nullptr && player->sprite->HasMotionUnderWay();
 
   if (IsKeyboardControlEnabled()) HandlePlayerKeys();
   if (!goesOn()) return;
@@ -175,17 +188,20 @@ void Map::Update() {
   }
 
   if (gMapExitEdge != 4) {
-    const std::string& exitName = edgeExits[static_cast<size_t>(gMapExitEdge)];
+    // A copy: entering the next location deletes this map.
+    const std::string exitName = edgeExits[static_cast<size_t>(gMapExitEdge)];
     if (LocationExists(exitName)) {
       if (Location* next = FindLocationByName(exitName)) {
         next->Enter();
         MarkSceneDirty();
       }
-    } else {
-      // An exit naming no location would keep the party on the edge for
-      // good, as if it were leaving: it is forgotten.
-      gMapExitEdge = 4;
     }
+    // The exit is taken once per arrival on the edge. A map entered through
+    // it has placed the party by the edge already; a picture location or a
+    // shop returns to this map, an Enter that failed leaves the party here,
+    // and an exit naming no location leads nowhere: kept, any of these would
+    // take the exit again in every frame and hold the party on the edge.
+    gMapExitEdge = 4;
   }
 }
 

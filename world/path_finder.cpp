@@ -90,6 +90,7 @@ struct PathFinderState {
   Map* map = nullptr;
   const MapSprite* mover = nullptr;
   int32_t costLimit = 0;
+  BorderCells border = BorderCells::kEnter;
   // The open and the closed set.
   std::unique_ptr<PathNodeSet> sets;
   // The nodes of the running search.
@@ -148,6 +149,7 @@ void Expand(PathNode* n, int32_t gx, int32_t gy) {
     const int32_t nx = n->x + kDirections[static_cast<size_t>(i)].dx;
     const int32_t ny = n->y + kDirections[static_cast<size_t>(i)].dy;
     if (!sets.OnGrid(nx, ny)) continue;
+    if (!kAnyCell && gFinder.border == BorderCells::kAvoid && (nx == 0 || ny == 0)) continue;
     const size_t index = static_cast<size_t>(static_cast<ptrdiff_t>(here) + gFinder.offsets[static_cast<size_t>(i)]);
     const uint32_t word = sets.WordAt(index);
     // A cell holding a node could be entered when its node was made (the
@@ -219,6 +221,7 @@ class SearchScope {
   ~SearchScope() {
     gFinder.searching = false;
     gFinder.mover = nullptr;
+    gFinder.border = BorderCells::kEnter;
   }
   SearchScope(const SearchScope&) = delete;
   SearchScope& operator=(const SearchScope&) = delete;
@@ -371,7 +374,7 @@ void FreePathFinder() {
 
 std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
                                int32_t costLimit, GoalMode goalMode, StepDirections directions,
-                               const MapSprite* mover) {
+                               const MapSprite* mover, BorderCells border) {
   // The sets and the state serve one search at a time.
   if (gFinder.searching) return nullptr;
   if (fromX == toX && fromY == toY) return nullptr;
@@ -381,6 +384,7 @@ std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t t
   gFinder.mover = mover != nullptr && mover->GetCollisionRadius() > 0 ? mover : nullptr;
   gFinder.sets->SetSolidSpritesOnMap(!map->solidSprites.empty());
   gFinder.costLimit = costLimit;
+  gFinder.border = border;
   const int32_t stepCount = static_cast<int32_t>(directions) == 4 ? 4 : 8;
 
   int32_t gx = toX;

@@ -213,6 +213,9 @@ enum class GoalMode : uint8_t { kReachGoal, kAcceptNearGoal };
 // The neighbours a search steps to: the first four directions (up, left,
 // right, down) or all eight.
 enum class StepDirections : uint8_t { kFour = 4, kEight = 8 };
+// Whether a way may lead through column 0 and row 0: a non-player walker's
+// one-cell moves never enter them, so its ways go around them.
+enum class BorderCells : uint8_t { kEnter, kAvoid };
 
 // Prepares the path finder at start-up: no map, no node sets.
 void InitPathFinder();
@@ -228,4 +231,4 @@ void FreePathFinder();
 // running. The mover counts only when its collision radius is above 0.
 std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
                                int32_t costLimit, GoalMode goalMode, StepDirections directions,
-                               const MapSprite* mover);
+                               const MapSprite* mover, BorderCells border = BorderCells::kEnter);

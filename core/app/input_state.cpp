@@ -1,5 +1,7 @@
 #include "core/app/input_state.h"
 
+#include <bitset>
+
 #include "host/host_event.h"
 
 KeyArray* gKeysLive = nullptr;
@@ -17,6 +19,11 @@ std::string gTypedText;
 uint32_t gTypedTextLimit = 0;
 
 namespace {
+
+// The keys that went down since the last snapshot, and those of the snapshot:
+// a key that goes down and up within one frame still counts as pressed.
+std::bitset<kKeySlotCount> gPressesLive;
+std::bitset<kKeySlotCount> gPressesFrame;
 
 constexpr int32_t kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B;
 constexpr int32_t kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
@@ -103,7 +110,27 @@ void TranslateVirtualKey(int32_t virtualKey, int32_t mode, int32_t& code, int32_
 
 void SetKeyState(int32_t code, int32_t value) {
   if (gKeysLive == nullptr || code < 0 || code >= kKeySlotCount) return;
-  (*gKeysLive)[static_cast<size_t>(code)] = value;
+  int32_t& slot = (*gKeysLive)[static_cast<size_t>(code)];
+  if (value != 0 && slot == 0) gPressesLive.set(static_cast<size_t>(code));
+  slot = value;
+}
+
+void HoldKeyWithoutPress(int32_t code) {
+  if (gKeysLive == nullptr || code < 0 || code >= kKeySlotCount) return;
+  (*gKeysLive)[static_cast<size_t>(code)] = 1;
+}
+
+bool WasKeyPressed(int32_t code) {
+  return code >= 0 && code < kKeySlotCount && gPressesFrame.test(static_cast<size_t>(code));
+}
+
+void ConsumeKeyPress(int32_t code) {
+  if (code >= 0 && code < kKeySlotCount) gPressesFrame.reset(static_cast<size_t>(code));
+}
+
+void ForgetKeyPresses() {
+  gPressesLive.reset();
+  gPressesFrame.reset();
 }
 
 void ReleaseKey(int32_t code) { SetKeyState(code, 0); }
@@ -134,7 +161,12 @@ void RereadKeyboardStateFrom(const uint8_t states[256]) {
   for (int32_t vk = 0; vk < 256; ++vk) {
     int32_t code = 0, next = 0;
     TranslateVirtualKey(vk, 1, code, next);
-    SetKeyState(code, (states[vk] & 0x80) != 0 ? 1 : 0);
+    // The keyboard's state says what is held, not what was pressed.
+    if ((states[vk] & 0x80) != 0) {
+      HoldKeyWithoutPress(code);
+    } else {
+      SetKeyState(code, 0);
+    }
   }
 }
 
@@ -196,6 +228,7 @@ void ResetInput() {
   ResetMouse();
   gControlHeld = 0;
   if (gKeysLive != nullptr) gKeysLive->fill(0);
+  ForgetKeyPresses();
 }
 
 void EnableTextInput(bool enable) {
@@ -233,6 +266,7 @@ void InitInput() {
   gMouseMoved = 1;
   gMouseClicked = 0;
   gMouseDoubleClicked = 0;
+  ForgetKeyPresses();
   delete gKeysLive;
   delete gKeysFrame;
   gKeysLive = new KeyArray{};
@@ -257,6 +291,8 @@ void UpdateInput() {
     gMouseMoved = 0;
   }
   if (gKeysLive != nullptr && gKeysFrame != nullptr) *gKeysFrame = *gKeysLive;
+  gPressesFrame = gPressesLive;
+  gPressesLive.reset();
   if (gTextInputEnabled != 0) {
     for (const uint8_t c : gTypedChars) {
       if (c == 8) {

@@ -60,6 +60,16 @@ extern uint32_t gTypedTextLimit;
 void TranslateVirtualKey(int32_t virtualKey, int32_t mode, int32_t& code, int32_t& nextMode);
 void SetKeyState(int32_t code, int32_t value);
 void ReleaseKey(int32_t code);
+// Marks the key held without counting a press: the desktop's key repeat and
+// the re-reading of the keyboard say that a key is down, not that it went down.
+void HoldKeyWithoutPress(int32_t code);
+// Whether the key went down (a press, not a repeat) before this frame's
+// snapshot; each press shows in one snapshot only.
+bool WasKeyPressed(int32_t code);
+// Spends the snapshot's press of the key, so that nothing else acts on it.
+void ConsumeKeyPress(int32_t code);
+// Drops every press not yet acted on (input reset, a dialog that opens).
+void ForgetKeyPresses();
 int32_t IsKeyDown(int32_t code);
 int32_t IsKeyDownIn(const KeyArray* keys, int32_t code);
 const KeyArray* GetKeyArray();

@@ -27,12 +27,19 @@ bool IsSystemKey(const host::Event& e) {
   return (e.modifiers & host::kModAlt) != 0 || e.virtualKey == kVkF10 || e.virtualKey == kVkMenu;
 }
 
-void SetKeyCodes(uint16_t virtualKey, int32_t value) {
+// What a key message does to each engine code of its virtual key.
+enum class KeyChange : uint8_t { kPress, kRepeat, kRelease };
+
+void SetKeyCodes(uint16_t virtualKey, KeyChange change) {
   int32_t mode = 0;
   do {
     int32_t code = 0, next = 0;
     TranslateVirtualKey(virtualKey, mode, code, next);
-    SetKeyState(code, value);
+    switch (change) {
+      case KeyChange::kPress: SetKeyState(code, 1); break;
+      case KeyChange::kRepeat: HoldKeyWithoutPress(code); break;
+      case KeyChange::kRelease: SetKeyState(code, 0); break;
+    }
     mode = next;
   } while (mode != 0);
 }
@@ -66,7 +73,9 @@ void KeyDown(const host::Event& e) {
   if (gPendingMenuCommand != 0) return;
   if (e.virtualKey != kVkControl && CtrlHeld(e)) return;
   if (e.virtualKey == kVkControl) SetControlHeld(true);
-  SetKeyCodes(e.virtualKey, 1);
+  // A repeat keeps the key held (the map walks on) but is no new press: a
+  // button or a dialog's answer acts once however long the key stays down.
+  SetKeyCodes(e.virtualKey, e.repeat ? KeyChange::kRepeat : KeyChange::kPress);
 }
 
 void KeyUp(const host::Event& e) {
@@ -79,7 +88,7 @@ void KeyUp(const host::Event& e) {
     return;
   }
   if (e.virtualKey == kVkControl) SetControlHeld(false);
-  SetKeyCodes(e.virtualKey, 0);
+  SetKeyCodes(e.virtualKey, KeyChange::kRelease);
 }
 
 }  // namespace

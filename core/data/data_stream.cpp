@@ -431,10 +431,12 @@ void DataStream::ReadString(std::string& out) {
       return;
     }
     const uint8_t n = data_[cursor_++];
-    // Fewer bytes than the length says: the length is consumed, the string
-    // stays empty and no error is set, as stored files have relied on.
+    // Fewer bytes than the length says: the data was cut inside the string,
+    // which a reader must learn of as it would from a file.
     if (length_ - cursor_ < n) {
       out.clear();
+      cursor_ = length_;
+      error_ = kStreamEndOfData;
       return;
     }
     out.assign(reinterpret_cast<const char*>(data_ + cursor_), n);

@@ -143,7 +143,12 @@ int32_t MapLocation::Enter() {
     stage.Mark("  reset global vars");
     LoadLocationAmbientSounds(ambientSounds_);
     stage.Mark("  ambient sounds init");
-    if (IsActive()) return ShowAgain(file);
+    if (IsActive()) {
+      // Back on the map it never left: the party stands where it stood, and
+      // an edge it was leaving by is not left again on arrival.
+      gMapExitEdge = kNoEdge;
+      return ShowAgain(file);
+    }
 
     auto map = std::make_unique<Map>(*file);
     map->BeginLoading();
@@ -298,8 +303,11 @@ void MapLocation::Step() {
     } else {
       interfaceClickArmed_ = 1;
     }
-  } else if (map_ != nullptr && WasClicked()) {
-    if (map_->ClickHotSpots(x, y)) {
+  } else if (map_ != nullptr) {
+    // The press is noted before the map's update can start a walk and move
+    // the view: the click's hot spot is the one under the press.
+    map_->TrackHotSpotPress(x, y, buttons);
+    if (WasClicked() && map_->ClickHotSpots(x, y)) {
       if (left()) return;
       ClearClick();
     }

@@ -227,7 +227,14 @@ void Character::RemoveWornItemBonuses() {
 
 void Character::SetFacing(int32_t newFacing, FacingTurn turn) {
   facing = ClampFacing(newFacing);
-  if (turn == FacingTurn::kTurnSprite && sprite != nullptr) sprite->StartAnimation(0, 0, 0, 0, 0, facing);
+  if (turn != FacingTurn::kTurnSprite || sprite == nullptr) return;
+  // A turn during a step keeps the step going: cut short, the sprite would
+  // rest between two cells, away from the one the walker holds.
+  if (sprite->HasMotionUnderWay()) {
+    sprite->StartAnimation(sprite->remainingX, sprite->remainingY, sprite->stepX, sprite->stepY, 0, facing);
+  } else {
+    sprite->StartAnimation(0, 0, 0, 0, 0, facing);
+  }
 }
 
 void Character::AddJournalEntry(std::string_view key, std::string_view title, std::string_view text) {

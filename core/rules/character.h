@@ -62,6 +62,8 @@ struct JournalEntry {
 };
 
 enum class GoalMode : uint8_t;
+enum class BorderCells : uint8_t;
+enum class MoveResult : uint8_t { kMoved, kRefused };
 
 // Whether SetFacing restarts the sprite's animation in the new direction.
 enum class FacingTurn : uint8_t { kKeep, kTurnSprite };
@@ -157,9 +159,12 @@ class Character : public ScenarioRecord, public Retirable {
   Path* GetPath() const { return path; }
   // A way for this character over the map (character_paths.cpp): four
   // directions while its sprite plays a four-direction animation, else
-  // eight; its sprite is the mover.
+  // eight; its sprite is the mover. The first form may lead through column 0
+  // and row 0.
   std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t costLimit,
                                  GoalMode goalMode) const;
+  std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t costLimit,
+                                 GoalMode goalMode, BorderCells border) const;
 
   // Experience, levels and rolls (character_levels.cpp).
   void CheckLevelUp();
@@ -228,9 +233,9 @@ class Character : public ScenarioRecord, public Retirable {
   static constexpr uint32_t kStateBlocking = 2;
 
   // Walking one cell at a time on the current map (character_moves.cpp).
-  // Column 0, row 0 and cells beyond the map are never entered; a
-  // four-direction sprite never moves diagonally.
-  void MoveToTile(int32_t x, int32_t y);
+  // Column 0, row 0 and cells beyond the map are never entered, nor a cell
+  // that is not a neighbour; a four-direction sprite never moves diagonally.
+  MoveResult MoveToTile(int32_t x, int32_t y);
   // The cell joins occupiedCells and stops being walkable.
   void OccupyTile(int32_t x, int32_t y);
   // Every occupied cell but the own one becomes walkable again.

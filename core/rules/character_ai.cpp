@@ -117,7 +117,10 @@ bool Character::WalkTowardTile(int32_t gx, int32_t gy, int32_t budget) {
     return StepTowardDirect(gx, gy, budget);
   }
 
-  auto search = [&] { SetPath(FindPath(map, tileX, tileY, gx, gy, kPathCostLimit, GoalMode::kAcceptNearGoal)); };
+  // The way keeps off column 0 and row 0, which a move never enters.
+  auto search = [&] {
+    SetPath(FindPath(map, tileX, tileY, gx, gy, kPathCostLimit, GoalMode::kAcceptNearGoal, BorderCells::kAvoid));
+  };
   if (path == nullptr) {
     search();
   } else if (const PathNode* goal = path->GetGoal(); goal == nullptr || goal->x != gx || goal->y != gy) {
@@ -131,7 +134,9 @@ bool Character::WalkTowardTile(int32_t gx, int32_t gy, int32_t budget) {
       if (path == nullptr) return nextToGoal();
       step = path->PopNextStep();
     }
-    if (step != nullptr) MoveToTile(step->x, step->y);
+    // A refused step leaves the walker where it stands, so the rest of the
+    // way no longer starts next to it: it is searched again next time.
+    if (step != nullptr && MoveToTile(step->x, step->y) == MoveResult::kRefused) SetPath(nullptr);
     if (path != nullptr && path->IsEmpty()) SetPath(nullptr);
   }
   if (!found) wanderCounter = kGreedyWalksAfterFailedSearch;

@@ -44,20 +44,29 @@ void Character::OccupyTile(int32_t x, int32_t y) {
 }
 
 void Character::FreeOccupiedTiles() {
-  if (gCurrentMap != nullptr) {
+  if (Map* map = gCurrentMap) {
+    // A cell another character has come to stand on since is its to hold:
+    // freed, a third one could walk onto it.
+    auto heldByAnother = [&](int32_t x, int32_t y) {
+      auto on = [&](const Character* c) { return c != nullptr && c != this && c->tileX == x && c->tileY == y; };
+      return on(GetPlayer()) || std::any_of(map->characters.begin(), map->characters.end(), on);
+    };
     for (const auto& [x, y] : occupiedCells) {
-      if (x != tileX || y != tileY) gCurrentMap->SetCellWalkable(x, y, 1);
+      if ((x != tileX || y != tileY) && !heldByAnother(x, y)) map->SetCellWalkable(x, y, 1);
     }
   }
   occupiedCells.clear();
 }
 
-void Character::MoveToTile(int32_t x, int32_t y) {
+MoveResult Character::MoveToTile(int32_t x, int32_t y) {
   Map* map = gCurrentMap;
-  if (map == nullptr || x < 1 || y < 1 || x >= map->width || y >= map->height) return;
+  if (map == nullptr || x < 1 || y < 1 || x >= map->width || y >= map->height) return MoveResult::kRefused;
+  // One motion covers one cell: a farther one would pass through whatever
+  // lies between and leave that cell's bookkeeping behind.
+  if (Chebyshev(int64_t{x} - tileX, int64_t{y} - tileY) > 1) return MoveResult::kRefused;
   const int64_t dx = (int64_t{x} - tileX) * map->cellWidth;
   const int64_t dy = (int64_t{y} - tileY) * map->cellHeight;
-  if (IsFourDirectional() && dx != 0 && dy != 0) return;
+  if (IsFourDirectional() && dx != 0 && dy != 0) return MoveResult::kRefused;
 
   OccupyTile(tileX, tileY);
   OccupyTile(x, y);
@@ -74,6 +83,7 @@ void Character::MoveToTile(int32_t x, int32_t y) {
   tileY = y;
   // Walks outside combat spend steps too; the count never wraps.
   if (stepsLeft > std::numeric_limits<int32_t>::min()) --stepsLeft;
+  return MoveResult::kMoved;
 }
 
 bool Character::StepTowardDirect(int32_t x, int32_t y, int32_t maxSteps) {

@@ -12,8 +12,13 @@ constexpr int32_t kFourDirectionMode = 3;
 
 std::unique_ptr<Path> Character::FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
                                           int32_t costLimit, GoalMode goalMode) const {
+  return FindPath(map, fromX, fromY, toX, toY, costLimit, goalMode, BorderCells::kEnter);
+}
+
+std::unique_ptr<Path> Character::FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                                          int32_t costLimit, GoalMode goalMode, BorderCells border) const {
   const StepDirections directions = sprite != nullptr && sprite->GetAnimationMode() == kFourDirectionMode
                                         ? StepDirections::kFour
                                         : StepDirections::kEight;
-  return ::FindPath(map, fromX, fromY, toX, toY, costLimit, goalMode, directions, sprite);
+  return ::FindPath(map, fromX, fromY, toX, toY, costLimit, goalMode, directions, sprite, border);
 }

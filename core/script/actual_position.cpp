@@ -22,8 +22,10 @@ void PopActualPosition() {
 
 ActualPosition GetActualPosition() {
   if (gActualPositionStack.empty()) {
+    // Read, not kept: a stored entry would outlive the player's cell and be
+    // what every later event for no particular cell reads.
     const QueryPoint cell = QueryPlayerCell();
-    gActualPositionStack.push_back(ActualPosition{cell.x, cell.y});
+    return ActualPosition{cell.x, cell.y};
   }
   return gActualPositionStack.back();
 }

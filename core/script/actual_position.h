@@ -18,7 +18,7 @@ extern std::vector<ActualPosition> gActualPositionStack;
 void PushActualPosition(int32_t x, int32_t y);
 // Removes the top; nothing on an empty stack.
 void PopActualPosition();
-// The top entry. An empty stack first gets the player's cell as the engine
-// numbers it (0-based; (0, 0) without a player), which then stays at the
-// bottom: scenarios rely on that numbering.
+// The top entry. On an empty stack the player's cell as the engine numbers
+// it (0-based; (0, 0) without a player), which scenarios rely on; nothing
+// is pushed.
 ActualPosition GetActualPosition();

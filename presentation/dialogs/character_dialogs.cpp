@@ -104,14 +104,17 @@ NameEntryDialog::NameEntryDialog()
 }
 
 void NameEntryDialog::Step() {
+  TrackHiddenAnswerField(kNameField);
   GateButtonOnText(*this, kNameField, kNameOk, needsRedraw_);
   Dialog::Step();
 }
 
 int32_t NameEntryDialog::Close() {
   auto* field = dynamic_cast<TextField*>(GetControl(kNameField));
-  if (field == nullptr || field->GetText().empty()) return 0;
-  if (Character* player = GetPlayerCharacter()) player->SetName(field->GetText());
+  const std::string name = field != nullptr ? field->GetText() : std::string();
+  // A hidden field may close without a name: the player keeps the one it has.
+  if (name.empty() && !AnswerFieldHidden(kNameField)) return 0;
+  if (Character* player = GetPlayerCharacter(); player != nullptr && !name.empty()) player->SetName(name);
   return Dialog::Close();
 }
 
@@ -164,8 +167,9 @@ void EntryListDialog::Fill() {
 
 int32_t EntryListDialog::HandleEvent(int32_t index, int32_t code) {
   int32_t result = 0;
-  // Remove acts once per press of Return: held, it would empty the journal.
-  if (code == kCommandRemoveEntry && WasReturnUp()) {
+  // Remove acts once per press of Return, as every button does: held, it
+  // would empty the journal.
+  if (code == kCommandRemoveEntry) {
     auto* list = dynamic_cast<ListBox*>(GetControl(kEntryList));
     std::vector<std::string>* texts = EntryTexts();
     if (list != nullptr && texts != nullptr) {

@@ -93,7 +93,10 @@ Dialog::Dialog(int32_t layoutIndex, const std::vector<int32_t>& kinds, DialogPic
   }
   CreateLayers();
   gDialogStack.push_back(this);
+  // A press that came before the dialog was made belongs to what was shown
+  // then, as a mouse press in progress does.
   SwallowMouseButtons();
+  ForgetKeyPresses();
   running_ = true;
   SetDialogOpenedFlag(true);
   const bool missingAreas = layout == nullptr || layout->GetAreaCount() < static_cast<int32_t>(kinds.size());
@@ -267,11 +270,15 @@ void Dialog::Step() {
   if ((result & kResultResetInput) != 0) ResetInput();
 
   if ((result & kResultNotHandled) != 0) {
-    const bool escape = closeOnEscape_ && KeyDown(kKeyEscape) && escapeWasUp_;
-    const bool enter = closeOnReturn_ && KeyDown(kKeyReturn) && returnWasUp_;
-    const bool tab = closeOnTab_ && KeyDown(kKeyTab) && tabWasUp_;
+    // A closing key acts on its press, never on a key held or repeated.
+    const bool escape = closeOnEscape_ && WasKeyPressed(kKeyEscape);
+    const bool enter = closeOnReturn_ && WasKeyPressed(kKeyReturn);
+    const bool tab = closeOnTab_ && WasKeyPressed(kKeyTab);
     const bool click = closeOnClick_ && WasClicked();
     if (escape || enter || tab || click) {
+      if (escape) ConsumeKeyPress(kKeyEscape);
+      if (enter) ConsumeKeyPress(kKeyReturn);
+      if (tab) ConsumeKeyPress(kKeyTab);
       ClearClicks();
       needsRedraw_ = true;
       Close();

@@ -68,7 +68,6 @@ class Dialog {
   const LayerRef& GetBackgroundLayer() const { return backgroundLayer_; }
   const LayerRef& GetControlLayer() const { return controlLayer_; }
   double GetElapsedMs() const { return clock_.GetElapsedMs(); }
-  bool WasReturnUp() const { return returnWasUp_; }
 
   // Focus groups.
   void BeginFocusGroup();
@@ -88,6 +87,14 @@ class Dialog {
   // the dialog it is the one focus group, closes and starts disabled until
   // the text is given; outside it, Return and a click close instead.
   void UseAnswerButton(int32_t index);
+  // Whether the answer's text field lies outside the dialog (or is missing),
+  // where the player neither sees the answer nor could give one: such a
+  // dialog still takes the typed text and may close with an empty answer,
+  // so that damaged data never leaves a dialog that nothing closes.
+  bool AnswerFieldHidden(int32_t fieldIndex) const;
+  // The step tracks only the controls inside the dialog: a hidden answer
+  // field is given the typed text here.
+  void TrackHiddenAnswerField(int32_t fieldIndex);
 
   bool closeOnClick_ = false;
   bool closeOnReturn_ = false;

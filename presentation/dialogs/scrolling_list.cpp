@@ -10,7 +10,6 @@ constexpr int32_t kPixelStep = 6;
 constexpr double kFirstRepeatMs = 200.0;
 constexpr double kRepeatMs = 20.0;
 constexpr double kKeyRepeatMs = 150.0;
-constexpr double kReturnRepeatMs = 200.0;
 
 int32_t Clamp32(int64_t v) { return SaturateToInt32(v); }
 }  // namespace
@@ -204,7 +203,10 @@ int32_t ScrollingList::TrackList(int32_t mouseX, int32_t mouseY, int32_t buttons
   if (moved) PlaceThumb();
   if (offset_ != startOffset || part != startPressed || chosen_ != startChosen) needsRedraw_ = true;
 
-  if (chosen_ >= 0 && chosen_ < count && IsKeyDown(kKeyReturn) != 0 && keyClock_.GetElapsedMs() > kReturnRepeatMs) {
+  // Return activates the row once per press: held, it would buy or use the
+  // row again on every step (and a press just after an arrow key counts too).
+  if (chosen_ >= 0 && chosen_ < count && WasKeyPressed(kKeyReturn)) {
+    ConsumeKeyPress(kKeyReturn);
     code = Activate();
     keyClock_.Restart();
   }

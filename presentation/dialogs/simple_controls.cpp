@@ -52,7 +52,10 @@ ClickableControl::ClickableControl(const IntRect& rect) : Control(rect) {
 
 int32_t ClickableControl::Track(int32_t, int32_t, int32_t) {
   if (!enabled_) return kCommandNone;
-  if (focused_ && IsKeyDown(kKeyReturn) != 0) {
+  // One press of Return presses the button once: a dialog steps at 60
+  // frames a second, and a held Return would buy, sell or use on each.
+  if (focused_ && WasKeyPressed(kKeyReturn)) {
+    ConsumeKeyPress(kKeyReturn);
     ClearClick();
     return command_;
   }

@@ -22,7 +22,9 @@ TextInputDialog::TextInputDialog(std::string_view pictureName, std::string_view 
     : Dialog(kTextInputLayout, {kControlLabel, kControlTextField, kControlFramedButton}, DialogPicturePool::kCurrent) {
   if (!pictureName.empty()) {
     gPictureLoadFlags |= kPictureLoadScanTransparency;
-    SetBackground(GetCachedPicture(GetPicturePath(pictureName)));
+    // A picture that does not load leaves the layout's own picture, so the
+    // dialog keeps the rectangle that its controls were laid out in.
+    if (PixelBuffer* picture = GetCachedPicture(GetPicturePath(pictureName))) SetBackground(picture);
   }
   if (auto* field = dynamic_cast<TextField*>(GetControl(kAnswerField))) {
     field->SetMaxLength(lengthLimit > 0 ? static_cast<uint32_t>(lengthLimit) : 0);
@@ -48,6 +50,17 @@ void Dialog::UseAnswerButton(int32_t index) {
   }
 }
 
+bool Dialog::AnswerFieldHidden(int32_t fieldIndex) const {
+  const Control* field = GetControl(fieldIndex);
+  return field == nullptr || !LiesInside(field->GetRect());
+}
+
+void Dialog::TrackHiddenAnswerField(int32_t fieldIndex) {
+  if (Control* field = GetControl(fieldIndex); field != nullptr && AnswerFieldHidden(fieldIndex)) {
+    field->Track(mouseX_, mouseY_, 0);
+  }
+}
+
 void GateButtonOnText(Dialog& dialog, int32_t fieldIndex, int32_t buttonIndex, bool& needsRedraw) {
   auto* field = dynamic_cast<TextField*>(dialog.GetControl(fieldIndex));
   auto* button = dynamic_cast<ClickableControl*>(dialog.GetControl(buttonIndex));
@@ -60,13 +73,15 @@ void GateButtonOnText(Dialog& dialog, int32_t fieldIndex, int32_t buttonIndex, b
 }
 
 void TextInputDialog::Step() {
+  TrackHiddenAnswerField(kAnswerField);
   GateButtonOnText(*this, kAnswerField, kOkButton, needsRedraw_);
   Dialog::Step();
 }
 
 int32_t TextInputDialog::Close() {
   auto* field = dynamic_cast<TextField*>(GetControl(kAnswerField));
-  if (field == nullptr || field->GetText().empty()) return 0;
-  SetGlobalEntryText(field->GetText());
+  const std::string answer = field != nullptr ? field->GetText() : std::string();
+  if (answer.empty() && !AnswerFieldHidden(kAnswerField)) return 0;
+  SetGlobalEntryText(answer);
   return Dialog::Close();
 }

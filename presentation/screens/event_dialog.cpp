@@ -92,10 +92,14 @@ EventDialog::EventDialog(const Event* event, const EventAction& action)
     journal->SetEnabled(player != nullptr && text != nullptr && !HoldsText(player->entryList, text->GetText()));
   }
   closeOnEscape_ = false;
-  if (!anyChoice) {
+  // Choices that all lie outside the panel can be neither clicked nor
+  // focused: the dialog then closes as one without choices, answering none.
+  if (!anyChoice || !HasFocusGroups()) {
     closeOnClick_ = true;
     closeOnReturn_ = true;
     closeOnEscape_ = true;
+  }
+  if (!anyChoice) {
     // Only the picture or the movie shows when there is no text either (the
     // text and the first two labels are what is tested).
     if (action_.GetParameter(1).empty() && action_.GetParameter(3).empty() && action_.GetParameter(5).empty()) {

@@ -169,7 +169,7 @@ void ShopDialog::UpdateForSelection() {
     return;
   }
   EnableButton(*this, kTradeButton, true);
-  const float cost = ShopBuyingCost(item->price, priceFactor_);
+  const double cost = ShopBuyingCost(item->price, priceFactor_);
   const int32_t shown = mode_ == kShopTab ? ShownShopPrice(cost) : ShopSellingPrice(cost);
   SetLabel(*this, kPriceLabel, std::to_string(shown));
 }
@@ -202,7 +202,7 @@ int32_t ShopDialog::Buy() {
   const Item* item = mode_ == kShopTab ? SelectedDefinition() : nullptr;
   Character* player = GetPlayer();
   if (item == nullptr || player == nullptr || !IsItemTradable(*item)) return 0;
-  const float cost = ShopBuyingCost(item->price, priceFactor_);
+  const double cost = ShopBuyingCost(item->price, priceFactor_);
   int32_t result = 0;
   if (GoldCovers(player->gold, cost)) {
     PlaySoundCue(kTradeCue);

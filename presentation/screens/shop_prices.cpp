@@ -23,20 +23,19 @@ float ShopPriceFactor(int32_t priceLevel) {
   return kPriceFactors[static_cast<size_t>(priceLevel)];
 }
 
-float ShopBuyingCost(int32_t price, float factor) {
-  const float product = static_cast<float>(price) * factor;
-  return product;
+// A 16-bit price times a factor of the table is exact in double precision:
+// the single-precision factor itself (0.1f is a little above 0.1) decides.
+double ShopBuyingCost(int32_t price, float factor) { return static_cast<double>(price) * static_cast<double>(factor); }
+
+int32_t ShownShopPrice(double cost) { return TruncateToInt32(cost); }
+
+int64_t GoldAfterPurchase(int32_t gold, double cost) {
+  return static_cast<int64_t>(gold) - static_cast<int64_t>(std::ceil(cost));
 }
 
-int32_t ShownShopPrice(float cost) { return TruncateToInt32(cost); }
+bool GoldCovers(int32_t gold, double cost) { return static_cast<double>(gold) >= cost; }
 
-int64_t GoldAfterPurchase(int32_t gold, float cost) {
-  return static_cast<int64_t>(gold) - static_cast<int64_t>(std::ceil(static_cast<double>(cost)));
-}
-
-bool GoldCovers(int32_t gold, float cost) { return static_cast<double>(gold) >= static_cast<double>(cost); }
-
-int32_t ShopSellingPrice(float cost) { return TruncateToInt32(static_cast<double>(cost * 0.5f)); }
+int32_t ShopSellingPrice(double cost) { return TruncateToInt32(cost * 0.5); }
 
 int32_t GoldAfterSale(int32_t gold, int32_t sale) {
   const int64_t sum = int64_t{gold} + sale;

@@ -71,9 +71,9 @@ TEST_P(DataStreamKinds, TypedReads) {
       {"int16 with 1 byte left", Bytes({1}), int16, 0, kEnd, 0, 0, kEof, 0},
       {"byte at end", "", byte, 0, kEnd, 0, 0, kEof, 0},
       {"string", Bytes({3, 'a', 'b', 'c', 9}), readString, 1, 0, 4, 1, 0, 4},
-      // Memory: empty, no error, the length byte consumed. Files: the error,
-      // and the string holds zeros.
-      {"short string", Bytes({5, 'a', 'b', 'c'}), readString, 100, 0, 1, 105, kEof, 0},
+      // Memory: empty, and the end of the data; files: the error, and the
+      // string holds zeros. Either way the reader learns the data was cut.
+      {"short string", Bytes({5, 'a', 'b', 'c'}), readString, 100, kEnd, 0, 105, kEof, 0},
       {"long string padded", Bytes({0, 10, 'w', 'x', 'y', 'z'}), readLong, 1, 0, 6, 110, kEof, 0},
       {"bytes past the end", Bytes({7, 8}), readFour, 0x07080000, 0, 2, 0, kEof, 0},
   };

@@ -72,8 +72,36 @@ TEST_F(ControlsTest, AButtonAnswersReturnWhenFocusedAndAClickWhenHoveredIfEnable
     gMouseClicked = row.clicked ? 1 : 0;
     EXPECT_EQ(button.Track(0, 0, 0), row.code);
     EXPECT_EQ(WasClicked(), row.clickAfter);
+    Hold(kKeyReturn, false);
+    Frame();
   }
+}
+
+// A press of Return presses a focused button once, however many steps the
+// key stays down and whatever repeats the desktop sends meanwhile; the next
+// press presses it again.
+TEST_F(ControlsTest, AFocusedButtonAnswersEachPressOfReturnOnce) {
+  TextButton button(IntRect{0, 0, 40, 20});
+  button.SetCommand(42);
+  button.SetFocused(true);
+  std::vector<int32_t> codes;
+  for (int32_t press = 0; press < 2; ++press) {
+    Hold(kKeyReturn, true);
+    for (int32_t step = 0; step < 4; ++step) {
+      if (step > 1) HoldKeyWithoutPress(kKeyReturn);  // the desktop's repeat
+      Frame();
+      codes.push_back(button.Track(0, 0, 0));
+    }
+    Hold(kKeyReturn, false);
+    Frame();
+    codes.push_back(button.Track(0, 0, 0));
+  }
+  EXPECT_EQ(codes, (std::vector<int32_t>{42, 0, 0, 0, 0, 42, 0, 0, 0, 0}));
+  // A press and its release between two steps still count.
+  Hold(kKeyReturn, true);
   Hold(kKeyReturn, false);
+  Frame();
+  EXPECT_EQ(button.Track(0, 0, 0), 42);
 }
 
 TEST_F(ControlsTest, SetEnabledAndEnableWithCommand) {

@@ -55,6 +55,8 @@ TEST_F(DialogFrameworkTest, ClosingKeysActOnlyWhenUnhandledAndPressedAfterBeingU
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    // Held since before the dialog was made: no press of the dialog's.
+    if (!row.upFirst && row.input != kClick) Hold(kKeyEscape, true);
     ProbeDialog dialog(1, row.withControl ? std::vector<int32_t>{kControlLabel} : std::vector<int32_t>{});
     dialog.forcedIdle = row.idleResult;
     const int32_t key = row.input == kEscape ? kKeyEscape : row.input == kReturn ? kKeyReturn : kKeyTab;
@@ -72,9 +74,10 @@ TEST_F(DialogFrameworkTest, ClosingKeysActOnlyWhenUnhandledAndPressedAfterBeingU
 }
 
 TEST_F(DialogFrameworkTest, AKeyHeldThroughTheOpeningClosesAfterItIsPressedAgain) {
-  ProbeDialog dialog(1, {});
   Hold(kKeyEscape, true);
+  ProbeDialog dialog(1, {});
   StepOnce(dialog);
+  HoldKeyWithoutPress(kKeyEscape);  // the desktop's repeat
   StepOnce(dialog);
   EXPECT_TRUE(dialog.IsRunning());
   Hold(kKeyEscape, false);

@@ -174,11 +174,13 @@ TEST_F(ListsTest, ClicksAndKeys) {
   EXPECT_EQ(list->GetSelection(), 2);
   EXPECT_EQ(list->GetOffset(), 0);  // three rows fit
   Hold(kKeyDown, false);
+  // Return activates the row at its press, once however long it is held.
   Hold(kKeyReturn, true);
   Frame();
-  EXPECT_EQ(list->Track(200, 200, 0), 0);
-  AdvanceMs(201);
   EXPECT_EQ(list->Track(200, 200, 0), kCommandListActivate);
+  AdvanceMs(201);
+  Frame();
+  EXPECT_EQ(list->Track(200, 200, 0), 0);
   Hold(kKeyReturn, false);
   // An unfocused list takes nothing.
   list->SetFocused(false);

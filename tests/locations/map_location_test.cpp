@@ -29,6 +29,7 @@
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/record_builder.h"
 #include "tests/locations/map_location_records.h"
+#include "tests/locations/traced_location.h"
 #include "tests/fixtures/test_paths.h"
 #include "tests/fixtures/small_map.h"
 #include "world/map.h"
@@ -186,6 +187,64 @@ TEST_F(MapLocationTest, AMissingOrDamagedMapBalancesWhatEnterTook) {
   EXPECT_FALSE(field->IsActive());
   EXPECT_EQ(gCurrentMap, nullptr);
   EXPECT_EQ(LogText(), "Field;");
+}
+
+// The party walks off the top edge, whose exit is "North": the exit is taken
+// once for that arrival on the edge, whatever the place there does. A place
+// shown over the map (a picture location, a shop) comes back to it, an Enter
+// that fails (a map whose file is missing) leaves the party on it, and a
+// name of no place leads nowhere; none of them is entered again in the
+// frames after.
+TEST_F(MapLocationTest, AnEdgeExitIsTakenOncePerArrivalOnTheEdge) {
+  const struct {
+    const char* what;
+    bool registered;
+    int16_t kind;
+    int32_t enterResult;
+    size_t enters;
+  } rows[] = {
+      {"a picture location over the map", true, kPictureLocationKind, 0, 1},
+      {"a shop", true, kShopLocationKind, 0, 1},
+      {"a map whose Enter fails", true, kMapLocationKind, 1, 1},
+      {"no place of the name", false, 0, 0, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ClearAllRecordLists();
+    gPlaceCalls.clear();
+    MapLocation* field = AddMap("Field", GoodMap());
+    if (row.registered) AddPlace("North", row.kind, {}, row.enterResult);
+    ASSERT_EQ(field->Enter(), 0);
+    Map* map = field->GetMap();
+    ASSERT_NE(map, nullptr);
+    gPlayer->SetTilePosition(3, 0);
+    map->SnapPlayerSprite();
+    map->Update();  // the arrival's turn plays out
+    map->StepPlayer(1);
+    ASSERT_EQ(gMapExitEdge, 0) << "pushed beyond the top edge";
+    for (int32_t frame = 0; frame < 5; ++frame) {
+      map->Update();
+      // A place shown over the map goes back to it, as leaving it does.
+      if (GetCurrentLocation() != field) {
+        ASSERT_EQ(field->Enter(), 0);
+      }
+      ASSERT_EQ(field->GetMap(), map);
+      EXPECT_EQ(gMapExitEdge, 4) << "frame " << frame;
+    }
+    EXPECT_EQ(std::count(gPlaceCalls.begin(), gPlaceCalls.end(), "enter North"), static_cast<ptrdiff_t>(row.enters));
+    field->Leave();
+  }
+}
+
+// Back on a map that stayed active the party stands where it stood: an edge
+// it was leaving by when an event took it away is not left again.
+TEST_F(MapLocationTest, ComingBackToAnActiveMapForgetsTheEdgeBeingLeft) {
+  MapLocation* field = AddMap("Field", GoodMap());
+  ASSERT_EQ(field->Enter(), 0);
+  gMapExitEdge = 0;
+  ASSERT_EQ(field->Enter(), 0);
+  EXPECT_EQ(gMapExitEdge, 4);
+  field->Leave();
 }
 
 TEST_F(MapLocationTest, AnInterfaceClickCountsOnlyAfterThePointerRestedThere) {

@@ -2,6 +2,8 @@
 // obstacles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,8 @@ TEST_F(WalkingTest, MovesRefuseTheFirstColumnAndRowTheMapsEndAndFourWayDiagonals
   } rows[] = {
       {0, 2, Directions::kEight, false, 0},  // column 0 is never entered
       {2, 0, Directions::kEight, false, 0},  // nor row 0
+      {4, 2, Directions::kEight, false, 0},  // one motion covers one cell, not two
+      {2, 4, Directions::kEight, false, 0},
       {6, 2, Directions::kEight, false, 0},  // x at the width
       {2, 5, Directions::kEight, false, 0},  // y at the height
       {3, 3, Directions::kFour, false, 0},   // a four-way sprite never steps diagonally
@@ -82,6 +86,43 @@ TEST_F(WalkingTest, ASlowCharacterStepsOnePixelAndFreeingKeepsTheOwnCell) {
   c.FreeOccupiedTiles();
   EXPECT_TRUE(c.occupiedCells.empty());
   EXPECT_EQ(DrawWalkable(*map), (std::vector<std::string>{"......", "......", "......", "...#.."}));
+}
+
+// A cell a walker held that another character has come to stand on stays
+// held when the walker lets its cells go.
+TEST_F(WalkingTest, FreeingLeavesTheCellsOthersStandOn) {
+  MakeMap({"......", "......", "......", "......"});
+  Character& a = MapWalker(2, 2);
+  a.OccupyTile(2, 2);
+  a.OccupyTile(3, 2);
+  a.OccupyTile(2, 1);
+  MapWalker(3, 2).OccupyTile(3, 2);
+  a.FreeOccupiedTiles();
+  EXPECT_EQ(DrawWalkable(*map), (std::vector<std::string>{"......", "......", "..##..", "......"}));
+}
+
+// A walker's way never leads through column 0 or row 0, which its moves
+// never enter, and every move takes it to a neighbouring cell: here the short
+// way round the wall runs along row 0, the walker takes the long one.
+TEST_F(WalkingTest, AWalkerGoesRoundByCellsItCanEnterOneAtATime) {
+  const std::vector<std::string> rows = {"......", "..#...", "..#...", "..#...", "..#...", "......"};
+  MakeMap(rows);
+  Character& c = MapWalker(1, 2);
+  c.speed = 4;
+  bool arrived = false;
+  for (int32_t walk = 0; walk < 20 && !arrived; ++walk) {
+    const int32_t fromX = c.tileX;
+    const int32_t fromY = c.tileY;
+    arrived = c.WalkTowardTile(3, 2, 1);
+    SCOPED_TRACE(testing::Message() << "walk " << walk << " from " << fromX << "," << fromY);
+    EXPECT_LE(std::max(std::abs(c.tileX - fromX), std::abs(c.tileY - fromY)), 1);
+    EXPECT_GE(c.tileX, 1);
+    EXPECT_GE(c.tileY, 1);
+    EXPECT_EQ(rows[static_cast<size_t>(c.tileY)][static_cast<size_t>(c.tileX)], '.');
+    Settle(c);
+    c.FreeOccupiedTiles();
+  }
+  EXPECT_TRUE(arrived) << c.tileX << "," << c.tileY;
 }
 
 TEST_F(WalkingTest, MovesWithoutAMapChangeNothing) {

@@ -437,5 +437,30 @@ TEST_F(SampleGame, TheFileMenusSaveAndOpenRunTheEnginesSaveAndOpen) {
   PlatSetFileChooser(nullptr);
 }
 
+// A cell's event runs once per step onto the cell: a game saved on the
+// well, after its dialog was answered, opens there without asking again.
+TEST_F(SampleGame, AGameSavedOnTheWellOpensWithoutItsDialog) {
+  ASSERT_TRUE(StepEastAndChoose(wt::kWellCell, wt::kWellLeaveChoice));
+  ASSERT_TRUE(PartyAt(wt::kWellCell));
+  TempDir saves;
+  gChosenSave = saves.Join("well.qeb");
+  PlatSetFileChooser(AnswerChooser);
+  harness.ChooseMenuItem(wt::kFileMenu, wt::kSaveMenuItem);
+  harness.RunFrames(6);
+  int32_t dialogFrames = 0;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      if (dynamic_cast<EventDialog*>(top) == nullptr) return;
+      if (dialogFrames++ % 20 == 0) harness.ClickControl(wt::kWellLeaveChoice);
+    });
+    harness.ChooseMenuItem(wt::kFileMenu, wt::kOpenMenuItem);
+    harness.RunFrames(30);
+  }
+  PlatSetFileChooser(nullptr);
+  ASSERT_NE(gPlayer, nullptr);
+  EXPECT_TRUE(PartyAt(wt::kWellCell)) << gPlayer->tileX << "," << gPlayer->tileY;
+  EXPECT_EQ(dialogFrames, 0) << "the well asked again";
+}
+
 }  // namespace
 }  // namespace kqtest

@@ -61,7 +61,10 @@ TEST_F(ItemOrderTest, EqualEntriesKeepTheirOrderAndAPrefixGoesFirst) {
   EXPECT_EQ(list.GetItems()[2].text, "Ropes");
 }
 
-TEST(ShopPricesTest, PricesFollowTheLevelsFactorInSinglePrecision) {
+// The factor is single precision and the products are not rounded: 0.1f is a
+// little above a tenth, so at level 1 an item of price 30 costs a little more
+// than 3.
+TEST(ShopPricesTest, PricesFollowTheLevelsSinglePrecisionFactorUnrounded) {
   struct Row {
     int32_t level;
     int32_t price;
@@ -76,7 +79,9 @@ TEST(ShopPricesTest, PricesFollowTheLevelsFactorInSinglePrecision) {
       {2, 10, 2, 2, false, 0, 1},      // c = 2.5: shows 2, 2 gold is not enough
       {2, 10, 100, 2, true, 97, 1},    // gold - 2.5 truncated
       {0, 10, 0, 0, true, 0, 0},       // free, and sells for nothing
-      {1, 30, 3, 3, true, 0, 1},       // 0.1f x 30 rounds to exactly 3
+      {1, 30, 3, 3, false, 0, 1},      // 30 x 0.1f = 3.0000000447: 3 gold is not enough
+      {1, 30, 100, 3, true, 96, 1},    // and 100 keeps 96
+      {1, 10, 1, 1, false, 0, 0},      // 1.0000000149
       {-1, 30, 30, 30, true, 0, 15},   // out of the table: the price itself
       {8, 30, 30, 30, true, 0, 15},
       {32767, 30, 30, 30, true, 0, 15},
@@ -84,7 +89,7 @@ TEST(ShopPricesTest, PricesFollowTheLevelsFactorInSinglePrecision) {
       {7, 0, 0, 0, true, 0, 0},
   };
   for (const Row& row : rows) {
-    const float cost = ShopBuyingCost(row.price, ShopPriceFactor(row.level));
+    const double cost = ShopBuyingCost(row.price, ShopPriceFactor(row.level));
     EXPECT_EQ(ShownShopPrice(cost), row.shown) << row.level << " " << row.price;
     EXPECT_EQ(GoldCovers(row.gold, cost), row.covers) << row.level << " " << row.price;
     if (row.covers) {

@@ -87,7 +87,9 @@ TEST_F(ShopTest, PricesShowAndChargeByTheShopsLevel) {
       {3, 10, 7, 100, "5", 95, "2", false},
       {2, 10, 7, 2, "2", 2, "1", true},
       {2, 10, 7, 100, "2", 97, "1", false},
-      {1, 30, 7, 3, "3", 0, "1", false},
+      // 30 x 0.1f is a little above 3: 3 gold cannot pay, 100 keeps 96.
+      {1, 30, 7, 3, "3", 3, "1", true},
+      {1, 30, 7, 100, "3", 96, "1", false},
       {0, 10, 7, 0, "0", 0, "0", false},
       {-1, 30, 7, 30, "30", 0, "15", false},
       {8, 30, 7, 30, "30", 0, "15", false},

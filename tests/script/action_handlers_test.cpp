@@ -230,11 +230,12 @@ TEST_F(StaminaStopTest, ActualPositionStack) {
   const ScopedGameQueries queries(ScriptedQueries());
   PopActualPosition();  // nothing on an empty stack
   EXPECT_EQ(GetActualPosition(), (ActualPosition{4, 7}));
-  EXPECT_EQ(gActualPositionStack.size(), 1u);  // it stays at the bottom
+  EXPECT_TRUE(gActualPositionStack.empty());  // read, not kept
   PushActualPosition(4, 7);
   EXPECT_EQ(GetActualPosition(), (ActualPosition{5, 8}));
   PopActualPosition();
-  EXPECT_EQ(GetActualPosition(), (ActualPosition{4, 7}));
+  World().player->cell = {9, 2};
+  EXPECT_EQ(GetActualPosition(), (ActualPosition{9, 2}));  // where the player is now
   World().player.reset();
 }
 

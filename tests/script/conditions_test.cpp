@@ -66,9 +66,18 @@ TEST_F(ConditionTest, AndAndOrJoinEveryClause) {
 
 TEST_F(ConditionTest, EveryClauseIsEvaluated) {
   // The second clause expands its value even though AND already failed: its
-  // "&&ActualX" seeds the actual-position stack.
+  // "&&ActualX" reads the player's cell.
+  Player();
+  static int cellReads;
+  cellReads = 0;
+  GameQueries queries = ScriptedQueries();
+  queries.playerCell = [] {
+    ++cellReads;
+    return QueryPoint{};
+  };
+  const ScopedGameQueries counting(queries);
   EXPECT_FALSE(EvaluateCondition("Gold,is greater than,1****Gold,is equal to,&&ActualX", "0"));
-  EXPECT_EQ(gActualPositionStack.size(), 1u);
+  EXPECT_EQ(cellReads, 1);
 }
 
 TEST_F(ConditionTest, ConditionActionReadsItsFirstTwoParameters) {

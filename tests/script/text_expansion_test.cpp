@@ -156,12 +156,11 @@ TEST_F(TextExpansionTest, MusicVolumeAndNameFromTheMusic) {
 }
 
 TEST_F(TextExpansionTest, ActualPositionIsOneMoreThanTheTop) {
-  // An empty stack receives the 0-based cell of the player, (0, 0) without one.
+  // An empty stack gives the 0-based cell of the player, (0, 0) without one.
   EXPECT_EQ(ExpandText("&&ActualX,&&ActualY"), "1,1");
-  ASSERT_EQ(gActualPositionStack.size(), 1u);
+  EXPECT_TRUE(gActualPositionStack.empty());
   PushActualPosition(4, 7);  // kept as (5, 8)
   EXPECT_EQ(ExpandText("&&ActualX,&&ActualY"), "6,9");
-  PopActualPosition();
   PopActualPosition();
   PushActualPosition(-7, -2);  // kept as (-6, -1)
   EXPECT_EQ(ExpandText("&&ActualX|&&ActualY"), "-5|");
@@ -171,12 +170,12 @@ TEST_F(TextExpansionTest, EmptyStackTakesThePlayersCell) {
   UseScriptedWorld();
   World().player.emplace().cell = {4, 7};
   EXPECT_EQ(GetActualPosition(), (ActualPosition{4, 7}));
-  EXPECT_EQ(gActualPositionStack.size(), 1u);
+  EXPECT_TRUE(gActualPositionStack.empty()) << "read, not kept";
   PushActualPosition(4, 7);
   EXPECT_EQ(GetActualPosition(), (ActualPosition{5, 8}));
   PopActualPosition();
   World().player->cell = {1, 1};
-  EXPECT_EQ(GetActualPosition(), (ActualPosition{4, 7}));  // the bottom entry stays
+  EXPECT_EQ(GetActualPosition(), (ActualPosition{1, 1})) << "the player's cell of now, not an old one";
 }
 
 TEST_F(TextExpansionTest, SourceMayBeTheDestination) {

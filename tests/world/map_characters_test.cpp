@@ -166,6 +166,24 @@ TEST_F(MapCharactersTest, CellsFollowTheSpritesOntoWalkableCells) {
   EXPECT_FALSE(map->IsCellWalkable(2, 1));
 }
 
+// A step under way has named its cell and holds the cell it left; its sprite
+// passing over a corner of a third cell (cells that are not square make the
+// shorter axis arrive first) takes neither from it.
+TEST_F(MapCharactersTest, AStepUnderWayKeepsItsCells) {
+  Character* walker = Npc(-1, 2 * 32 + 16, 2 * 32 + 16, 10);
+  walker->SetTilePosition(3, 3);
+  map->SetCellWalkable(2, 2, 0);
+  map->SetCellWalkable(3, 3, 0);
+  // From (2, 2) toward (3, 3): the sprite is over (2, 3) for a while.
+  walker->sprite->StartAnimation(32, 32, 4, 4, 10, 4);
+  walker->sprite->SetPosition(2 * 32 + 24, 3 * 32 + 2);
+  map->SyncCharacterCells();
+  EXPECT_EQ(walker->tileX, 3);
+  EXPECT_EQ(walker->tileY, 3);
+  EXPECT_FALSE(map->IsCellWalkable(3, 3)) << "the cell the step goes to stays held";
+  EXPECT_TRUE(map->IsCellWalkable(2, 3)) << "the corner passed over is not taken";
+}
+
 TEST_F(MapCharactersTest, FreezingCountingAndTheDeadList) {
   Character* a = Npc(-1, 0, 0, 0);
   Character* b = Npc(-1, 0, 0, 0);

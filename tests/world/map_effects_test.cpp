@@ -100,8 +100,13 @@ TEST_F(MapEffectsTest, DirectionsByBearingAndMode) {
       {"eight.zan", 0, 10, 5},    // straight down: 180
       {"eight.zan", -10, 0, 7},   // 270
       {"eight.zan", -1, -100, 8}, // just short of 360
-      {"four.zan", 10, 0, 2},
-      {"four.zan", -10, 0, 4},
+      // Four directions pair the facings: up, right, down and left name the
+      // first facing of their pair.
+      {"four.zan", 0, -10, 1},
+      {"four.zan", 10, 0, 3},
+      {"four.zan", 0, 10, 5},
+      {"four.zan", -10, 0, 7},
+      {"four.zan", -1, -100, 7},  // just short of 360: still the left quarter
       {"arrow.bmp", 10, 0, 100},  // a picture has no direction frames
   };
   for (const auto& row : rows) {

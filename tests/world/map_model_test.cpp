@@ -96,7 +96,7 @@ TEST_F(MapModelTest, ReplacedCellEventsAreRetiredOnceNoCellHoldsThem) {
   map->events.push_back(std::move(first));
   map->cells[1][1].event = shared;
   map->cells[2][1].event = shared;
-  map->steppedEvents = {shared};
+  map->steppedEvents = {SteppedEvent{shared, 1, 1}};
 
   map->SetCellEvent(1, 1, LoadEventByName("ev"));
   EXPECT_EQ(map->events.size(), 2u);

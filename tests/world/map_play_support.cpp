@@ -8,6 +8,7 @@
 #include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "core/script/retire_list.h"
+#include "core/script/text_expansion.h"
 #include "platform/runtime/plat_clock.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/event_builder.h"
@@ -29,14 +30,14 @@ uint32_t ClockTick() { return static_cast<uint32_t>(gClockMs); }
 std::vector<std::string> gLog;
 
 // "leave:<text>" logs the text and makes "There" the current location;
-// anything else is logged.
+// anything else is logged, its text variables expanded.
 void ScriptedHandler(const EventAction& action) {
   std::string text = action.GetParameter(0);
   if (text.rfind("leave:", 0) == 0) {
     text = text.substr(6);
     SetCurrentLocation(FindLocationByName("There"));
   }
-  gLog.push_back(text);
+  gLog.push_back(ExpandText(text));
 }
 
 std::unique_ptr<ScopedActionHandler> gScripted;

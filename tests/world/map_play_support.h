@@ -36,8 +36,8 @@ class MapPlayTest : public WorldTest {
   // Ends the sprite's motion as if its frames had played, and lets the map
   // follow with the cells.
   static void Settle(Character& character);
-  // Events whose run logs their text (see Log()), changes the location to
-  // "There", or both.
+  // Events whose run logs their text with its variables expanded (see
+  // Log()), changes the location to "There", or both.
   const Event* LogEvent(const std::string& text);
   const Event* LeaveEvent(const std::string& text);
   std::vector<std::string> Log() const;

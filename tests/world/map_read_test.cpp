@@ -20,6 +20,7 @@
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/watched_slot.h"
 #include "tests/world/world_test_support.h"
+#include "world/explored_area.h"
 #include "world/image_slot.h"
 #include "world/map.h"
 #include "world/map_file.h"
@@ -248,6 +249,27 @@ TEST_F(MapReadTest, LongLoadsGiveTheMediaTheirIdleTime) {
   EXPECT_EQ(IdleMediaCount() - before, 2 + 3 + 2);
 }
 
+// An object of the file whose stamp has a collision circle is solid, as the
+// same stamp placed by an event is; one without a circle is not.
+TEST_F(MapReadTest, ObjectsWithACollisionCircleAreSolid) {
+  const std::string rock = BuildAnimationDefBytes(
+      AnimationDefSpec("rock", {"s.bmp"}, {PlainAnimation("still", 0, 0, 1)}, 1, 0, 0, 12));
+  Mount({PictureFile("g.bmp", 16, 8), PictureFile("s.bmp", 3, 3), {"rock.zan", rock}});
+  MapSpec spec = FieldMapSpec(6, 5);
+  spec.stamps = {"rock.zan", "s.bmp"};
+  spec.levels[0].sprites = {{80, 80, 1, ""}, {144, 48, 2, ""}};
+  ASSERT_EQ(ReadMap(BuildMapBytes(spec)), 0);
+  ASSERT_EQ(map->levelSprites[map->mainLevel].size(), 2u);
+  const MapSprite* solid = map->levelSprites[map->mainLevel][0];
+  ASSERT_EQ(solid->GetCollisionRadius(), 12);
+  EXPECT_EQ(map->solidSprites, (SpriteList{const_cast<MapSprite*>(solid)}));
+  // The circle on the centre of cell (2, 2) blocks the probe of cell (3, 3).
+  EXPECT_FALSE(map->CanEnterCell(3, 3, nullptr));
+  EXPECT_TRUE(map->CanEnterCell(5, 1, nullptr));
+  map->AddSprite("rock.zan", 80, 80, "placed", 0, "");
+  EXPECT_EQ(map->solidSprites.size(), 2u) << "placed by an event, the same stamp is solid too";
+}
+
 TEST_F(MapReadTest, FileEndingAfterLocalEventsHasNoGroundAndNoItems) {
   MapSpec spec = SmallSpec();
   spec.hasGround = false;
@@ -259,30 +281,53 @@ TEST_F(MapReadTest, FileEndingAfterLocalEventsHasNoGroundAndNoItems) {
   EXPECT_EQ(map->groundTileHeight, 32);
 }
 
+// Files cut at every byte: damaged but at the two ends a file may have, and
+// a refused map leaves no explored area behind. Besides the small map, files
+// whose last field is a string the cut can fall into: the last local event's
+// action type (a file without ground), and long item names.
 TEST_F(MapReadTest, EveryCutGivesDamagedExceptTheLegalEnds) {
-  const MapSpec spec = SmallSpec();
-  const std::string bytes = BuildMapBytes(spec);
-  const MapEnds ends = MapLegalEnds(spec);
-  for (bool withScene : {false, true}) {
-    SCOPED_TRACE(withScene ? "with a scene" : "without a scene");
-    std::unique_ptr<Scene> scene;
-    if (withScene) {
-      scene = std::make_unique<Scene>();
-      ASSERT_EQ(scene->Create(64, 48, 24, 0), 0);
-    }
-    for (size_t cut = 0; cut < bytes.size(); ++cut) {
-      const int32_t result = ReadMap(bytes.substr(0, cut));
-      const bool legal = cut == ends.afterLocalEvents || cut == ends.beforeItems;
-      EXPECT_EQ(result, legal ? 0 : kMapDamaged) << "cut at " << cut << " of " << bytes.size();
-      map.reset();
-      DrainRetired();
-      EXPECT_EQ(gCurrentMap, nullptr);
-      EXPECT_EQ(CountOpenDataFiles(), 0);
-      if (scene != nullptr) {
-        EXPECT_TRUE(scene->GetLayers().empty());
+  MapSpec endsInAction = SmallSpec();
+  endsInAction.hasGround = false;
+  endsInAction.localEvents = {{"a", EventSpec({EndAction()})}, {"b", EventSpec({EndAction(), EndAction()})}};
+  MapSpec longItemNames = SmallSpec();
+  longItemNames.items = {{2, 2, 1, "Greatsword", "Scabbard", 4}, {1, 1, 3, "Healing potion", "Flask of it", 5}};
+  // The layers a cut map leaves in a scene are the small map's to show.
+  const struct {
+    const char* what;
+    MapSpec spec;
+    std::vector<bool> scenes;
+  } fixtures[] = {{"the small map", SmallSpec(), {false, true}},
+                  {"ending in an action's type", endsInAction, {false}},
+                  {"long item names", longItemNames, {false}}};
+  for (const auto& fixture : fixtures) {
+    const std::string bytes = BuildMapBytes(fixture.spec);
+    const MapEnds ends = MapLegalEnds(fixture.spec);
+    for (bool withScene : fixture.scenes) {
+      SCOPED_TRACE(testing::Message() << fixture.what << (withScene ? ", with a scene" : ", without a scene"));
+      std::unique_ptr<Scene> scene;
+      if (withScene) {
+        scene = std::make_unique<Scene>();
+        ASSERT_EQ(scene->Create(64, 48, 24, 0), 0);
+      }
+      for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        gExploredAreas.clear();
+        const int32_t result = ReadMap(bytes.substr(0, cut));
+        const bool legal = cut == ends.afterLocalEvents || cut == ends.beforeItems;
+        EXPECT_EQ(result, legal ? 0 : kMapDamaged) << "cut at " << cut << " of " << bytes.size();
+        if (result != 0) {
+          EXPECT_TRUE(gExploredAreas.empty()) << "cut at " << cut << ": a refused map leaves no explored area";
+        }
+        map.reset();
+        DrainRetired();
+        EXPECT_EQ(gCurrentMap, nullptr);
+        EXPECT_EQ(CountOpenDataFiles(), 0);
+        if (scene != nullptr) {
+          EXPECT_TRUE(scene->GetLayers().empty());
+        }
       }
     }
   }
+  gExploredAreas.clear();
 }
 
 TEST_F(MapReadTest, HostileSizesAndCountsAreRefusedBeforeAllocating) {

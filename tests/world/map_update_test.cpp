@@ -9,6 +9,7 @@
 #include "core/locations/location.h"
 #include "core/records/record_lists.h"
 #include "core/rules/rule_time.h"
+#include "core/script/actual_position.h"
 #include "core/script/global_variables.h"
 #include "presentation/graphics/pause_snapshot.h"
 #include "tests/world/map_play_support.h"
@@ -72,7 +73,7 @@ TEST_F(MapUpdateTest, SteppedEventsRunOnceWhenTheStepEnds) {
   map->StepPlayer(3);
   map->Update();
   EXPECT_TRUE(Log().empty()) << "half way";
-  EXPECT_EQ(map->steppedEvents, (std::vector<Event*>{const_cast<Event*>(shared)}));
+  EXPECT_EQ(map->steppedEvents, (std::vector<SteppedEvent>{{const_cast<Event*>(shared), 3, 2}}));
   map->Update();
   EXPECT_EQ(Log(), (std::vector<std::string>{"shared"})) << "the step has ended";
   map->Update();
@@ -91,6 +92,62 @@ TEST_F(MapUpdateTest, SteppedEventsRunOnceWhenTheStepEnds) {
   map->Update();
   map->Update();
   EXPECT_EQ(Log().size(), 2u) << "not during an encounter, nor later";
+}
+
+// One step onto a cell runs its event once. What the player does there
+// afterwards plays animations but is no step (turning on the spot, a swing),
+// and being put on the cell (by an opened game, or an event) is none either.
+TEST_F(MapUpdateTest, ACellsEventRunsOncePerStepOntoIt) {
+  enum class Then : uint8_t { kNothing, kTurnThrice, kSwing };
+  const struct {
+    const char* what;
+    bool step;
+    Then then;
+    size_t runs;
+  } rows[] = {
+      {"a step", true, Then::kNothing, 1},
+      {"a step, then three turns on the spot", true, Then::kTurnThrice, 1},
+      {"a step, then a swing", true, Then::kSwing, 1},
+      {"put on the cell, then three turns", false, Then::kTurnThrice, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    MakeMap(Field(10, 6), 2, 2);
+    map->cells[3][2].event = const_cast<Event*>(LogEvent("cell"));
+    ClearLog();
+    if (row.step) {
+      map->StepPlayer(3);
+    } else {
+      // As an opened game or the map's Enter places the party.
+      Player().SetTilePosition(3, 2);
+      map->SnapPlayerSprite();
+      Player().SetFacing(3, FacingTurn::kTurnSprite);
+    }
+    for (int32_t frame = 1; frame <= 40; ++frame) {
+      if (row.then == Then::kTurnThrice && frame % 8 == 0 && frame <= 24) {
+        Player().SetFacing(frame % 16 == 0 ? 1 : 5, FacingTurn::kTurnSprite);
+      }
+      if (row.then == Then::kSwing && frame == 8) Player().sprite->SetAnimation(0, PlayOnce::kRemember);
+      map->Update();
+    }
+    EXPECT_EQ(Log().size(), row.runs);
+    EXPECT_EQ(Player().tileX, 3);
+  }
+}
+
+// A cell's event runs for its cell: "ActualX" and "ActualY" name it as a
+// character's event names its own cell (the cell counted from 0, plus 2), at
+// every step, whatever an earlier event read.
+TEST_F(MapUpdateTest, ACellsEventReadsItsOwnCell) {
+  MakeMap(Field(10, 6), 2, 2);
+  map->cells[3][2].event = const_cast<Event*>(LogEvent("&&ActualX,&&ActualY"));
+  map->cells[4][3].event = const_cast<Event*>(LogEvent("&&ActualX,&&ActualY"));
+  map->StepPlayer(3);
+  for (int32_t frame = 0; frame < 3; ++frame) map->Update();
+  map->StepPlayer(4);
+  for (int32_t frame = 0; frame < 3; ++frame) map->Update();
+  EXPECT_EQ(Log(), (std::vector<std::string>{"5,4", "6,5"}));
+  EXPECT_TRUE(gActualPositionStack.empty()) << "each run pops what it pushed";
 }
 
 // An event that moves the party ends the frame where it ran: nothing after
