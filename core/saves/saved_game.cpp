@@ -14,6 +14,7 @@
 #include "core/data/data_stream.h"
 #include "core/data/movable_block.h"
 #include "core/data/scenario_paths.h"
+#include "core/locations/location.h"
 #include "core/locations/location_return.h"
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
@@ -105,12 +106,41 @@ bool TopPlaceRegistered(const StagedGame& stage) {
   return !stage.locationStack.empty() && LocationExists(stage.locationStack.back().GetPlaceName());
 }
 
+// The edge value of a place entered by a return or a saved game.
+constexpr int32_t kNoExitEdge = 4;
+
+// Nothing of the running game outlives an open: its stacked places, and
+// also the place shown and the map or picture open below it, are left, and
+// no place is current, so that the saved place is entered afresh and pushes
+// nothing of the old game onto the loaded stack. An edge the old party was
+// leaving through is forgotten too.
+void LeaveTheRunningGame() {
+  LeaveStackedLocations();
+  for (auto it = GetLocationListBegin(); it != GetLocationListEnd(); ++it) (*it)->Leave();
+  SetCurrentLocation(nullptr);
+  gMapExitEdge = kNoExitEdge;
+}
+
+// A saved game keeps the player's cell only in the map entries of its stack.
+// Saved on a picture location (or a shop) over a map, the top entry holds no
+// cell: the party stands where the topmost map entry left it, so that the way
+// back to that map finds it there.
+void PlaceOnSavedCell(Character& player, const std::vector<LocationReturn>& stack) {
+  for (auto entry = stack.rbegin(); entry != stack.rend(); ++entry) {
+    if (entry->kind == kMapLocationKind) {
+      player.SetTilePosition(entry->x, entry->y);
+      return;
+    }
+  }
+}
+
 // Tears the running game down and puts the stage in its place.
 void Commit(StagedGame& stage, const std::string& path) {
   SetGameInProgress(false);
   UpdateMenus(true);
-  LeaveStackedLocations();
+  LeaveTheRunningGame();
   ClearQueuedSpells();
+  PlaceOnSavedCell(*stage.player, stage.locationStack);
   SetPlayer(stage.player.release());
   SetPlayerPictureName(stage.pictureName);
   for (auto& [name, value] : stage.variables) {

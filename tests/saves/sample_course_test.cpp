@@ -12,18 +12,24 @@
 
 #include "core/locations/location.h"
 #include "core/locations/location_return.h"
+#include "core/locations/picture_location.h"
 #include "core/records/item.h"
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
 #include "core/saves/player_picture.h"
 #include "core/saves/saved_game.h"
 #include "core/script/global_variables.h"
+#include "host/host_test_hooks.h"
+#include "host/host_view_layout.h"
+#include "host/host_window.h"
 #include "platform/files/plat_files.h"
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/sample_walkthrough.h"
+#include "tests/fixtures/sample_world.h"
 #include "tests/fixtures/test_paths.h"
 #include "tests/fixtures/virtual_clock.h"
+#include "world/map.h"
 
 namespace {
 
@@ -114,6 +120,147 @@ TEST(SampleCourse, ANewGameIsSavedQuitAndOpenedAgain) {
     EXPECT_EQ(opened.place, saved.place);
     EXPECT_EQ(opened.stack, saved.stack);
     EXPECT_EQ(gLastSavedGamePath, gChosen);
+    EXPECT_EQ(harness.Finish(), 0);
+  }
+  PlatSetFileChooser(nullptr);
+}
+
+std::string Place() { return GetCurrentLocation() != nullptr ? GetCurrentLocation()->GetName() : ""; }
+
+// A left click at a point of the back buffer, pressed in one frame and let
+// go a few frames later, through the host's event path.
+void ClickAt(kqtest::EngineHarness& harness, int32_t x, int32_t y) {
+  const host::ViewLayout layout = host::GetViewLayout(harness.Window());
+  const host::Rect view = host::ViewRectInWindow(layout);
+  const int32_t scale = layout.viewWidth > 0 ? view.width / layout.viewWidth : 1;
+  const int32_t wx = view.x + x * scale;
+  const int32_t wy = view.y + y * scale;
+  host::test::PushMouseMotion(harness.Window(), wx, wy);
+  harness.RunFrames(1);
+  host::test::PushMouseButton(harness.Window(), 1, true, 1, wx, wy);
+  harness.RunFrames(3);
+  host::test::PushMouseButton(harness.Window(), 1, false, 1, wx, wy);
+  harness.RunFrames(3);
+}
+
+// Starts the sample with the scripted chooser; the title is shown.
+void StartSample(kqtest::EngineHarness& harness) {
+  harness.WriteSample();
+  harness.SetRandomSeed(kCourseSeed);
+  ASSERT_EQ(harness.Start(), 0);
+  PlatSetFileChooser(Chooser);
+  harness.RunFrames(2);
+  ASSERT_EQ(Place(), kqtest::walkthrough::kTitleLocation);
+}
+
+// The square is a picture location below the forest: its keys save and open
+// as the village's do, and its click area is the way back into the forest.
+// A game saved there opens there, with the party on the forest's cell it
+// left, whether it is opened from the title or over a running game on a map
+// (the forest itself, or the village); nothing of the game that ran before
+// stays. A game saved in the forest opens there on its cell.
+TEST(SampleCourse, GamesSavedInTheForestAndOnTheSquareOpenWhereTheyWereSaved) {
+  namespace wt = kqtest::walkthrough;
+  using host::test::ArrowKey;
+  kqtest::TempDir data;
+  std::filesystem::create_directories(data.Join("kq/saves"));
+  const std::string inForest = data.Join("kq/saves/forest.qeb");
+  const std::string onSquare = data.Join("kq/saves/square.qeb");
+  wt::Cell forestCell;
+  LocationReturn forestEntry;
+  {
+    kqtest::VirtualClock clock;
+    kqtest::EngineHarness harness;
+    ASSERT_NO_FATAL_FAILURE(StartSample(harness));
+    kqtest::StartNewSampleGame(harness);
+    ASSERT_EQ(Place(), wt::kVillageLocation);
+    // Put on the path's east end, as the "Map P" action would.
+    gCurrentMap->SetAllCharactersFrozen(FreezeChange::kFreeze);
+    gPlayer->FreeOccupiedTiles();
+    gPlayer->SetTilePosition(wt::kVillageWidth - 2, wt::kPathRow);
+    gCurrentMap->SnapPlayerSprite();
+    harness.RunFrames(2);
+    ASSERT_TRUE(kqtest::WalkUntil(harness, ArrowKey::kRight, [] { return Place() == wt::kForestLocation; }));
+    gCurrentMap->SetAllCharactersFrozen(FreezeChange::kFreeze);
+    harness.RunFrames(2);
+    // A few steps down the forest, and a save there.
+    const int32_t startY = gPlayer->tileY;
+    ASSERT_TRUE(kqtest::WalkUntil(harness, ArrowKey::kDown, [&] { return gPlayer->tileY >= startY + 3; }));
+    harness.RunFrames(8);
+    forestCell = wt::Cell{gPlayer->tileX, gPlayer->tileY};
+    gChosen = inForest;
+    Press(harness, wt::kSaveKey);
+    ASSERT_TRUE(std::filesystem::exists(inForest));
+    gChosen = onSquare;
+    ASSERT_TRUE(kqtest::WalkUntil(harness, ArrowKey::kDown, [] { return Place() == "Square"; }));
+    harness.RunFrames(4);
+    ASSERT_FALSE(gLocationStack.empty());
+    forestEntry = gLocationStack.back();
+    ASSERT_EQ(forestEntry.placeName, wt::kForestLocation);
+    EXPECT_EQ(forestEntry.y, kqtest::kForestHeight - 1) << "the party left by the bottom edge";
+    Press(harness, wt::kSaveKey);
+    ASSERT_TRUE(std::filesystem::exists(onSquare));
+    Press(harness, wt::kQuitKey);
+    EXPECT_EQ(harness.Finish(), 0);
+  }
+  // Opened on the square, the way back reaches the forest on the saved cell.
+  const auto openAndGoBack = [&](kqtest::EngineHarness& harness, const char* from) {
+    SCOPED_TRACE(from);
+    gChosen = onSquare;
+    Press(harness, wt::kOpenKey);
+    ASSERT_TRUE(IsGameInProgress());
+    ASSERT_EQ(Place(), "Square");
+    EXPECT_EQ(gCurrentMap, nullptr) << "no map of the game before";
+    for (const char* map : {wt::kVillageLocation, wt::kForestLocation}) {
+      EXPECT_FALSE(FindLocationByName(map)->IsActive()) << map;
+    }
+    ASSERT_EQ(gLocationStack.size(), 1u);
+    EXPECT_EQ(gLocationStack[0], forestEntry);
+    EXPECT_EQ(gPlayer->tileX, forestEntry.x);
+    EXPECT_EQ(gPlayer->tileY, forestEntry.y);
+    const auto* square = dynamic_cast<const PictureLocation*>(GetCurrentLocation());
+    ASSERT_NE(square, nullptr);
+    ASSERT_FALSE(square->GetClickAreas().empty());
+    const IntRect area = square->GetClickAreas()[0].rect;
+    ClickAt(harness, square->GetViewOriginX() + area.x + area.width / 2,
+            square->GetViewOriginY() + area.y + area.height / 2);
+    ASSERT_EQ(Place(), wt::kForestLocation);
+    ASSERT_NE(gCurrentMap, nullptr);
+    EXPECT_EQ(gCurrentMap->GetName(), wt::kForestLocation);
+    EXPECT_EQ(gPlayer->tileX, forestEntry.x);
+    EXPECT_EQ(gPlayer->tileY, forestEntry.y);
+    EXPECT_FALSE(FindLocationByName(wt::kVillageLocation)->IsActive());
+  };
+  {
+    kqtest::VirtualClock clock;
+    kqtest::EngineHarness harness;
+    ASSERT_NO_FATAL_FAILURE(StartSample(harness));
+    openAndGoBack(harness, "from the title");
+    EXPECT_EQ(harness.Finish(), 0);
+  }
+  {
+    kqtest::VirtualClock clock;
+    kqtest::EngineHarness harness;
+    ASSERT_NO_FATAL_FAILURE(StartSample(harness));
+    gChosen = inForest;
+    Press(harness, wt::kOpenKey);
+    ASSERT_EQ(Place(), wt::kForestLocation);
+    ASSERT_NE(gCurrentMap, nullptr);
+    EXPECT_EQ(gPlayer->tileX, forestCell.x);
+    EXPECT_EQ(gPlayer->tileY, forestCell.y);
+    EXPECT_TRUE(gLocationStack.empty());
+    gCurrentMap->SetAllCharactersFrozen(FreezeChange::kFreeze);
+    harness.RunFrames(4);
+    openAndGoBack(harness, "over a game in the forest");
+    EXPECT_EQ(harness.Finish(), 0);
+  }
+  {
+    kqtest::VirtualClock clock;
+    kqtest::EngineHarness harness;
+    ASSERT_NO_FATAL_FAILURE(StartSample(harness));
+    kqtest::StartNewSampleGame(harness);
+    ASSERT_EQ(Place(), wt::kVillageLocation);
+    openAndGoBack(harness, "over a game in the village");
     EXPECT_EQ(harness.Finish(), 0);
   }
   PlatSetFileChooser(nullptr);
