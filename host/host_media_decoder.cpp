@@ -1,6 +1,7 @@
 // Demuxing and decoding with FFmpeg over the host's own reader. FFmpeg opens
 // no path or protocol itself, only the listed demuxers may take the data,
-// probing is bounded, and pictures are held to the sizes pictures may have.
+// probing is bounded, frames are held to a size no scenario's movie reaches,
+// and no single allocation may exceed what the largest such frame needs.
 #include "host/host_media_decoder.h"
 
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <mutex>
 
 #include "host/host_audio.h"
 
@@ -19,6 +21,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -31,7 +34,14 @@ constexpr int kReadBufferBytes = 32 * 1024;
 constexpr int64_t kProbeBytes = 1 << 20;
 constexpr int64_t kAnalyzeMicroseconds = 2 * 1000000;
 constexpr int32_t kMaxSide = 16384;
-constexpr int64_t kMaxPixels = int64_t{64} << 20;
+// 16 Mpixels (4096 x 4096): a movie shows in a window of the screen's size.
+constexpr int64_t kMaxPixels = int64_t{16} << 20;
+// The most one allocation may take: the largest frame at 4 bytes a pixel,
+// with room for the decoders' alignment. A size read from a damaged header
+// (a 56-byte WAV may declare an info chunk of 1.6 GB, which the demuxer
+// allocates and zeroes) fails against it like any allocation that fails,
+// and the file is refused.
+constexpr size_t kMaxAllocBytes = size_t{96} << 20;
 // Rates above this are damage: building a resampler for a rate of millions of
 // samples a second takes seconds.
 constexpr int32_t kMaxSampleRate = 384000;
@@ -300,6 +310,10 @@ MediaDecoder::~MediaDecoder() = default;
 
 bool MediaDecoder::Open(std::unique_ptr<MediaSource> source, MediaKind kind, const std::atomic<bool>* interrupt) {
   av_log_set_level(AV_LOG_QUIET);
+  // The cap is FFmpeg's one setting for the whole process, set before the
+  // first decoder (and its thread) exists.
+  static std::once_flag capped;
+  std::call_once(capped, [] { av_max_alloc(kMaxAllocBytes); });
   DecoderState& s = *s_;
   s.source = std::move(source);
   auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferBytes));

@@ -19,6 +19,7 @@
 #include "core/records/scenario_record.h"
 #include "core/script/global_variables.h"
 #include "host/host.h"
+#include "platform/files/plat_files.h"
 #include "presentation/dialogs/interface_layout.h"
 #include "presentation/dialogs/plugin_dialog.h"
 #include "presentation/dialogs/progress_dialog.h"
@@ -163,6 +164,10 @@ void LoadPlugin(std::string_view name) {
 
 void Plugin_Init() {
   if (!GetPluginsEnabled()) return;
+  // Each plugin stays inside its own folder, links and all.
+  PlatForgetConfinedFolders(PlatConfinedOwner::kPlugins);
+  PlatAddConfinedFolder(PlatConfinedOwner::kPlugins, kPlatDirProgram, PluginsFolder().c_str(),
+                        PlatConfinement::kEachSubfolder);
   if (ListPlugins() && !GetSkipPluginChoice()) {
     // The player ticks the plugins to load; the list keeps only those. A
     // scenario without the dialog's layout cannot ask, and every listed

@@ -1,5 +1,6 @@
 #include "core/app/startup_config.h"
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -101,13 +102,16 @@ bool FindOption(std::string& value, std::string_view text, std::string_view lett
 std::string ReadStartupOptionText(const std::string& folder) {
   DataStream stream(folder + kStartupConfigName);
   if (stream.Open(kStreamModeRead) != 0) return kBuiltInStartupOptions;
-  const uint32_t length = stream.GetLength();
-  std::vector<uint8_t> bytes(static_cast<size_t>(length) + 1, 0);
+  // The text ends at the first zero byte, so one byte past the cap tells a
+  // text that fits (the rest of the file unread) from one that runs on.
+  const uint32_t length = std::min(stream.GetLength(), kMaxStartupOptionBytes + 1);
+  std::vector<uint8_t> bytes(static_cast<size_t>(length), 0);
   stream.ReadBytes(std::span<uint8_t>(bytes.data(), length));
   stream.Close();
   std::string text(reinterpret_cast<const char*>(bytes.data()), length);
   const size_t zero = text.find('\0');
   if (zero != std::string::npos) text.resize(zero);
+  if (text.size() > kMaxStartupOptionBytes) return {};
   return text;
 }
 

@@ -7,6 +7,10 @@
 
 inline constexpr const char* kStartupConfigName = "kq.cfg";
 inline constexpr const char* kBuiltInStartupOptions = "-f -pData/Data001.dat";
+// The longest option text (64 KiB; a real one is a line). The file is read no
+// further than this, so its size alone claims no memory; a text that runs on
+// past it is refused whole, leaving no data path.
+inline constexpr uint32_t kMaxStartupOptionBytes = uint32_t{64} << 10;
 
 // ReadStartupConfig's result when the data path is missing or does not exist.
 inline constexpr int32_t kStartupNoDataPath = 10;

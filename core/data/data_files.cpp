@@ -10,6 +10,7 @@
 #include "core/data/scenario_disk.h"
 #include "core/data/scenario_paths.h"
 #include "core/data/text_utils.h"
+#include "platform/files/plat_files.h"
 #include "presentation/graphics/picture_loading.h"
 
 namespace {
@@ -238,6 +239,13 @@ DataStream* OpenDataFile(std::string_view path) {
   if (path.empty()) return nullptr;
   if (const ArchiveMember* member = FindDataMember(path)) return OpenMember(*member, path);
   if (!UsesScenarioDisk() || !InScenarioFolder(path) || !DiskFileExists(path)) return nullptr;
+  // A loose file is read whole: one above the cap is refused before that.
+  PlatFileInfo info{};
+  const std::string copy(path);
+  if (PlatGetFileInfo(kPlatDirProgram, copy.c_str(), &info, PlatArchiveView::kAsFile) != kPlatErrNone ||
+      info.size > kMaxDataFileBytes) {
+    return nullptr;
+  }
   auto stream = std::make_unique<DataStream>(path);
   if (stream->Open(kStreamModeRead | kStreamModeReadWhole) != 0) return nullptr;
   return Record(std::move(stream));
@@ -285,14 +293,15 @@ void ForEachDataFile(std::string_view folderPath, const DataFileReader& reader,
   // One scratch block serves every member: 256000 bytes when the walk starts,
   // grown for a larger member and kept until the walk ends. Each member's
   // stream holds exactly the member's bytes, so an empty member reads as the
-  // end of its data.
+  // end of its data. A member above the cap is skipped like one that cannot
+  // be read.
   MovableBlock scratch(kWalkScratchSize);
   for (const auto& [name, member] : folder->members) {
     DataArchive& archive = *member.archive;
     DataStream* shared = archive.GetStream();
     if (shared == nullptr) continue;
-    bool ok = true;
-    if (member.size > scratch.GetSize()) {
+    bool ok = member.size <= kMaxDataFileBytes;
+    if (ok && member.size > scratch.GetSize()) {
       scratch.Allocate(member.size);
       ok = !scratch.IsEmpty();
     }

@@ -15,6 +15,10 @@
 // Members of this size or more are served through a bounded view of the
 // archive's stream instead of being copied.
 constexpr uint32_t kLargeMemberSize = 512000;
+// The largest record, event, map or options file read into memory (64 MiB).
+// No scenario comes near it; a larger one is refused as a damaged file is,
+// so that a file's size alone cannot claim the memory.
+constexpr uint32_t kMaxDataFileBytes = uint32_t{64} << 20;
 
 DataArchive* GetCurrentArchive();
 // Plugin loading makes a plugin's archive current while its data is read and

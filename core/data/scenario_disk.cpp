@@ -127,7 +127,9 @@ PlatDirRef ItemFolder(WalkContext& context, PlatDirRef start, const std::string&
 PlatError WalkItem(PlatDirRef start, const char* path, const PlatFileInfo* info, uint32_t, uint32_t depth,
                    void* user) {
   auto& context = *static_cast<WalkContext*>(user);
-  if (info->folder == 0 && depth > 0 && PlatCheckConfinedPath(info->name) == 0 && info->name[0] != '\0') {
+  // A file above the cap is skipped unread, as the archive's walk skips one.
+  if (info->folder == 0 && depth > 0 && PlatCheckConfinedPath(info->name) == 0 && info->name[0] != '\0' &&
+      info->size <= kMaxDataFileBytes) {
     // The stream is named by the item's folder and its name alone, which is
     // the name record readers take.
     const PlatDirRef folder = ItemFolder(context, start, path);

@@ -2,6 +2,7 @@
 
 #include "core/data/data_path.h"
 #include "core/data/scenario_disk.h"
+#include "platform/files/plat_files.h"
 
 std::string gScenarioDataFolder;
 std::string gScenarioBaseFolder;
@@ -62,6 +63,19 @@ void SetScenarioFolders(std::string_view dataPath, bool isArchive) {
   gScenarioBaseFolder = !path.empty() && path[0] == '/' ? folderPart : program + folderPart;
   if (gScenarioBaseFolder.empty() || gScenarioBaseFolder.back() != '/') gScenarioBaseFolder.push_back('/');
   gPluginsFolder = program + "Plugins/";
+  // No link inside the scenario may lead out of it. The archive the options
+  // name is the player's own choice and may itself be a link.
+  PlatForgetConfinedFolders(PlatConfinedOwner::kScenario);
+  if (path.empty()) return;
+  PlatAddConfinedFolder(PlatConfinedOwner::kScenario, kPlatDirProgram, gScenarioBaseFolder.c_str(),
+                        PlatConfinement::kFolder);
+  if (!gScenarioDataFolder.empty()) {
+    PlatAddConfinedFolder(PlatConfinedOwner::kScenario, kPlatDirProgram, gScenarioDataFolder.c_str(),
+                          PlatConfinement::kFolder);
+  } else {
+    const std::string archive = path[0] == '/' ? path : program + path;
+    PlatAddConfinedFolder(PlatConfinedOwner::kScenario, kPlatDirProgram, archive.c_str(), PlatConfinement::kFolder);
+  }
 }
 
 std::string WithExtension(std::string_view name, std::string_view extension) {

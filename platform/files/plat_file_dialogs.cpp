@@ -88,6 +88,8 @@ PlatError PlatDefaultSavesFolder(char* buffer, size_t size) {
   PlatError err = PlatNormalizePath(SavesFolder(), &folder);
   if (err == kPlatErrNone) err = PlatMakeFolderTree(folder);
   if (err != kPlatErrNone) return err;
+  // Saves chosen there stay there: a link in it may not lead elsewhere.
+  PlatAddConfinedFolder(PlatConfinedOwner::kSaves, kPlatDirProgram, folder.c_str(), PlatConfinement::kFolder);
   if (!buffer || folder.size() + 1 > size) return kPlatErrIO;
   std::memcpy(buffer, folder.c_str(), folder.size() + 1);
   return kPlatErrNone;

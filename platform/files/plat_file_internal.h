@@ -119,6 +119,13 @@ std::string PlatComponentToName(const std::string& name);
 // Drops cached folder listings of a folder (after a change in it).
 void PlatForgetListing(const std::string& folder);
 
+// --- confined folders ---
+// kPlatErrBadName when a native path lies inside a confined folder as text but
+// leads outside it; kPlatErrNone otherwise (also for a path that leads nowhere,
+// which the access itself then reports).
+PlatError PlatCheckNativeConfined(const std::string& path);
+void PlatForgetAllConfinedFolders();
+
 // --- native files ---
 // A lexically normalised absolute path ("." and ".." folded, no doubled or
 // trailing '/'); kPlatErrIO when longer than kPlatMaxPath.

@@ -158,6 +158,7 @@ void PlatShutdownFiles() {
   }
   delete gPlatRootSpec;
   gPlatRootSpec = nullptr;
+  PlatForgetAllConfinedFolders();
   if (gPlatFileTypes) PlatFreeHandle(gPlatFileTypes);
   gPlatFileTypes = nullptr;
   gFilesStarted = false;
@@ -312,6 +313,12 @@ PlatError PlatRenameFile(PlatDirRef dir, const char* oldName, const char* newNam
   if (::lstat(from.spec->path.c_str(), &st) != 0) return PlatErrorFromErrno(errno, from.spec->path.c_str());
   if (PlatFindOpenNativeStream(from.spec->path) || PlatFindOpenNativeStream(to.spec->path)) {
     return kPlatErrBusy;
+  }
+  // A rename moves names, never what links lead to: the folders must stay inside.
+  for (const PlatFileSpec* s : {from.spec, to.spec}) {
+    const size_t slash = s->path.find_last_of('/');
+    err = PlatCheckNativeConfined(slash == 0 ? "/" : s->path.substr(0, slash));
+    if (err != kPlatErrNone) return err;
   }
   if (gPlatFileSys.rename(from.spec->path.c_str(), to.spec->path.c_str()) != 0) {
     return PlatErrorFromErrno(errno, to.spec->path.c_str());

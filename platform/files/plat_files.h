@@ -108,12 +108,27 @@ bool PlatIsFileSpec(PlatDirRef ref);
 // A confined reference for paths that come from scenario data, plugins and
 // saves: the path may only go down from root. A "." or ".." component (also
 // when %-escaped), a '\', a leading '/', a drive letter ("C:") or a NUL (%00)
-// gives kPlatErrBadName before anything is resolved. Links inside the root are
-// followed. Route every data-derived name through this (or PlatCheckConfinedPath
+// gives kPlatErrBadName before anything is resolved. Links are followed; inside
+// a confined folder (below) only those that stay inside it. Route every data-derived name through this (or PlatCheckConfinedPath
 // before joining it to another path).
 PlatError PlatOpenConfinedDirRef(PlatDirRef root, const char* path, PlatDirRef* out);
 // The confinement check alone: 0 when the path text may be resolved under a root.
 PlatError PlatCheckConfinedPath(const char* path);
+
+// Folders that nothing inside may lead out of through a link: the scenario's,
+// each plugin's, the saves folder. Once (dir, path) is confined, an item whose
+// path lies inside it as text but leads, links followed, outside it is refused
+// with kPlatErrBadName as a ".." name is, and listings and walks leave it out,
+// as they leave out a dangling link; links that stay inside keep working.
+// With kEachSubfolder every subfolder is also confined on its own (plugins
+// may not reach one another). Where confined folders lie one inside another,
+// the innermost decides; a file may be confined on its own (an archive that
+// the start-up options name may be a link). Each owner's folders are
+// forgotten together; PlatShutdownFiles forgets them all.
+enum class PlatConfinedOwner : uint8_t { kScenario = 0, kPlugins = 1, kSaves = 2 };
+enum class PlatConfinement : uint8_t { kFolder = 0, kEachSubfolder = 1 };
+PlatError PlatAddConfinedFolder(PlatConfinedOwner owner, PlatDirRef dir, const char* path, PlatConfinement kind);
+void PlatForgetConfinedFolders(PlatConfinedOwner owner);
 
 // The full path text of (dir, name) with '/' separators; a text name is not
 // resolved (it need not exist), a reference name is. A result that does not fit gives kPlatErrIO and

@@ -93,6 +93,17 @@ std::string XdgFolder(const char* variable, const char* fallback) {
   return HomeFolder() + "/" + fallback;
 }
 
+// Whether a listed entry can be an item: a link that leads nowhere (or round
+// in a loop), or out of the confined folder it lies in, is no item at all,
+// so that one such entry neither ends a walk nor reaches outside.
+bool Usable(const std::string& folder, const struct dirent& entry) {
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return true;
+  const std::string path = JoinPath(folder, entry.d_name);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return PlatCheckNativeConfined(path) == kPlatErrNone;
+}
+
 }  // namespace
 
 PlatFileSysCalls gPlatFileSys = kRealSysCalls;
@@ -270,6 +281,7 @@ PlatError PlatListFolder(const std::string& folder, bool fresh,
                          const std::vector<std::string>** out, bool* listedNow) {
   *out = nullptr;
   if (listedNow) *listedNow = false;
+  if (PlatError err = PlatCheckNativeConfined(folder); err != kPlatErrNone) return err;
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0) return PlatErrorFromErrno(errno, folder.c_str());
   if (!S_ISDIR(st.st_mode)) return kPlatErrNoPath;
@@ -286,6 +298,7 @@ PlatError PlatListFolder(const std::string& folder, bool fresh,
   Listing listing{st.st_dev, st.st_ino, st.st_mtim, {}};
   while (struct dirent* entry = ::readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    if (!Usable(folder, *entry)) continue;
     listing.names.emplace_back(entry->d_name);
   }
   ::closedir(dir);
@@ -354,6 +367,7 @@ PlatError PlatNativeDates(const std::string& path, uint32_t* created, uint32_t* 
 }
 
 PlatError PlatNativeFileInfo(const std::string& path, PlatFileInfo* info, PlatArchiveView view) {
+  if (PlatError err = PlatCheckNativeConfined(path); err != kPlatErrNone) return err;
   // One statx gives the kind, size and both dates.
   struct statx sx;
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0) {
@@ -394,7 +408,15 @@ PlatError PlatNativeIndexedInfo(const std::string& folder, uint32_t index, PlatF
                                 PlatArchiveView view) {
   // A walk starts at index 0, which lists afresh; later indices reuse the listing.
   const std::vector<std::string>* names = nullptr;
-  PlatError err = PlatListFolder(folder, index == 0, &names, nullptr);
+  bool listedNow = false;
+  PlatError err = PlatListFolder(folder, index == 0, &names, &listedNow);
+  if (err != kPlatErrNone) return err;
+  if (index >= names->size()) return kPlatErrNoFile;
+  err = PlatNativeFileInfo(JoinPath(folder, (*names)[index]), info, view);
+  if (err == kPlatErrNone || listedNow) return err;
+  // An entry gone or turned into a bad link since the listing was made: a
+  // fresh listing leaves it out, and the index counts the items left.
+  err = PlatListFolder(folder, true, &names, nullptr);
   if (err != kPlatErrNone) return err;
   if (index >= names->size()) return kPlatErrNoFile;
   return PlatNativeFileInfo(JoinPath(folder, (*names)[index]), info, view);
@@ -404,6 +426,8 @@ PlatError PlatCreateNative(const std::string& folder, const PlatFileInfo* info, 
   made->clear();
   std::string stored;
   PlatError err = PlatNameToComponent(info->name, kPlatMaxName, &stored);
+  if (err != kPlatErrNone) return err;
+  err = PlatCheckNativeConfined(folder);
   if (err != kPlatErrNone) return err;
   std::string diskName;
   bool found = false;
@@ -434,6 +458,8 @@ PlatError PlatCreateNative(const std::string& folder, const PlatFileInfo* info, 
 }
 
 PlatError PlatDeleteNative(const std::string& path) {
+  // Removing a link removes the link alone; its folder is what must stay inside.
+  if (PlatError err = PlatCheckNativeConfined(ParentOf(path)); err != kPlatErrNone) return err;
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return PlatErrorFromErrno(errno, path.c_str());
   int rc = S_ISDIR(st.st_mode) ? gPlatFileSys.rmdir(path.c_str()) : gPlatFileSys.unlink(path.c_str());
@@ -569,9 +595,11 @@ PlatError PlatOpenNativeStream(const std::string& path, PlatAccess access, PlatS
     *out = shared;
     return kPlatErrNone;
   }
+  PlatError err = PlatCheckNativeConfined(path);
+  if (err != kPlatErrNone) return err;
   int fd = -1;
   uint32_t size = 0;
-  PlatError err = OpenDescriptor(path, access, &fd, &size);
+  err = OpenDescriptor(path, access, &fd, &size);
   if (err != kPlatErrNone) return err;
   PlatStream* s = PlatNewStream();
   s->fd = fd;

@@ -531,7 +531,7 @@ bool PathAllowed(const std::string& path) {
 PlatHandle ReadFile(const std::string& path) {
   if (!PathAllowed(path)) return nullptr;
   PlatHandle handle = nullptr;
-  if (PlatReadFileToHandle(0, path.c_str(), UINT32_MAX, PlatHandleKind::kNormal, &handle) != kPlatErrNone)
+  if (PlatReadFileToHandle(0, path.c_str(), kMaxPictureFileBytes, PlatHandleKind::kNormal, &handle) != kPlatErrNone)
     return nullptr;
   return handle;
 }

@@ -61,9 +61,14 @@ int PixelBufferStoreWorld(PixelBuffer& buffer, PlatPort* world, PlatPort* maskWo
 int PixelBufferStoreDecodedPixels(PixelBuffer& buffer, const PlatPixelMapInfo& info,
                                   PixelConversion conversion = PixelConversion::kFast);
 
+// The largest picture file read (64 MiB, as for sounds): far above any
+// scenario's pictures, and a larger file is refused before any of it is read,
+// so that its size alone cannot claim the memory.
+inline constexpr uint32_t kMaxPictureFileBytes = uint32_t{64} << 20;
+
 // Reads a picture file relative to the program folder, trying the other
 // extensions when it is missing. A path with a "." or ".." segment, a '\\' or a
-// drive letter is refused as missing. Returns -1 when no file could be read,
+// drive letter is refused as missing, and so is a file above the cap. Returns -1 when no file could be read,
 // else the status of the decoding.
 int PixelBufferLoadFile(PixelBuffer& buffer, const std::string& path);
 // Decodes the bytes in the scratch buffer; -1 when there are none.

@@ -325,6 +325,16 @@ TEST_F(DataArchiveTest, FolderWalkReusesOneScratchBlock) {
   }
 }
 
+// The walk's scratch grows to a member's size only up to the cap: a larger
+// member is passed over like one that cannot be read, and the walk goes on.
+TEST_F(DataArchiveTest, AWalkPassesOverAMemberAboveTheCap) {
+  std::string huge(size_t{kMaxDataFileBytes} + 1, 'h');
+  SetScenarioArchive(ArchiveOf(BuildArchive({{"items", {{"a", "abc"}, {"huge", std::move(huge)}, {"z", "zz"}}}}).bytes));
+  std::vector<std::string> seen;
+  ForEachDataFile("items/", [&](DataStream& s) { seen.push_back(s.GetLastPathPart() + "=" + ReadAll(s)); });
+  EXPECT_EQ(seen, (std::vector<std::string>{"items/a=abc", "items/z=zz"}));
+}
+
 TEST_F(DataArchiveTest, PictureNamesFallBackThroughExtensions) {
   auto archive = ArchiveOf(BuildArchive({{"pictures",
                                           {{"door.gif", "g"},

@@ -1,6 +1,7 @@
 #include "core/data/scenario_disk.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -175,6 +176,31 @@ TEST_F(LooseScenarioTest, PluginArchivesOverALooseScenario) {
   EXPECT_FALSE(DataFileExists(GetItemsFolder() + "Axe"));
   EXPECT_EQ(Contents(GetItemsFolder() + "Sword"), "disk sword");
   EXPECT_EQ(Contents(GetItemsFolder() + "Axe"), "<none>");
+}
+
+// A file's size alone may not claim the memory: a loose file above the cap
+// is passed over by the walk and refused by a look-up, unread; one at the cap
+// is read. (The rest of each is a hole that takes no disk.)
+TEST_F(LooseScenarioTest, FilesAboveTheCapAreSkippedUnread) {
+  const std::pair<const char*, uint64_t> files[] = {{"Edge", kMaxDataFileBytes},
+                                                    {"Huge", uint64_t{kMaxDataFileBytes} + 1}};
+  for (const auto& [name, size] : files) {
+    const std::string path = root_ + "/Items/" + name;
+    ASSERT_TRUE(kqtest::WriteFileBytes(path, "x"));
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+  }
+  std::vector<std::string> walked;
+  ForEachDataFile(GetItemsFolder(), [&](DataStream& s) {
+    walked.push_back(s.GetLastPathPart() + ":" + std::to_string(s.GetLength()));
+  });
+  std::sort(walked.begin(), walked.end());
+  EXPECT_EQ(walked, (std::vector<std::string>{"Edge:" + std::to_string(kMaxDataFileBytes), "Shield:11", "Sword:10",
+                                              "Wand:9"}));
+  DataStream* edge = OpenDataFile(GetItemsFolder() + "Edge");
+  ASSERT_NE(edge, nullptr);
+  EXPECT_EQ(edge->GetLength(), kMaxDataFileBytes);
+  CloseDataFile(edge);
+  EXPECT_EQ(OpenDataFile(GetItemsFolder() + "Huge"), nullptr);
 }
 
 TEST_F(LooseScenarioTest, WalkNamesEachFileByItsFolderAndNameAlone) {

@@ -7,11 +7,13 @@
 // written outside the preference and save folders.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/fixtures/config_builder.h"
+#include "tests/fixtures/sample_records.h"
 #include "tests/fixtures/sample_scenario.h"
 #include "tests/fixtures/sample_world.h"
 #include "tests/fixtures/world_builder.h"
@@ -97,6 +99,33 @@ std::function<void(SampleCopy&)> Options(std::function<void(kqtest::ConfigSpec&)
     change(config);
     member->bytes = kqtest::BuildConfigBytes(config);
   };
+}
+
+// A WAV of 56 bytes: its format, then an info list whose one text claims
+// 1.6 GB, which a demuxer without an allocation cap allocates and zeroes.
+std::string WavOf56Bytes() {
+  std::string b;
+  auto u16 = [&b](uint32_t v) {
+    for (int i = 0; i < 2; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto u32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  b += "RIFF";
+  u32(48);
+  b += "WAVEfmt ";
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(8000);
+  u32(16000);
+  u16(2);
+  u16(16);
+  b += "LIST";
+  u32(0x60000010u);
+  b += "INFOINAM";
+  u32(0x60000000u);
+  return b;
 }
 
 // The four damages every file gets.
@@ -253,6 +282,80 @@ std::vector<Row> Rows() {
       rows.push_back({"sound_" + base + what, LooseFile(sound, damage), Outcome::kRuns, "", MapEntry::kEntered});
     }
   }
+  // Files whose size or header claims far more than they hold: a 56-byte WAV
+  // whose info chunk declares 1.6 GB, played as the music and as a movie, and
+  // files of 2 GiB that are one hole.
+  rows.push_back({"music_wav_of_56_bytes", LooseFile("Data/Music/theme.aiff", [](std::string& b) { b = WavOf56Bytes(); }),
+                  Outcome::kRuns, "", MapEntry::kEntered});
+  rows.push_back({"movie_wav_of_56_bytes", [](SampleCopy& copy) {
+                    MemberSpec* movie = hostile::FindLooseFile(copy, "Data/Movies/gate.mov");
+                    ASSERT_NE(movie, nullptr);
+                    movie->bytes = WavOf56Bytes();
+                    hostile::AddToClimb(copy, {kqtest::ActionSpec{"", "D", {"", "A gate.", "On", "", "", "", "", "",
+                                                                            "gate.mov**1", "1"}}});
+                  },
+                  Outcome::kRuns, "", MapEntry::kEntered});
+  // Just under 2 GiB, the most a block of memory may hold.
+  constexpr uint64_t kTwoGiB = (uint64_t{2} << 30) - 4096;
+  // The options' text ends at its first zero byte: the hole after it is never read.
+  rows.push_back({"startup_options_sparse_2_gib", [](SampleCopy& copy) { copy.sparseFiles.push_back({"kq.cfg", kTwoGiB}); },
+                  Outcome::kRuns, "", MapEntry::kEntered});
+  rows.push_back({"folder_tree_record_sparse_2_gib", [](SampleCopy& copy) {
+                    copy.asFolderTree = true;
+                    copy.sparseFiles.push_back({"Data/npcs/huge", kTwoGiB});
+                  },
+                  Outcome::kRuns, "", MapEntry::kEntered});
+  rows.push_back({"folder_tree_picture_sparse_2_gib", [](SampleCopy& copy) {
+                    copy.asFolderTree = true;
+                    copy.sparseFiles.push_back({"Data/pictures/hero.bmp", kTwoGiB});
+                  },
+                  Outcome::kRuns, "", MapEntry::kEntered});
+  // Links in a folder tree: one that leads nowhere is passed over (sorted
+  // first, it would end the walk of the places, and the map would be
+  // missing); ones that lead outside are refused as ".." names are; ones that
+  // stay inside work.
+  rows.push_back({"folder_tree_dangling_link_first", [](SampleCopy& copy) {
+                    copy.asFolderTree = true;
+                    copy.links.push_back({"Data/locations/defs/0_dangling", "nowhere"});
+                  },
+                  Outcome::kRuns, "", MapEntry::kEntered});
+  rows.push_back({"folder_tree_options_link_outside", [](SampleCopy& copy) {
+                    copy.asFolderTree = true;
+                    MemberSpec* config = hostile::FindMember(copy, "", "config");
+                    ASSERT_NE(config, nullptr);
+                    copy.looseFiles.push_back({"outside_config", config->bytes});
+                    copy.links.push_back({"Data/Config", "../outside_config"});
+                  },
+                  Outcome::kStartRefused, kCannotLoad});
+  rows.push_back({"folder_tree_records_link_outside", [](SampleCopy& copy) {
+                    copy.asFolderTree = true;
+                    for (const kqtest::FolderSpec& f : copy.folders) {
+                      if (f.name != "npcs") continue;
+                      for (const MemberSpec& m : f.members) copy.looseFiles.push_back({"outside_npcs/" + m.name, m.bytes});
+                    }
+                    copy.links.push_back({"Data/npcs/more", "../../outside_npcs"});
+                  },
+                  Outcome::kRuns, "", MapEntry::kEntered});
+  rows.push_back({"folder_tree_links_inside", [](SampleCopy& copy) {
+                    copy.asFolderTree = true;
+                    bool moved = false;
+                    for (kqtest::FolderSpec& f : copy.folders) {
+                      if (f.name != "locations/defs") continue;
+                      f.name = "moved/defs";
+                      moved = true;
+                    }
+                    ASSERT_TRUE(moved);
+                    copy.links.push_back({"Data/locations/defs", "../moved/defs"});
+                  },
+                  Outcome::kRuns, "", MapEntry::kEntered});
+  rows.push_back({"plugin_archive_link_outside", [](SampleCopy& copy) {
+                    const std::string archive = "Plugins/" + kqtest::SamplePlugin().name + "/Data001.dat";
+                    MemberSpec* plugin = hostile::FindLooseFile(copy, archive);
+                    ASSERT_NE(plugin, nullptr);
+                    copy.looseFiles.push_back({"outside_plugin.dat", plugin->bytes});
+                    copy.links.push_back({archive, "../../outside_plugin.dat"});
+                  },
+                  Outcome::kRuns, "", MapEntry::kEntered});
   // The same climbing names from a scenario in a folder tree, where they would
   // reach the disk.
   rows.push_back({"folder_tree_names_climb", [](SampleCopy& copy) { copy.asFolderTree = true; }, Outcome::kRuns, "",

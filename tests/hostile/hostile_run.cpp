@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -62,9 +64,16 @@ std::string Absolute(const char* path) {
   return fs::absolute(fs::path(path), ec).lexically_normal().string();
 }
 
+// Where a path really leads, links followed.
+std::string Resolved(const std::string& path) {
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(fs::path(path), ec);
+  return ec ? path : resolved.string();
+}
+
 int LoggedOpen(const char* path, int flags, mode_t mode) {
   const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
-  (writes ? gLog->writes : gLog->reads).push_back(Absolute(path));
+  (writes ? gLog->writes : gLog->reads).push_back(writes ? Absolute(path) : Resolved(Absolute(path)));
   return gLog->real.open(path, flags, mode);
 }
 int LoggedMkdir(const char* path, mode_t mode) {
@@ -107,20 +116,51 @@ class FileWatch {
   FileLog log_;
 };
 
-// Every file and folder under root with its bytes (folders: empty).
+// Every file and folder under root with its bytes (folders: empty; links:
+// their target; files of many megabytes, the sparse ones: their size and time).
 std::map<std::string, std::optional<std::string>> Tree(const std::string& root) {
+  constexpr uintmax_t kLargeFile = uintmax_t{16} << 20;
   std::map<std::string, std::optional<std::string>> tree;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     const std::string relative = fs::relative(it->path(), root, ec).string();
-    if (it->is_regular_file(ec)) {
+    struct stat st {};
+    if (it->is_symlink(ec)) {
+      tree[relative] = "-> " + fs::read_symlink(it->path(), ec).string();
+    } else if (::stat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               static_cast<uintmax_t>(st.st_size) > kLargeFile) {
+      tree[relative] = std::to_string(st.st_size) + " bytes, changed " + std::to_string(st.st_mtim.tv_sec) + "." +
+                       std::to_string(st.st_mtim.tv_nsec);
+    } else if (it->is_regular_file(ec)) {
       tree[relative] = kqtest::ReadFileBytes(it->path().string());
     } else {
       tree[relative] = std::nullopt;
     }
   }
   return tree;
+}
+
+// The copy's links and sparse files, made once everything else is written.
+void MakeLinksAndSparseFiles(const std::string& root, const SampleCopy& copy) {
+  for (const SparseFile& file : copy.sparseFiles) {
+    const std::string path = root + "/" + file.path;
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0) << path;
+    if (fd < 0) continue;
+    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(file.size)), 0) << path;
+    ::close(fd);
+  }
+  for (const Link& link : copy.links) {
+    const fs::path path = root + "/" + link.path;
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    fs::create_directories(path.parent_path(), ec);
+    fs::create_symlink(link.target, path, ec);
+    EXPECT_FALSE(ec) << link.path << ": " << ec.message();
+  }
 }
 
 bool Under(const std::string& path, const std::string& folder) {
@@ -183,6 +223,14 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+std::vector<ActionSpec> ClimbActions() {
+  const std::string up = "../../outside";
+  return {ActionSpec{"", "Play S", {up, ""}},   ActionSpec{"", "Play ", {up + ".aiff", ""}},
+          ActionSpec{"", "Mo", {up + ".mov", "", ""}}, ActionSpec{"", "Player M", {up + ".bmp"}},
+          ActionSpec{"", "P", {up + ".bmp"}},        ActionSpec{"", "Te", {up, "", ""}},
+          ActionSpec{"", "Ca", {up}}};
+}
+
 void ReadLooseFiles(const std::string& root, const std::string& at, std::vector<MemberSpec>& out) {
   std::error_code ec;
   for (const auto& entry : fs::recursive_directory_iterator(root + "/" + at, ec)) {
@@ -205,11 +253,7 @@ SampleCopy MakeSampleCopy() {
   const std::string sound = copy.looseFiles.empty() ? std::string() : copy.looseFiles.front().bytes;
   for (const char* name : kOutsideFiles) copy.looseFiles.push_back(MemberSpec{name, sound});
   AddEvent(copy, kEnterMapEvent, EventSpec({ActionSpec{"", "Te", {"Forest", "", ""}}}));
-  const std::string up = "../../outside";
-  AddEvent(copy, kClimbEvent,
-           EventSpec({ActionSpec{"", "Play S", {up, ""}}, ActionSpec{"", "Play ", {up + ".aiff", ""}}, ActionSpec{"", "Mo", {up + ".mov", "", ""}},
-                      ActionSpec{"", "Player M", {up + ".bmp"}}, ActionSpec{"", "P", {up + ".bmp"}},
-                      ActionSpec{"", "Te", {up, "", ""}}, ActionSpec{"", "Ca", {up}}}));
+  AddEvent(copy, kClimbEvent, EventSpec(ClimbActions()));
   return copy;
 }
 
@@ -238,6 +282,20 @@ void AddEvent(SampleCopy& copy, const std::string& name, const EventSpec& event)
     return;
   }
   copy.folders.push_back(events);
+}
+
+void AddToClimb(SampleCopy& copy, const std::vector<ActionSpec>& actions) {
+  const std::string name = kqtest::EventDefsFolder({kqtest::NamedEvent{kClimbEvent, EventSpec()}}).members[0].name;
+  for (FolderSpec& f : copy.folders) {
+    for (MemberSpec& m : f.members) {
+      if (f.name != "events/defs" || m.name != name) continue;
+      std::vector<ActionSpec> all = ClimbActions();
+      all.insert(all.end(), actions.begin(), actions.end());
+      m.bytes = kqtest::BuildEventBytes(EventSpec(all));
+      return;
+    }
+  }
+  ADD_FAILURE() << "no climbing event";
 }
 
 void CutTo(std::string& bytes, size_t keep) { bytes.resize(std::min(bytes.size(), keep)); }
@@ -269,6 +327,7 @@ RunResult PlayDamagedSample(const SampleCopy& copy) {
     kqtest::WriteArchive(harness.ArchivePath(), copy.folders);
     harness.WriteStartupOptions("-f -p%p");
   }
+  MakeLinksAndSparseFiles(root, copy);
   const auto before = Tree(root);
   {
     FileWatch watch;
@@ -293,8 +352,10 @@ RunResult PlayDamagedSample(const SampleCopy& copy) {
     }
     result.asked = harness.AskedMessageBoxes();
     result.exitCode = harness.Finish();
-    const std::vector<std::string> readRoots = {root + "/Data", root + "/Plugins", root + "/kq.cfg",
-                                                root + "/config", root + "/data"};
+    std::vector<std::string> readRoots;
+    for (const char* inside : {"/Data", "/Plugins", "/kq.cfg", "/config", "/data"}) {
+      readRoots.push_back(Resolved(root + inside));
+    }
     for (const std::string& path : watch.log().reads) {
       const bool inside =
           std::any_of(readRoots.begin(), readRoots.end(), [&](const std::string& r) { return Under(path, r); });

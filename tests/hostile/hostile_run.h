@@ -3,6 +3,7 @@
 // new game and a change to the sample's map, with every file the engine
 // touches recorded, so a test can tell that bad data was refused cleanly and
 // nothing was read or written where it should not be.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,11 +14,26 @@
 
 namespace hostile {
 
+// A file grown after everything is written, by a hole after what it holds
+// (made empty first when missing): gigabytes that take no disk.
+struct SparseFile {
+  std::string path;  // from the program folder
+  uint64_t size = 0;
+};
+// A symbolic link made after everything is written, in place of whatever
+// the path held.
+struct Link {
+  std::string path;    // from the program folder
+  std::string target;  // as the link holds it
+};
+
 // The sample's files before they are written: the archive's folders and loose
 // files named from the program folder ("Data/Music/theme.aiff").
 struct SampleCopy {
   std::vector<kqtest::FolderSpec> folders;
   std::vector<kqtest::MemberSpec> looseFiles;
+  std::vector<SparseFile> sparseFiles;
+  std::vector<Link> links;
   // Written as a loose folder tree ("Data/") instead of the archive.
   bool asFolderTree = false;
 };
@@ -31,6 +47,8 @@ kqtest::MemberSpec* FindMember(SampleCopy& copy, const std::string& folder, cons
 kqtest::MemberSpec* FindLooseFile(SampleCopy& copy, const std::string& path);
 // Adds an event of the given actions to "events/defs".
 void AddEvent(SampleCopy& copy, const std::string& name, const kqtest::EventSpec& event);
+// Adds actions to the end of the climbing event (kClimbEvent below).
+void AddToClimb(SampleCopy& copy, const std::vector<kqtest::ActionSpec>& actions);
 
 // Damage of a file's bytes.
 void CutTo(std::string& bytes, size_t keep);
@@ -50,7 +68,8 @@ struct RunResult {
   // The location current after the change to the map ("" for none).
   std::string placeAfterMap;
   bool gameStarted = false;
-  // Files opened by the file layer outside the scenario's own folders.
+  // Files opened by the file layer outside the scenario's own folders, by
+  // where they really lie (links followed).
   std::vector<std::string> readOutside;
   // Files or folders made, changed or removed outside the preference and
   // save folders.

@@ -100,6 +100,9 @@ TEST_F(ReadStartupConfigTest, WithoutConfigTheBuiltInArchiveIsLookedFor) {
   EXPECT_EQ(gGameState & kGameRunning, 0u);
 }
 
+// The text followed by blanks to the given length.
+std::string Padded(const std::string& text, size_t length) { return text + std::string(length - text.size(), ' '); }
+
 TEST_F(ReadStartupConfigTest, DataPathRows) {
   struct Row {
     std::string options;
@@ -116,6 +119,11 @@ TEST_F(ReadStartupConfigTest, DataPathRows) {
       {"-f", kStartupNoDataPath, ""},
       {"-pmissing\\Folder", kStartupNoDataPath, "missing/Folder/"},
       {"-pC:\\Games\\Data", kStartupNoDataPath, "/C/Games/Data/"},
+      // The text may fill the cap; one byte more and it is refused whole. A
+      // zero byte ends it, whatever follows.
+      {Padded("-f -p" + archive, kMaxStartupOptionBytes), 0, archive},
+      {Padded("-f -p" + archive, kMaxStartupOptionBytes + 1), kStartupNoDataPath, ""},
+      {"-f -p" + archive + std::string(1, '\0') + std::string(kMaxStartupOptionBytes * 2, 'x'), 0, archive},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Run(row.options), row.result) << row.options;

@@ -1,7 +1,9 @@
 // Loading picture files by name: the extension trial, the refusal of paths
 // that leave their folder, and decoding through the platform's readers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -80,6 +82,28 @@ TEST_F(PictureFiles, ExtensionTrial) {
   delete picture;
   EXPECT_EQ(LoadPictureFile(dir.Join("missing"), &status), nullptr);
   EXPECT_EQ(status, kPixelStatusNoFile);
+}
+
+// A file's size alone may not claim the memory: one above the cap is refused
+// before it is read, as a file that cannot be read is; one at the cap loads.
+TEST_F(PictureFiles, AFileAboveTheCapIsRefusedUnread) {
+  struct Case {
+    uint64_t size;
+    int status;
+  };
+  const Case cases[] = {
+      {kMaxPictureFileBytes, kPixelStatusOk},
+      {uint64_t{kMaxPictureFileBytes} + 1, kPixelStatusNoFile},
+      {uint64_t{2} << 30, kPixelStatusNoFile},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.Join("grown.bmp");
+    ASSERT_TRUE(kqtest::WriteFileBytes(path, TinyBitmap()));
+    // The rest is a hole: it takes no disk.
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.size)), 0);
+    PixelBuffer buffer;
+    EXPECT_EQ(PixelBufferLoadFile(buffer, path), c.status) << c.size;
+  }
 }
 
 TEST_F(PictureFiles, MemoryAndDamagedFiles) {

@@ -1,0 +1,150 @@
+// Links on disk: one that leads nowhere is no item and ends no walk; inside a
+// confined folder (a scenario's, the plugins', the saves folder) one that
+// leads out is refused as a ".." name is, and one that stays inside works.
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "tests/platform_files/files_test_support.h"
+
+namespace filestest {
+namespace {
+
+PlatError Collect(PlatDirRef, const char* path, const PlatFileInfo* info, uint32_t, uint32_t depth, void* user) {
+  if (depth > 0) static_cast<std::vector<std::string>*>(user)->push_back(std::string(path) + info->name);
+  return kPlatErrNone;
+}
+
+class ConfinedFoldersTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    Write("outside/secret", "secret");
+    Write("outside/dir/rec", "outside record");
+    Write("scen/real.txt", "real");
+    Write("scen/inner/x", "inner x");
+  }
+  void Link(const std::string& target, const std::string& at) {
+    ASSERT_EQ(::symlink(target.c_str(), Path(at).c_str()), 0) << at;
+  }
+  // The bytes of (dir_, name), or the error that opening it gave.
+  std::string Open(const std::string& name) {
+    PlatStream* s = nullptr;
+    const PlatError err = PlatOpenFile(dir_, name.c_str(), PlatAccess::kRead, &s);
+    if (err != kPlatErrNone) return "error " + std::to_string(err);
+    std::string bytes = ReadAll(s);
+    PlatCloseFile(s);
+    return bytes;
+  }
+  std::vector<std::string> Walk(const std::string& folder) {
+    std::vector<std::string> names;
+    PlatDirRef ref = 0;
+    EXPECT_EQ(PlatOpenDirRef(dir_, folder.c_str(), &ref), kPlatErrNone);
+    EXPECT_EQ(PlatWalkFolderTree(ref, Collect, &names, kPlatWalkRecursive), kPlatErrNone);
+    PlatCloseDirRef(ref);
+    return names;
+  }
+  void Confine(PlatConfinedOwner owner, const std::string& folder, PlatConfinement kind = PlatConfinement::kFolder) {
+    ASSERT_EQ(PlatAddConfinedFolder(owner, dir_, folder.c_str(), kind), kPlatErrNone);
+  }
+  const std::string refused = "error " + std::to_string(kPlatErrBadName);
+};
+
+TEST_F(ConfinedFoldersTest, ADanglingLinkIsPassedOverAndTheWalkGoesOn) {
+  // Sorted between the two files, it would end the walk of the folder.
+  Link("nowhere", "scen/m_dangling");
+  for (bool confined : {false, true}) {
+    if (confined) Confine(PlatConfinedOwner::kScenario, "scen");
+    EXPECT_EQ(Walk("scen"), (std::vector<std::string>{"inner", "inner/x", "real.txt"})) << confined;
+    PlatFileInfo info{};
+    ASSERT_EQ(PlatGetFileInfo(dir_, "scen", &info, PlatArchiveView::kAsFile), kPlatErrNone);
+    EXPECT_EQ(info.size, 2u) << confined;
+    EXPECT_EQ(Open("scen/m_dangling"), "error " + std::to_string(kPlatErrNoFile));
+  }
+}
+
+TEST_F(ConfinedFoldersTest, LinksLeadingOutAreRefusedAndLinksInsideWork) {
+  struct Case {
+    const char* at;
+    std::string target;
+    const char* opened;  // the file read through the link
+    bool inside;
+  };
+  const Case cases[] = {
+      {"scen/config", "../outside/secret", "scen/config", false},
+      {"scen/more", "../outside/dir", "scen/more/rec", false},
+      {"scen/absolute", Path("outside/secret"), "scen/absolute", false},
+      {"scen/alias", "real.txt", "scen/alias", true},
+      {"scen/lnk", "inner", "scen/lnk/x", true},
+      {"scen/inner/up", "../real.txt", "scen/inner/up", true},
+  };
+  for (const Case& c : cases) Link(c.target, c.at);
+  // Unconfined, every link is followed.
+  EXPECT_EQ(Open("scen/config"), "secret");
+  Confine(PlatConfinedOwner::kScenario, "scen");
+  const std::vector<std::string> walked = Walk("scen");
+  for (const Case& c : cases) {
+    if (c.inside) {
+      EXPECT_EQ(Open(c.opened), Read(c.opened)) << c.at;
+    } else {
+      EXPECT_EQ(Open(c.opened), refused) << c.at;
+      PlatFileInfo info{};
+      EXPECT_EQ(PlatGetFileInfo(dir_, c.at, &info, PlatArchiveView::kAsFile), kPlatErrBadName) << c.at;
+    }
+    const std::string item = std::string(c.at).substr(5);
+    EXPECT_EQ(std::find(walked.begin(), walked.end(), item) != walked.end(), c.inside) << c.at;
+  }
+  // Nothing is made through a folder that leads out.
+  PlatDirRef scen = 0;
+  ASSERT_EQ(PlatOpenDirRef(dir_, "scen", &scen), kPlatErrNone);
+  PlatFileInfo made = InfoNamed("made");
+  PlatDirRef more = 0;
+  ASSERT_EQ(PlatOpenDirRef(scen, "more", &more), kPlatErrNone);
+  EXPECT_EQ(PlatCreateFile(more, &made), kPlatErrBadName);
+  PlatCloseDirRef(more);
+  EXPECT_EQ(PlatRenameFile(scen, "real.txt", "more/taken"), kPlatErrBadName);
+  PlatCloseDirRef(scen);
+  EXPECT_EQ(::access(Path("outside/dir/made").c_str(), F_OK), -1);
+  EXPECT_EQ(::access(Path("outside/dir/taken").c_str(), F_OK), -1);
+  EXPECT_EQ(Read("scen/real.txt"), "real");
+}
+
+TEST_F(ConfinedFoldersTest, EachPluginStaysInItsOwnFolder) {
+  Write("plugins/a/own", "a own");
+  Write("plugins/b/data", "b data");
+  Link("own", "plugins/a/alias");
+  Link("../b/data", "plugins/a/borrowed");
+  Link("../outside/dir", "plugins/c");
+  Confine(PlatConfinedOwner::kPlugins, "plugins", PlatConfinement::kEachSubfolder);
+  EXPECT_EQ(Open("plugins/a/alias"), "a own");
+  EXPECT_EQ(Open("plugins/b/data"), "b data");
+  EXPECT_EQ(Open("plugins/a/borrowed"), refused);
+  EXPECT_EQ(Open("plugins/c/rec"), refused);
+  EXPECT_EQ(Walk("plugins"), (std::vector<std::string>{"a", "a/alias", "a/own", "b", "b/data"}));
+}
+
+TEST_F(ConfinedFoldersTest, AFileConfinedOnItsOwnMayLeadElsewhere) {
+  // The archive the start-up options name is the player's choice.
+  Link("../outside/secret", "scen/Data001.dat");
+  Confine(PlatConfinedOwner::kScenario, "scen");
+  EXPECT_EQ(Open("scen/Data001.dat"), refused);
+  Confine(PlatConfinedOwner::kScenario, "scen/Data001.dat");
+  EXPECT_EQ(Open("scen/Data001.dat"), "secret");
+}
+
+TEST_F(ConfinedFoldersTest, TheSavesFolderIsConfinedAndOwnersAreForgottenApart) {
+  ScopedEnv data("XDG_DATA_HOME", Path("xdg").c_str());
+  char saves[kPlatMaxPath + 1];
+  ASSERT_EQ(PlatDefaultSavesFolder(saves, sizeof saves), kPlatErrNone);
+  Link(Path("outside/secret"), "xdg/kq/saves/old.sav");
+  Link("../outside/secret", "scen/config");
+  Confine(PlatConfinedOwner::kScenario, "scen");
+  EXPECT_EQ(Open("xdg/kq/saves/old.sav"), refused);
+  EXPECT_EQ(Open("scen/config"), refused);
+  PlatForgetConfinedFolders(PlatConfinedOwner::kScenario);
+  EXPECT_EQ(Open("scen/config"), "secret");
+  EXPECT_EQ(Open("xdg/kq/saves/old.sav"), refused);
+}
+
+}  // namespace
+}  // namespace filestest
