@@ -70,6 +70,9 @@ void Map::PickUpItem(MapItem* item) {
     ShowRisingText(textX, textY, "+" + FormatEventNumber(amount), kMoneyFont);
     if (player != nullptr) player->gold = EventAdd(player->gold, amount);
     PlaySoundCue(kTakeGoldCue);
+    // A purse that held its cell gives it back, as any other taken item
+    // does: else the cell stays blocked with nothing on it.
+    if (item->freesCellWhenTaken != 0) SetCellWalkable(x, y, 1);
     TakeItemOffMap(*this, item);
     return;
   }

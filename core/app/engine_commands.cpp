@@ -71,39 +71,55 @@ void ReleasePlayer() {
 
 void RunEngineCommand(int32_t code) {
   if (NeedsGame(code) && !IsGameInProgress()) return;
+  // The commands that open a screen or a dialog wait for the player: what the
+  // player sets off there runs on its own budget.
   switch (code) {
-    case kEngineSave:
+    case kEngineSave: {
+      const PlayerWait wait;
       SaveGameWithDialog();
       gEventEndRequested = 1;
       ShiftCharacterTimers();
       break;
-    case kEngineOpen:
+    }
+    case kEngineOpen: {
+      const PlayerWait wait;
       // The event ends even when the player cancels.
       OpenGameWithDialog();
       gEventEndRequested = 1;
       ShiftCharacterTimers();
       break;
-    case kEngineInventory:
+    }
+    case kEngineInventory: {
+      const PlayerWait wait;
       RunInventory();
       ShiftCharacterTimers();
       break;
-    case kEngineCharacterSheet:
+    }
+    case kEngineCharacterSheet: {
+      const PlayerWait wait;
       RunCharacterSheet();
       ShiftCharacterTimers();
       break;
-    case kEngineSpellBook:
+    }
+    case kEngineSpellBook: {
+      const PlayerWait wait;
       // The player's book; no game needs to be in progress.
       RunSpellBook();
       ShiftCharacterTimers();
       break;
-    case kEngineNotes:
+    }
+    case kEngineNotes: {
+      const PlayerWait wait;
       RunModalDialog(new NotesDialog());
       ShiftCharacterTimers();
       break;
-    case kEngineEntryList:
+    }
+    case kEngineEntryList: {
+      const PlayerWait wait;
       RunModalDialog(new EntryListDialog());
       ShiftCharacterTimers();
       break;
+    }
     case kEngineNewGame:
       if (IsGameInProgress()) EndCurrentGame();
       BeginNewGame();
@@ -147,5 +163,3 @@ void RunEngineCommand(int32_t code) {
       break;
   }
 }
-
-void DoEngineCommandAction(const EventAction& action) { RunEngineCommand(ParseInteger(action.GetParameter(0))); }

@@ -1,10 +1,9 @@
 #pragma once
-// The engine-command action ("Eng"): the scenario's events ask the engine to
-// save, open, start, end or quit a game, pause, freeze the player or the
-// map's characters, and switch full screen, by a command code in p0.
+// The engine commands the engine-command action ("Eng") runs: the scenario's
+// events ask the engine to save, open, start, end or quit a game, pause,
+// freeze the player or the map's characters, and switch full screen, by a
+// command code in p0.
 #include <cstdint>
-
-class EventAction;
 
 // The commands by code; other codes do nothing. The characters' timers on the
 // map skip the time a command's dialog held the game.
@@ -31,4 +30,3 @@ enum EngineCommand : int32_t {
 };
 
 void RunEngineCommand(int32_t code);
-void DoEngineCommandAction(const EventAction& action);

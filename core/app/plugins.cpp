@@ -118,8 +118,10 @@ void RunPluginCommands() {
   DataStream* stream = OpenDataFile(kPluginCommandsName);
   if (stream == nullptr) return;
   PluginLineSplitter splitter;
-  std::string line;
   while (stream->GetError() == 0) {
+    // A fresh string each time: a large file read in place appends to it,
+    // and the read at the end of the data must not leave the last command.
+    std::string line;
     stream->ReadLine(line);
     RunPluginCommand(splitter.Split(line));
   }

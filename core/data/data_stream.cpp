@@ -496,6 +496,8 @@ void DataStream::ReadLine(std::string& out) {
 
 void DataStream::ReadLineMemory(std::string& out) {
   if (cursor_ >= length_) {
+    // No line is left: the string says so, rather than holding the last one.
+    out.clear();
     error_ = kStreamEndOfData;
     return;
   }

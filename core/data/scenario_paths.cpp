@@ -102,6 +102,7 @@ std::string GetLocationPicturePath(std::string_view name) {
 std::string GetMapPath(std::string_view name) { return InData("Maps/", name, ".zma"); }
 std::string GetEventDefPath(std::string_view name) { return InData("Events/Defs/", name, ".zet"); }
 std::string GetPicturePath(std::string_view name) { return InData("Pictures/", name, ""); }
+std::string GetPicturesFolder() { return InData("Pictures/"); }
 
 std::string GetMoviePath(std::string_view name, std::string_view pluginName) {
   return MediaPath("Movies/", name, "", pluginName);

@@ -38,6 +38,8 @@ std::string GetLocationPicturePath(std::string_view name);
 std::string GetMapPath(std::string_view name);
 std::string GetEventDefPath(std::string_view name);
 std::string GetPicturePath(std::string_view name);
+// The folder GetPicturePath names pictures in, with its '/'.
+std::string GetPicturesFolder();
 // Media paths are on disk: under the plugin's folder when a plugin name is
 // given, else under the base folder.
 std::string GetMoviePath(std::string_view name, std::string_view pluginName = {});

@@ -10,17 +10,13 @@ CharacterClass::CharacterClass(DataStream& stream) : ScenarioRecord(stream) { Re
 CharacterClass::~CharacterClass() { gClassList.Remove(this); }
 
 int32_t CharacterClass::Read(DataStream& stream) {
-  stream.ReadString(description_);
+  description_ = ReadRecordString(stream);
   values_.Read(stream);
   for (uint8_t& permission : weaponPermissions_) permission = stream.ReadInt16() != 0 ? 1 : 0;
   for (uint8_t& permission : armourPermissions_) permission = stream.ReadInt16() != 0 ? 1 : 0;
   const int32_t count = static_cast<int16_t>(stream.ReadInt16());
   spells_.clear();
-  std::string name;
-  for (int32_t i = 0; i < count; ++i) {
-    stream.ReadString(name);
-    spells_.push_back(FindSpellByName(name));
-  }
+  for (int32_t i = 0; i < count; ++i) spells_.push_back(FindSpellByName(ReadRecordString(stream)));
   SetLoaded(true);
   return 0;
 }

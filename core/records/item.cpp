@@ -126,8 +126,8 @@ void Item::CopyFields(const Item& other) {
 }
 
 int32_t Item::Read(DataStream& stream) {
-  stream.ReadString(mapPicture);
-  stream.ReadString(openedPicture);
+  mapPicture = ReadRecordString(stream);
+  openedPicture = ReadRecordString(stream);
   takeTrigger_ = std::make_unique<Trigger>(stream);
   ValueBonuses& b = bonuses;
   for (int16_t* field : {&itemType, &itemKind, &hands, &price, &b.minDamage, &b.maxDamage, &b.specialDamage, &range,
@@ -136,8 +136,8 @@ int32_t Item::Read(DataStream& stream) {
                          &b.fireProtection, &b.coldProtection, &b.electricalProtection}) {
     *field = ReadI16(stream);
   }
-  stream.ReadString(transformInto);
-  stream.ReadString(spellName);
+  transformInto = ReadRecordString(stream);
+  spellName = ReadRecordString(stream);
   charges = ReadI16(stream);
   spellTrigger = ReadI16(stream);
   spell = spellName.empty() ? nullptr : FindSpellByName(spellName);
@@ -148,26 +148,27 @@ int32_t Item::Read(DataStream& stream) {
 
   classNames_.clear();
   const int32_t classCount = ReadI16(stream);
-  std::string text;
   for (int32_t i = 0; i < classCount; ++i) {
-    stream.ReadString(text);
-    classNames_.push_back(ToLowerInPlace(text));
+    std::string name = ReadRecordString(stream);
+    classNames_.push_back(ToLowerInPlace(name));
   }
 
   attackKind = ReadI16(stream);
-  stream.ReadString(text);
-  projectileSpeed = text.empty() ? int16_t{0} : static_cast<int16_t>(ParseInteger(text));
-  stream.ReadString(text);
-  projectilePicture = GetPicturePath(text);
+  const std::string speedText = ReadRecordString(stream);
+  projectileSpeed = speedText.empty() ? int16_t{0} : static_cast<int16_t>(ParseInteger(speedText));
+  // No name still names the pictures folder, as a missing file would: the
+  // weapon strikes, with nothing to show.
+  const std::string projectileName = ReadRecordString(stream);
+  projectilePicture = projectileName.empty() ? GetPicturesFolder() : GetPicturePath(projectileName);
   damageKind = ReadI16(stream);
   restrictedWeapon = ReadI16(stream) != 0 ? 1 : 0;
-  stream.ReadString(description);
+  description = ReadRecordString(stream);
   freesCellWhenTaken = stream.ReadByte() != 0 ? 1 : 0;
   rememberTaken = stream.ReadByte() != 0 ? 1 : 0;
   pickUp = stream.ReadByte() != 0 ? 1 : 0;
   const bool hasInventoryPicture = stream.ReadByte() != 0;
-  stream.ReadString(text);
-  inventoryPicture = hasInventoryPicture ? text : std::string();
+  std::string inventoryName = ReadRecordString(stream);
+  inventoryPicture = hasInventoryPicture ? std::move(inventoryName) : std::string();
   mapLayer = static_cast<int8_t>(stream.ReadByte());
 
   bonusTotal = int32_t{b.minDamage} + b.maxDamage + b.specialDamage + b.naturalProtection + b.maxStamina +

@@ -17,7 +17,7 @@ NpcDefinition::NpcDefinition(DataStream& stream) : ScenarioRecord(stream) { Read
 NpcDefinition::~NpcDefinition() = default;
 
 int32_t NpcDefinition::Read(DataStream& stream) {
-  stream.ReadString(pictureName);
+  pictureName = ReadRecordString(stream);
   for (int16_t* field :
        {&baseMaxStamina, &baseMaxMagic, &reserved1, &reserved2, &baseMinDamage, &baseMaxDamage, &unarmedDamageKind,
         &baseStrength, &baseDexterity, &baseVitality, &baseWisdom, &baseMorale, &baseLuck, &baseSpeed,
@@ -26,26 +26,18 @@ int32_t NpcDefinition::Read(DataStream& stream) {
         &experience, &gold}) {
     *field = ReadI16(stream);
   }
-  std::string name;
   spells.clear();
   const int32_t spellCount = ReadI16(stream);
-  for (int32_t i = 0; i < spellCount; ++i) {
-    stream.ReadString(name);
-    spells.push_back(FindSpellByName(name));
-  }
+  for (int32_t i = 0; i < spellCount; ++i) spells.push_back(FindSpellByName(ReadRecordString(stream)));
   itemNames.clear();
   const int32_t itemCount = ReadI16(stream);
-  for (int32_t i = 0; i < itemCount; ++i) {
-    stream.ReadString(name);
-    itemNames.push_back(name);
-  }
+  for (int32_t i = 0; i < itemCount; ++i) itemNames.push_back(ReadRecordString(stream));
   for (int16_t* field : {&combatStyle, &actionInterval, &wanderRadius, &behaviour, &goalX, &goalY}) {
     *field = ReadI16(stream);
   }
   for (auto& event : events_) {
     event.reset();
-    stream.ReadString(name);
-    if (name == kInlineEventMarker) event = std::make_unique<Event>(stream);
+    if (ReadRecordString(stream) == kInlineEventMarker) event = std::make_unique<Event>(stream);
   }
   side = baseMaxStamina > 0 ? int16_t{-1} : int16_t{0};
   baseKarma = 0;

@@ -10,7 +10,7 @@ Race::Race(DataStream& stream) : ScenarioRecord(stream) { Read(stream); }
 Race::~Race() { gRaceList.Remove(this); }
 
 int32_t Race::Read(DataStream& stream) {
-  stream.ReadString(description_);
+  description_ = ReadRecordString(stream);
   values_.Read(stream);
   SetLoaded(true);
   return 0;

@@ -7,6 +7,12 @@ bool gRecordsFromPlugin = false;
 
 void SetRecordsFromPlugin(bool fromPlugin) { gRecordsFromPlugin = fromPlugin; }
 
+std::string ReadRecordString(DataStream& stream) {
+  std::string text;
+  stream.ReadString(text);
+  return text;
+}
+
 ScenarioRecord::ScenarioRecord() : fromPlugin_(gRecordsFromPlugin) {}
 
 // The base's naming runs even for kinds that override SetName, as in every

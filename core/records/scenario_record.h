@@ -10,6 +10,11 @@ class DataStream;
 extern bool gRecordsFromPlugin;
 void SetRecordsFromPlugin(bool fromPlugin);
 
+// A length-byte string read into a new string: a read past the end of the
+// data leaves its string as it was, which must then be empty, never the
+// string read before.
+std::string ReadRecordString(DataStream& stream);
+
 class ScenarioRecord {
  public:
   ScenarioRecord();

@@ -37,13 +37,12 @@ void Spell::SetImage(ImageSlot* image) {
 }
 
 int32_t Spell::Read(DataStream& stream) {
-  stream.ReadString(description);
+  description = ReadRecordString(stream);
   for (int16_t* field : {&spellLevel, &magicCost, &duration, &purpose, &targetKind, &reserved1, &amountMin,
                          &amountMax, &damageKind, &effectKind}) {
     *field = ReadI16(stream);
   }
-  std::string speed;
-  stream.ReadString(speed);
+  const std::string speed = ReadRecordString(stream);
   projectileSpeed = speed.empty() ? int16_t{0} : static_cast<int16_t>(ParseInteger(speed));
   for (int16_t* field : {&reserved2, &reserved3, &rangeMin, &rangeMax}) *field = ReadI16(stream);
   ValueBonuses& b = bonuses;
@@ -63,7 +62,7 @@ int32_t Spell::Read(DataStream& stream) {
     // stay in place, then dropped.
     if (i < kSpellEventSlots) events_[static_cast<size_t>(i)] = std::move(event);
   }
-  stream.ReadString(pictureName);
+  pictureName = ReadRecordString(stream);
   NormalizePath(pictureName);
   repeatsEachTurn = ReadI16(stream);
   showEachTurn = ReadI16(stream) != 0 ? 1 : 0;

@@ -1,4 +1,6 @@
-// The player's control switches, global variables and the web link.
+// The engine commands, the player's control switches, global variables and
+// the web link.
+#include "core/app/engine_commands.h"
 #include "core/app/game_state.h"
 #include "core/app/menus.h"
 #include "core/data/text_utils.h"
@@ -7,6 +9,8 @@
 #include "core/script/event_numbers.h"
 #include "core/script/global_variables.h"
 #include "core/script/text_expansion.h"
+
+void DoEngineCommandAction(const EventAction& action) { RunEngineCommand(ParseInteger(action.GetParameter(0))); }
 
 void DoChangeGlobalAction(const EventAction& action) {
   // Only a declared variable changes; none is ever made here.

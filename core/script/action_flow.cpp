@@ -12,7 +12,7 @@
 void RunBranchLabel(const std::string& label) {
   if (label.empty()) return;
   if (const EventAction* target = FindActionByLabel(gCurrentBranchActions, gCurrentBranchActionCount, label)) {
-    target->Execute();
+    ExecuteAsLastStep(*target);
   }
 }
 
@@ -27,10 +27,8 @@ void DoRandomAction(const EventAction& action) {
   RunBranchLabel(roll <= chance ? action.GetParameter(1) : action.GetParameter(2));
 }
 
-void DoCallAction(const EventAction& action) { CallEventName(action.GetParameter(0)); }
+void DoCallAction(const EventAction& action) {
+  if (!DeferTailCall(action.GetParameter(0))) CallEventName(action.GetParameter(0));
+}
 
 void DoEndAction(const EventAction&) { gEventEndRequested = 1; }
-
-void DoMovieDialogAction(const EventAction&) {}
-void DoMovieAction(const EventAction&) {}
-void DoPlayerBAction(const EventAction&) {}

@@ -1,8 +1,7 @@
 #pragma once
 // The action handlers of the script core: branching on a condition or a roll,
-// calling another event, ending the event, changing a global variable, the
-// player's control switches and the web link; and the three types that do
-// nothing at all.
+// calling another event, ending the event, the engine commands, changing a
+// global variable, the player's control switches and the web link.
 #include <string>
 
 class EventAction;
@@ -15,6 +14,8 @@ void DoCallAction(const EventAction& action);
 void DoEndAction(const EventAction& action);
 // "Ra": a roll of 1 to 100 against the chance p0 chooses the label p1 or p2.
 void DoRandomAction(const EventAction& action);
+// "Eng": the engine command of code p0 (RunEngineCommand).
+void DoEngineCommandAction(const EventAction& action);
 // "Change G": sets, adds to, multiplies, divides or rolls a global variable.
 void DoChangeGlobalAction(const EventAction& action);
 // "U": keyboard (p0) and mouse (p1) control of the player, on only for 1.
@@ -22,11 +23,7 @@ void DoControlSwitchesAction(const EventAction& action);
 // "Launch U": opens the web address p0.
 void DoWebLinkAction(const EventAction& action);
 
-// "Movie D", "Mo", "Player B": kept for old scenarios, they do nothing.
-void DoMovieDialogAction(const EventAction& action);
-void DoMovieAction(const EventAction& action);
-void DoPlayerBAction(const EventAction& action);
-
-// Runs the branch action of the running event labelled so; an empty label or
-// one that names no branch action does nothing.
+// Runs the branch action of the running event labelled so, as the calling
+// handler's last step (see ExecuteAsLastStep); an empty label or one that
+// names no branch action does nothing.
 void RunBranchLabel(const std::string& label);

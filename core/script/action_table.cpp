@@ -1,12 +1,11 @@
 #include "core/script/action_table.h"
 
-#include "core/app/engine_commands.h"
-#include "core/rules/player_actions.h"
 #include "core/script/action_handlers.h"
 #include "core/script/dialog_actions.h"
 #include "core/script/map_view_action.h"
 #include "core/script/media_actions.h"
 #include "core/script/place_actions.h"
+#include "core/script/player_actions.h"
 
 namespace {
 

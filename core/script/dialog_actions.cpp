@@ -31,7 +31,7 @@ void RunChosenBranch(const std::string& label) {
     gCurrentBranchActions = event->BranchActions().empty() ? nullptr : event->BranchActions().data();
     gCurrentBranchActionCount = static_cast<int32_t>(event->BranchActions().size());
     if (const EventAction* target = FindActionByLabel(gCurrentBranchActions, gCurrentBranchActionCount, label)) {
-      target->Execute();
+      ExecuteAsLastStep(*target);
     }
   }
   gCurrentEvent = savedEvent;
@@ -73,7 +73,10 @@ void DoDialogAction(const EventAction& action) {
   if (dialog == nullptr) return;
 
   gDialogChoiceLabel.clear();
-  RunModalDialog(dialog);
+  {
+    const PlayerWait wait;
+    RunModalDialog(dialog);
+  }
   if (gDialogChoiceLabel.empty() || Stopping()) return;
   gEventEndRequested = 0;
   const std::string label = gDialogChoiceLabel;
@@ -83,7 +86,10 @@ void DoDialogAction(const EventAction& action) {
 void DoAskAction(const EventAction& action) {
   // The label of a match is also the answer's length limit; 0 or less, none.
   const int32_t limit = ParseInteger(action.GetParameter(5));
-  RunModalDialog(new TextInputDialog(action.GetParameter(0), action.GetParameter(1), limit > 0 ? limit : 0));
+  {
+    const PlayerWait wait;
+    RunModalDialog(new TextInputDialog(action.GetParameter(0), action.GetParameter(1), limit > 0 ? limit : 0));
+  }
   if (Stopping()) return;
   const bool matches = GetGlobalEntryText() == action.GetParameter(4);
   RunBranchLabel(matches ? action.GetParameter(5) : action.GetParameter(6));

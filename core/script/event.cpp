@@ -21,9 +21,15 @@ namespace {
 // The name of an inline event inside another record; no event file bears it.
 constexpr std::string_view kInlineEventMarker = ":::";
 
+// Only as many actions as the data holds: once it has ended, what the count
+// still claims would be empty actions that do nothing, and a file of a few
+// bytes could claim 32767 of them.
 std::vector<EventAction> ReadActions(DataStream& stream, int16_t count) {
-  std::vector<EventAction> actions(count > 0 ? static_cast<size_t>(count) : 0);
-  for (EventAction& action : actions) action.Read(stream);
+  std::vector<EventAction> actions;
+  for (int32_t i = 0; i < count && !stream.AtEnd(); ++i) {
+    actions.emplace_back();
+    actions.back().Read(stream);
+  }
   return actions;
 }
 
@@ -63,7 +69,8 @@ void Event::Run() {
   gEventAbortRequested = 0;
   gEventEndRequested = 0;
   const bool outermost = gEventRunning == 0;
-  if (outermost && GetActionNestingDepth() == 0) StartActionBudget();
+  if (StartsOutermostRun()) StartActionBudget();
+  const int32_t savedTail = EnterEventRun();
   gEventRunning = 1;
   // The scene is not rendered while an event runs, except where an action
   // asks for it.
@@ -74,13 +81,32 @@ void Event::Run() {
   const Event* savedEvent = gCurrentEvent;
   const EventAction* savedBranch = gCurrentBranchActions;
   const int32_t savedBranchCount = gCurrentBranchActionCount;
-  gCurrentEvent = this;
-  gCurrentBranchActions = branch_.empty() ? nullptr : branch_.data();
-  gCurrentBranchActionCount = branchCount_;
 
-  for (size_t i = 0; i < main_.size(); ++i) {
-    main_[i].Execute();
-    if (gEventEndRequested != 0 || gEventAbortRequested != 0 || PlayerStaminaStop()) break;
+  // An event called as the last step of the one running runs in its place:
+  // the same as a nested run, which would return to an event with nothing
+  // left to do, but without a level of stack per call.
+  std::unique_ptr<Event> tailEvent;
+  const Event* running = this;
+  for (;;) {
+    gCurrentEvent = running;
+    gCurrentBranchActions = running->branch_.empty() ? nullptr : running->branch_.data();
+    gCurrentBranchActionCount = static_cast<int32_t>(running->branch_.size());
+    const std::vector<EventAction>& actions = running->main_;
+    for (size_t i = 0; i < actions.size(); ++i) {
+      MarkLastMainAction(i + 1 == actions.size());
+      actions[i].Execute();
+      if (gEventEndRequested != 0 || gEventAbortRequested != 0 || PlayerStaminaStop()) break;
+    }
+    MarkLastMainAction(false);
+    std::string calledName;
+    if (!TakeTailCall(calledName)) break;
+    std::unique_ptr<Event> called = LoadEventByName(calledName);
+    if (called == nullptr) break;
+    // As a new run would: the called event starts with no stop requested.
+    gEventAbortRequested = 0;
+    gEventEndRequested = 0;
+    tailEvent = std::move(called);
+    running = tailEvent.get();
   }
 
   gCurrentEvent = savedEvent;
@@ -88,15 +114,14 @@ void Event::Run() {
   gCurrentBranchActionCount = savedBranchCount;
   PopPicturePool();
   if (gMainScene != nullptr && gMainScene->suspendCount > 0) --gMainScene->suspendCount;
+  LeaveEventRun(savedTail);
   if (outermost) gEventRunning = 0;
   // "End" ends only its own event; an abort reaches every caller.
   gEventEndRequested = 0;
 }
 
 std::unique_ptr<Event> LoadEventByName(std::string_view name) {
-  if (name.empty() || name == kInlineEventMarker) return nullptr;
-  const bool inRun = gEventRunning != 0 || GetActionNestingDepth() > 0;
-  if (inRun && GetActionsLoadedThisRun() >= kMaxActionsLoadedPerRun) return nullptr;
+  if (name.empty() || name == kInlineEventMarker || !MayLoadEvent()) return nullptr;
   const std::string path = GetEventDefPath(name);
   if (path.empty()) return nullptr;
   DataStream* stream = OpenDataFile(path);
@@ -104,7 +129,7 @@ std::unique_ptr<Event> LoadEventByName(std::string_view name) {
   auto event = std::make_unique<Event>();
   if (event->Read(*stream) != 0) event.reset();
   CloseDataFile(stream);
-  if (event != nullptr && inRun) CountActionsLoaded(event->MainActions().size() + event->BranchActions().size());
+  if (event != nullptr) CountEventLoaded(event->MainActions(), event->BranchActions());
   return event;
 }
 
@@ -113,7 +138,10 @@ void CallEventName(std::string_view name) {
 }
 
 void RunEventCopy(const Event* event) {
-  if (event == nullptr) return;
+  // A copy costs as much as a load, and a record's event may use the record
+  // again at every level.
+  if (event == nullptr || !MayLoadEvent()) return;
+  CountEventLoaded(event->MainActions(), event->BranchActions());
   Event copy(*event);
   copy.Run();
 }

@@ -31,8 +31,8 @@ class Event : public ScenarioRecord {
 
   void SetName(std::string_view path) override;
 
-  // Reads the stored form; a short stream leaves empty actions and zeros,
-  // nothing fails (0). Marks the event loaded.
+  // Reads the stored form; a short stream ends the lists where its data ends
+  // and leaves zeros, nothing fails (0). Marks the event loaded.
   int32_t Read(DataStream& stream);
   // Both counts, both lists copied action by action, the flag and the loaded
   // flag.
@@ -42,13 +42,15 @@ class Event : public ScenarioRecord {
   // Runs the main actions in order until one ends the event ("End", a save or
   // an open), aborts every running event (a failed teleport), or leaves the
   // player without stamina during a game. Nested runs save and restore the
-  // published state; the outermost one sets and clears gEventRunning.
+  // published state; the outermost one sets and clears gEventRunning. An
+  // event called as the very last step runs in this one's place.
   void Run();
 
   // As stored; 0 or less means the list is empty.
   int16_t GetMainCount() const { return mainCount_; }
   int16_t GetBranchCount() const { return branchCount_; }
-  // The lists as held: as many actions as a positive count says, else none.
+  // The lists as held: as many actions as a positive count says and the data
+  // held, else none.
   const std::vector<EventAction>& MainActions() const { return main_; }
   const std::vector<EventAction>& BranchActions() const { return branch_; }
   std::vector<EventAction>& MainActions() { return main_; }
@@ -73,11 +75,13 @@ extern int32_t gCurrentBranchActionCount;
 extern std::string gDialogChoiceLabel;
 
 // A new event read from "Events/Defs/" + name + ".zet", or null: for an empty
-// name, the inline marker ":::", or a file that cannot be opened.
+// name, the inline marker ":::", a file that cannot be opened, or once the run
+// has loaded and copied all the events it may.
 std::unique_ptr<Event> LoadEventByName(std::string_view name);
 // Loads, runs and deletes the named event; nothing when it does not load.
 void CallEventName(std::string_view name);
-// Runs a temporary copy of the event; nothing for null.
+// Runs a temporary copy of the event; nothing for null, or once the run has
+// loaded and copied all the events it may.
 void RunEventCopy(const Event* event);
 
 // The first of count actions whose label equals the text exactly (case

@@ -45,5 +45,6 @@ void DoMapViewAction(const EventAction& action) {
                                    IsOne(action.GetParameter(2)) ? MarkOthers::kYes : MarkOthers::kNo,
                                    applyExplored ? ApplyExplored::kYes : ApplyExplored::kNo,
                                    FactsOfTheMap(name, applyExplored));
+  const PlayerWait wait;
   RunModalDialog(dialog);
 }

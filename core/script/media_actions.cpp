@@ -115,3 +115,6 @@ void DoMenuBarAction(const EventAction& action) {
     default: break;
   }
 }
+
+void DoMovieDialogAction(const EventAction&) {}
+void DoMovieAction(const EventAction&) {}

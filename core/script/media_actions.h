@@ -2,7 +2,7 @@
 // The action handlers that sound and show things while an event runs: play a
 // sound (waiting for its end or not), play or stop music, set the music
 // volume, fade the screen, wait while frames are drawn, redraw at once, and
-// show or hide the menu bar.
+// show or hide the menu bar; and the two movie types, which do nothing.
 class EventAction;
 
 // "W": draws frames for p0 milliseconds (every frame drawn; ends early when
@@ -22,3 +22,6 @@ void DoPlayMusicAction(const EventAction& action);
 void DoMusicVolumeAction(const EventAction& action);
 // "Me": 0 shows the menu bar, 1 hides it, 2 toggles it.
 void DoMenuBarAction(const EventAction& action);
+// "Movie D", "Mo": kept for old scenarios, they do nothing.
+void DoMovieDialogAction(const EventAction& action);
+void DoMovieAction(const EventAction& action);

@@ -190,6 +190,21 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, DataStreamKinds,
                          ::testing::ValuesIn(kqtest::AvailableStreamKinds()),
                          [](const auto& info) { return std::string(kqtest::StreamKindName(info.param)); });
 
+// A caller that reads every line into one string learns of the end from an
+// empty line, not from the last line left in it.
+TEST(DataStreamLines, TheEndOfMemoryDataGivesAnEmptyLine) {
+  for (const char* data : {"ab\n", "ab\r", "ab\r\n"}) {
+    SCOPED_TRACE(data);
+    auto stream = kqtest::MemoryStreamOf(data);
+    std::string line;
+    do {
+      stream->ReadLine(line);
+    } while (stream->GetError() == 0 && !line.empty());
+    EXPECT_EQ(stream->GetError(), kStreamEndOfData);
+    EXPECT_EQ(line, "");
+  }
+}
+
 // Writes on the two back ends that take them: a memory block and a file open
 // for reading and writing.
 class DataStreamWriteKinds : public ::testing::TestWithParam<StreamKind> {

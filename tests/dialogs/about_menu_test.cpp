@@ -10,6 +10,7 @@
 #include "presentation/graphics/pixel_buffer.h"
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/golden_frames.h"
+#include "tests/fixtures/sample_walkthrough.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(AboutMenu, HelpAboutShowsTheAboutPictureAndReturnBringsBackTheFrameBefore) 
   ASSERT_EQ(harness.Start(), 0);
   harness.RunFrames(3);
   const screentest::Frame before = Copy(harness.BackBuffer());
-  harness.ChooseMenuItem(1, 1);  // Help > About...
+  harness.ChooseMenuItem(kqtest::walkthrough::kHelpMenu, kqtest::walkthrough::kAboutMenuItem);
   bool shown = false;
   harness.AtFrame(harness.FramesRun() + 4, [&] {
     Dialog* top = harness.TopDialog();
@@ -55,7 +56,7 @@ TEST(AboutMenu, AModalDialogLeftWithoutScriptIsClosedAfter300Frames) {
   harness.WriteSample();
   ASSERT_EQ(harness.Start(), 0);
   harness.RunFrames(2);
-  harness.ChooseMenuItem(1, 1);
+  harness.ChooseMenuItem(kqtest::walkthrough::kHelpMenu, kqtest::walkthrough::kAboutMenuItem);
   ::testing::TestPartResultArray results;
   {
     ::testing::ScopedFakeTestPartResultReporter reporter(&results);

@@ -253,7 +253,7 @@ std::vector<Row> Rows() {
                   Outcome::kRuns, "", MapEntry::kEntered});
   const std::pair<const char*, const char*> pictures[] = {
       {"title_picture", "locations/location pics/title.bmp"},
-      {"stamp_picture", "pictures/tree.bmp"},
+      {"stamp_picture", "pictures/tree.png"},
       {"ground_picture", "pictures/grass.bmp"},
       {"hero_picture", "pictures/hero.bmp"},
   };

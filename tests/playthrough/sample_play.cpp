@@ -6,6 +6,7 @@
 #include "core/rules/character.h"
 #include "host/host_test_hooks.h"
 #include "tests/fixtures/sample_course.h"
+#include "tests/fixtures/sample_pictures.h"
 #include "tests/fixtures/sample_walkthrough.h"
 
 namespace playtest {
@@ -30,17 +31,14 @@ constexpr int32_t kBookSpells = 3;
 constexpr int32_t kShopItems = 5;
 constexpr int32_t kShopLeave = 6;
 constexpr int32_t kShopTrade = 7;
+// The quit question's second choice plays on.
+constexpr int32_t kPlayOn = 2;
 // Where the game is saved: on the path, out of the wolf's reach.
 constexpr wt::Cell kSaveCell{wt::kVillageWidth - 4, wt::kPathRow};
 // The one-handed sword the shop sells.
 constexpr const char* kBoughtSword = "Sword";
 
-// Walks east by the arrow key and stops on the cell.
-std::vector<Step> WalkEastTo(int32_t x) {
-  return {Press(kRight), UntilCell(x, wt::kPathRow), Release(kRight)};
-}
-
-// Walks east onto a cell whose event opens a dialog and answers it; the key
+// Walks east until a dialog opens (a cell's event, a thing taken) and answers it; the key
 // is let go in the dialog (the dialog's close lets every key go as well).
 std::vector<Step> StepOntoDialog(std::string_view checkpoint, Step answer) {
   return {Press(kRight), Release(kRight, Screen::kEvent), Checkpoint(checkpoint, Screen::kEvent), answer};
@@ -81,14 +79,37 @@ std::vector<Step> Opening() {
   };
 }
 
-// Along the path: the sword, the potion and the gold picked up by a tap
-// toward each, the well's dialog answered, the altar's spell learned and
+// In the village the game tells its keys (two dialogs), that a Fighter
+// learns no spells, and asks before 'q' quits: the party plays on.
+std::vector<Step> TheGuide() {
+  return {
+      Key(wt::kKeysKey),
+      Checkpoint("keys", Screen::kEvent),
+      Key(kReturn, Screen::kEvent),
+      Frames(4),
+      Key(kReturn, Screen::kEvent),
+      Key('l'),
+      Checkpoint("no spells", Screen::kEvent),
+      Key(kReturn, Screen::kEvent),
+      Key(wt::kQuitKey),
+      Checkpoint("quit question", Screen::kEvent),
+      Control(Screen::kEvent, kPlayOn),
+      Frames(4),
+  };
+}
+
+// Along the path: the sword, the potion and the gold picked up, the well's
+// dialog answered, the altar's spell learned and
 // cast from the book.
 std::vector<Step> ThePath() {
-  std::vector<Step> steps;
-  for (const wt::Cell cell : {wt::kGreatswordCell, wt::kPotionCell, wt::kGoldCell}) {
-    steps = Joined({steps, WalkEastTo(cell.x - 1), {Key(kRight), Frames(10)}});
+  // Walking into the sword and the potion takes each, and each says what it
+  // is for; taps of the arrow, a cell each, walk up to the purse and take it.
+  std::vector<Step> steps = Joined({StepOntoDialog("sword taken", Key(kReturn, Screen::kEvent)),
+                                    StepOntoDialog("potion taken", Key(kReturn, Screen::kEvent))});
+  for (int32_t x = wt::kPotionCell.x; x < wt::kGoldCell.x; ++x) {
+    steps = Joined({steps, {Key(kRight), UntilCell(x, wt::kPathRow)}});
   }
+  steps = Joined({steps, {Key(kRight), Frames(10)}});
   return Joined({steps,
                  {Checkpoint("picked up")},
                  StepOntoDialog("well", Control(Screen::kEvent, wt::kWellDrinkChoice)),
@@ -155,6 +176,8 @@ std::vector<Step> AfterTheSave() {
       MoviePicture(Screen::kEvent),
       Checkpoint("gate", Screen::kEvent),
       FirstChoice(),
+      Checkpoint("farewell", Screen::kEvent),
+      Key(kReturn, Screen::kEvent),
       UntilPlace(wt::kTitleLocation),
       Frames(4),
       Checkpoint("ending"),
@@ -164,7 +187,7 @@ std::vector<Step> AfterTheSave() {
 }  // namespace
 
 std::vector<Step> ToTheFirstSave() {
-  return Joined({Opening(), ThePath(), TheGrove(), TheShopAndTheFight(), Save()});
+  return Joined({Opening(), TheGuide(), ThePath(), TheGrove(), TheShopAndTheFight(), Save()});
 }
 
 std::vector<Step> SaveAgain() { return {Menu(wt::kFileMenu, wt::kSaveMenuItem)}; }
@@ -181,11 +204,16 @@ std::vector<Step> OpenTheSave() {
 
 std::vector<Step> PlayedThrough() { return Joined({ToTheFirstSave(), AfterTheSave()}); }
 
-std::vector<Step> UpToTheSaveAndQuit() { return Joined({ToTheFirstSave(), {Key(wt::kQuitKey)}}); }
+// The quit question's first choice quits.
+std::vector<Step> UpToTheSaveAndQuit() {
+  return Joined({ToTheFirstSave(), {Key(wt::kQuitKey), Key(kReturn, Screen::kEvent)}});
+}
 
 std::vector<Step> OpenedAndPlayedOn() {
-  return Joined({{Frames(2), OpenFrom(kSaveFile), Key(wt::kOpenKey), UntilPlace(kSavedPlace), Checkpoint("opened"),
-                  Reseed()},
+  // The title's Open choice, clicked.
+  const kqtest::TitleChoice& open = kqtest::SampleTitleChoices()[1];
+  return Joined({{Frames(2), OpenFrom(kSaveFile), Click(open.x + 120, open.y + 20), UntilPlace(kSavedPlace),
+                  Checkpoint("opened"), Reseed()},
                  AfterTheSave()});
 }
 
@@ -203,6 +231,11 @@ const std::vector<CheckpointExpectation>& Checkpoints() {
         {"cell", CellText(wt::kVillageStart)},
         {"map items", std::string(wt::kGreatsword) + ", " + wt::kPotion + ", " + wt::kGoldItem},
         {"map characters", std::string(wt::kVillager) + ", " + wt::kDog + ", " + wt::kWolf}}},
+      {"keys", {{"location", wt::kVillageLocation}}},
+      {"no spells", {{"class", wt::kFirstClass}, {"spells", ""}}},
+      {"quit question", {{"location", wt::kVillageLocation}}},
+      {"sword taken", {{"inventory", ""}}},
+      {"potion taken", {{"inventory", wt::kGreatsword}}},
       {"picked up",
        {{"inventory", carried}, {"gold", std::to_string(wt::kGoldFound)}, {"map items", ""},
         {"global " + std::string(wt::kWellGlobal), ""}}},
@@ -221,6 +254,7 @@ const std::vector<CheckpointExpectation>& Checkpoints() {
       {"forest", {{"location", wt::kForestLocation}, {"cell", CellText(wt::kForestArrival)},
                   {"level", std::to_string(wt::kLevelAfterFight)}}},
       {"gate", {{"location", wt::kForestLocation}, {"cell", CellText(wt::kGateCell)}}},
+      {"farewell", {{"global " + std::string(wt::kEndingGlobal), wt::kEndingReached}}},
       {"ending",
        {{"location", wt::kTitleLocation}, {"player", "no"}, {"global " + std::string(wt::kEndingGlobal), wt::kEndingReached},
         {"global " + std::string(wt::kWellGlobal), wt::kWellDrank}}},

@@ -1,5 +1,6 @@
 #include "tests/playthrough/window_play.h"
 
+#include "tests/fixtures/sample_pictures.h"
 #include "tests/fixtures/sample_world.h"
 #include "tests/fixtures/screen_layouts.h"
 
@@ -53,6 +54,11 @@ Step WalkTo(Place map, Cell cell) {
 Step WalkOut(Place map, Cell cell, Place next, Cell arrival) {
   return Step{Act::kWalkTo, {}, {}, -1, {}, 0, map, cell, Thing::kDoor, next, arrival};
 }
+// A click on the centre of one of the title's choices.
+Step ClickTitleChoice(size_t choice) {
+  const kqtest::TitleChoice& c = kqtest::SampleTitleChoices()[choice];
+  return Step{Act::kClickView, {}, {}, -1, {}, 0, Place::kVillage, Cell{c.x + 120, c.y + 20}};
+}
 Step PressCell(Place map, Cell cell) { return Step{Act::kPressCell, {}, {}, -1, {}, 0, map, cell}; }
 Step PressThing(Thing thing, std::string_view checkpoint, host::Rect region) {
   return Step{Act::kPressThing, checkpoint, region, -1, {}, 0, Place::kVillage, {}, thing};
@@ -62,12 +68,23 @@ Step Ended() { return Step{Act::kEnded}; }
 
 void Append(std::vector<Step>& to, std::initializer_list<Step> steps) { to.insert(to.end(), steps); }
 
-// Along the village path by the held arrow, which picks up what lies on it,
-// to the well, whose first choice (clicked) drinks, and the altar, which
-// teaches the spell the book then casts; the plugin's grove teaches its own.
-// Return takes an event dialog's first choice, which has the focus.
+// Along the village path by the held arrow, which picks up what lies on it
+// (the sword and the potion each say what they are for; Return closes the
+// word), to the well, whose first choice (clicked) drinks, and the altar,
+// which teaches the spell the book then casts; the plugin's grove teaches
+// its own. Return takes an event dialog's first choice, which has the focus.
 void ThePath(std::vector<Step>& steps) {
   Append(steps, {
+                    Hold("Right"),
+                    See("sword taken", kEventDialog),
+                    LetGo("Right"),
+                    Key("Return"),
+                    SeeNoMore("sword taken", kEventDialog),
+                    Hold("Right"),
+                    See("potion taken", kEventDialog),
+                    LetGo("Right"),
+                    Key("Return"),
+                    SeeNoMore("potion taken", kEventDialog),
                     Hold("Right"),
                     See("well", kEventDialog),
                     LetGo("Right"),
@@ -119,8 +136,9 @@ void TheShopAndTheFight(std::vector<Step>& steps) {
 }
 
 // Out by the path's east end into the forest, round the tree on its path in
-// legs that stay inside the view, onto the gate, whose first choice rests and
-// ends the game: the title comes back, whose quit key ends the program.
+// legs that stay inside the view, onto the gate, whose first choice rests:
+// the farewell, and the title comes back, whose Quit choice (clicked) ends
+// the program.
 void TheForest(std::vector<Step>& steps) {
   const int32_t row = wt::kPathRow;
   Append(steps, {
@@ -134,8 +152,10 @@ void TheForest(std::vector<Step>& steps) {
                     See("gate", kGateDialog),
                     LetGo("Right"),
                     Key("Return"),
+                    See("farewell", kEventDialog),
+                    Key("Return"),
                     See("ending"),
-                    Key(std::string_view(&wt::kQuitKey, 1)),
+                    ClickTitleChoice(2),
                     Ended(),
                 });
 }
@@ -150,7 +170,7 @@ MapShape ShapeOf(Place map) {
 std::vector<Step> TheOpening() {
   return {
       See("title"),
-      Key(std::string_view(&wt::kNewGameKey, 1)),
+      ClickTitleChoice(0),
       See("name"),
       Key("a"), Key("d"), Key("a"), Key("Return"),
       See("race"),

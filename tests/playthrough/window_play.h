@@ -23,6 +23,7 @@ enum class Act : uint8_t {
   kLetGo,      // lets the key `name` go
   kClickArea,  // clicks the centre of `area` of the dialog layout `layout`, centred in the view
   kClickRow,   // clicks row `row` of the list that fills `area` of the dialog layout `layout`
+  kClickView,  // clicks the view's point `cell` (x, y in view pixels): a place's click area
   kStandOn,    // waits until the party is drawn standing on `cell` of `map`
   kWalkTo,     // presses the map's `cell` until the party stands on `arrival` of the map `next`
   kPressCell,  // presses the map's `cell`, where the party is seen standing

@@ -133,7 +133,7 @@ const std::vector<Point>& Trunks(Place map) {
     for (const kqtest::LevelSpec& level : spec.levels) {
       for (const kqtest::SpriteSpec& sprite : level.sprites) {
         const size_t stamp = static_cast<size_t>(sprite.stamp - 1);
-        if (stamp < spec.stamps.size() && spec.stamps[stamp] == "tree.bmp") {
+        if (stamp < spec.stamps.size() && spec.stamps[stamp] == "tree.png") {
           points.push_back({sprite.x + kTrunkX, sprite.y + kTrunkY});
         }
       }
@@ -264,6 +264,17 @@ std::string Player::ClickDialog(const Step& step) {
     return desktop_.MoveButton(window_, wx, wy, Motion::kUp) ? "" : "the click did not reach the window";
   }
   return "no area " + std::string(step.area) + " in layout " + std::to_string(step.layout);
+}
+
+std::string Player::ClickView(const Step& step) {
+  Shot shot;
+  if (!Take(shot)) return "the window cannot be read";
+  const int32_t scale = shot.view.width / kViewWidth;
+  const int32_t wx = shot.view.x + step.cell.x * scale + scale / 2, wy = shot.view.y + step.cell.y * scale + scale / 2;
+  using Motion = host::remote::Desktop::Motion;
+  if (!desktop_.MoveButton(window_, wx, wy, Motion::kDown)) return "the click did not reach the window";
+  std::this_thread::sleep_for(kDialogPress);
+  return desktop_.MoveButton(window_, wx, wy, Motion::kUp) ? "" : "the click did not reach the window";
 }
 
 void Player::CellPoint(Place map, Cell party, Cell cell, int32_t& x, int32_t& y) const {
@@ -433,6 +444,7 @@ std::string Player::Carry(const Step& step) {
     case Act::kLetGo: return desktop_.MoveKey(window_, step.name, Motion::kUp) ? "" : "no key " + std::string(step.name);
     case Act::kClickArea:
     case Act::kClickRow: return ClickDialog(step);
+    case Act::kClickView: return ClickView(step);
     case Act::kStandOn: return StandOn(step.map, step.cell);
     case Act::kWalkTo: return WalkTo(step);
     case Act::kPressCell: return PressCell(step.map, step.cell);

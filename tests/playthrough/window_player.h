@@ -67,6 +67,7 @@ class Player {
   bool Take(Shot& shot);
   std::string See(const Step& step, bool same);
   std::string ClickDialog(const Step& step);
+  std::string ClickView(const Step& step);
   // The party's figure (its box in the shot) and the map's trees are drawn
   // as when the party stands on the cell.
   bool PartyOn(const Shot& shot, const Box& party, Place map, kqtest::walkthrough::Cell cell) const;

@@ -201,7 +201,7 @@ TEST_F(ItemTest, SmallFieldsAndTruncation) {
   EXPECT_EQ(item.bonusTotal, 0);
   EXPECT_EQ(item.bonuses.fireProtection, 50);
   EXPECT_EQ(item.projectileSpeed, 0);
-  EXPECT_EQ(item.projectilePicture, "");
+  EXPECT_EQ(item.projectilePicture, "Pictures/") << "no name still names the folder, as a missing file does";
   EXPECT_EQ(item.inventoryPicture, "potion");
   EXPECT_EQ(item.mapLayer, 2);
   EXPECT_EQ(item.GetAttackKind(), 1) << "a range of 1 hits close";
@@ -213,6 +213,27 @@ TEST_F(ItemTest, SmallFieldsAndTruncation) {
     AddItemFromStream(*shortStream);
   }
   EXPECT_EQ(gItemList.Count(), bytes.size()) << "every truncated item still registers";
+
+  // Cut just after the class names: the strings that follow read empty, not
+  // as the last class name.
+  kqtest::ItemSpec bow;
+  bow.type = 1;
+  bow.range = 3;
+  bow.attackKind = 1;
+  bow.triggers.assign(5, kqtest::EmptyTrigger());
+  bow.classNames = {"977"};
+  bow.projectileSpeed = "4";
+  bow.projectilePicture = "arrow";
+  bow.description = "a bow";
+  const std::string bowBytes = kqtest::BuildItemBytes(bow);
+  const size_t names = bowBytes.find("\x03" "977");
+  ASSERT_NE(names, std::string::npos);
+  auto cutStream = RecordStream(bowBytes.substr(0, names + 4), "items/Bow");
+  const Item cutBow(*cutStream);
+  EXPECT_EQ(cutBow.GetClassNames(), std::vector<std::string>{"977"});
+  EXPECT_EQ(cutBow.projectileSpeed, 0);
+  EXPECT_EQ(cutBow.projectilePicture, "Pictures/");
+  EXPECT_EQ(cutBow.description, "");
 }
 
 TEST_F(ItemTest, ClassTest) {

@@ -217,6 +217,38 @@ TEST_F(PluginsTest, APluginOverAFolderTreeScenario) {
   EXPECT_TRUE(DataFileExists("Events/Defs/PluginHelp.zet"));
 }
 
+TEST_F(PluginsTest, EveryLineEndRunsEachCommandOnce) {
+  // Editors end lines with CR LF, LF or CR, and end the file with the line
+  // end too. A command file this large is read in place rather than copied
+  // into memory, which reads its lines one byte at a time.
+  const struct {
+    const char* name;
+    const char* end;
+    bool large;
+  } rows[] = {{"CR LF", "\r\n", false}, {"LF", "\n", false}, {"CR", "\r", false}, {"large, CR", "\r", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    RecordsTest::TearDown();
+    RecordsTest::SetUp();
+    SetScenarioArchive(std::make_unique<DataArchive>(
+        kqtest::MemoryStreamOf(kqtest::BuildArchive(kqtest::RecordFolders(ScenarioRecords())).bytes)));
+    gPluginsFolder = dir_.Join("Plugins/");
+    PluginSpec plugin;
+    plugin.name = "Ends";
+    std::string commands;
+    while (row.large && commands.size() <= kLargeMemberSize) commands += std::string("// a note to skip") + row.end;
+    commands += std::string("onload 'Town Square' 'Welcome'") + row.end;
+    commands += std::string("onload 'Town Square' 'Second'") + row.end;
+    plugin.commands = commands;
+    ASSERT_TRUE(kqtest::WritePlugin(dir_.Join("Plugins"), plugin));
+    ReadScenarioFiles(LoadProgress::kShown);
+    LoadPlugin("Ends");
+    ASSERT_NE(FindLocationByName("Town Square"), nullptr);
+    EXPECT_EQ(FindLocationByName("Town Square")->GetPluginLinks(), (Words{"Welcome", "Second"}));
+    EXPECT_EQ(CountOpenDataFiles(), 0);
+  }
+}
+
 TEST_F(PluginsTest, ThePluginOrderAndTheChoice) {
   SetScenarioArchive(std::make_unique<DataArchive>(
       kqtest::MemoryStreamOf(kqtest::BuildArchive(kqtest::RecordFolders(ScenarioRecords())).bytes)));

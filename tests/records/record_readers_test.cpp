@@ -309,6 +309,36 @@ TEST_F(RecordReadersTest, TruncatedFilesStillLoad) {
   EXPECT_EQ(shortRace.GetValues().electricalProtection, 0);
 }
 
+// A file cut just after a string: every string its counts still claim reads
+// as empty, never as the one read last.
+TEST_F(RecordReadersTest, ACutFileLeavesEveryLaterStringEmpty) {
+  RegisterSpell("Fire");
+  RecordBytes knight;
+  knight.Text("d");
+  for (int i = 0; i < 15 + 8; ++i) knight.U16(1);
+  knight.U16(3).Text("FIRE");
+  auto classStream = RecordStream(knight.bytes(), "players/classes/Knight");
+  const CharacterClass cut(*classStream);
+  EXPECT_EQ(cut.GetSpells(), (std::vector<Spell*>{FindSpellByName("Fire"), nullptr, nullptr}));
+
+  RecordBytes trader;
+  trader.Text("p");
+  for (int i = 0; i < 26; ++i) trader.U16(0);
+  trader.U16(0).U16(3).Text("sword");
+  auto traderStream = RecordStream(trader.bytes(), "npcs/Trader");
+  const NpcDefinition cutTrader(*traderStream);
+  EXPECT_EQ(cutTrader.itemNames, (std::vector<std::string>{"sword", "", ""}));
+
+  RecordBytes guard;
+  guard.Text("p");
+  for (int i = 0; i < 26 + 2 + 6; ++i) guard.U16(0);
+  guard.Text(":::").U16(1).U16(0).Raw(kqtest::EndActionBytes("")).U16(0);
+  auto guardStream = RecordStream(guard.bytes(), "npcs/Guard");
+  const NpcDefinition cutGuard(*guardStream);
+  EXPECT_NE(cutGuard.GetEvent(0), nullptr);
+  for (int32_t slot = 1; slot < 4; ++slot) EXPECT_EQ(cutGuard.GetEvent(slot), nullptr) << "slot " << slot;
+}
+
 TEST_F(RecordReadersTest, CountsOfZeroAndBelowReadNothing) {
   for (const int16_t count : {int16_t{0}, int16_t{-1}, int16_t{-32768}}) {
     RecordBytes npc;

@@ -4,7 +4,7 @@
 
 #include "core/app/settings.h"
 #include "core/records/skill_table.h"
-#include "core/rules/player_actions.h"
+#include "core/script/player_actions.h"
 #include "core/rules/rules_hooks.h"
 #include "core/rules/spell_queue.h"
 #include "core/saves/player_picture.h"

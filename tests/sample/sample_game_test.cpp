@@ -27,6 +27,7 @@
 #include "platform/files/plat_files.h"
 #include "presentation/dialogs/character_dialogs.h"
 #include "presentation/dialogs/dialog.h"
+#include "presentation/dialogs/simple_controls.h"
 #include "presentation/media/music.h"
 #include "presentation/screens/event_dialog.h"
 #include "presentation/screens/shop_dialog.h"
@@ -34,6 +35,7 @@
 #include "presentation/screens/spell_book_dialog.h"
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/sample_course.h"
+#include "tests/fixtures/sample_guide.h"
 #include "tests/fixtures/sample_records.h"
 #include "tests/fixtures/sample_scenario.h"
 #include "tests/fixtures/sample_walkthrough.h"
@@ -73,7 +75,8 @@ TEST(SampleKeys, NoTwoHotKeysOfOnePlaceClash) {
   RecordSet records = SampleRecordSet();
   for (const auto& entry : plugin.records.locations) records.locations.push_back(entry);
   for (const auto& [name, location] : records.locations) {
-    std::map<std::string, std::string> keys = everywhere;
+    // A place that does not consult the scenario's keys hears only its own.
+    std::map<std::string, std::string> keys = location.useGlobalHotKeys != 0 ? everywhere : std::map<std::string, std::string>{};
     for (const HotKeySpec& key : location.hotKeys) add(keys, key.key, name + "'s " + key.eventName);
   }
   // The title's keys are the walkthrough's.
@@ -83,7 +86,7 @@ TEST(SampleKeys, NoTwoHotKeysOfOnePlaceClash) {
   std::set<std::string> titleKeys;
   for (const HotKeySpec& key : title->second.hotKeys) titleKeys.insert(key.key);
   EXPECT_EQ(titleKeys, (std::set<std::string>{std::string(1, wt::kNewGameKey), std::string(1, wt::kOpenKey),
-                                               std::string(1, wt::kQuitKey)}));
+                                               std::string(1, wt::kQuitKey), std::string(1, wt::kKeysKey)}));
 }
 
 class SampleGame : public ::testing::Test {
@@ -242,6 +245,18 @@ TEST_F(SampleGame, TheVillagerWandersNearHomeAndTheDogFollowsTheParty) {
 
 TEST_F(SampleGame, WalkingThePathPicksUpTheSwordThePotionAndTheGold) {
   const int32_t gold = gPlayer->gold;
+  // The sword and the potion each say what they are for when taken; the
+  // purse says its amount on the map. Return closes each word.
+  std::vector<std::string> said;
+  DialogAnswers answers(harness, [&](Dialog* top) {
+    auto* dialog = dynamic_cast<EventDialog*>(top);
+    if (dialog == nullptr) return;
+    const std::string text = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
+    if (said.empty() || said.back() != text) {
+      said.push_back(text);
+      harness.HoldKey(kReturnKeycode);
+    }
+  });
   // Walk up to the sword; then stand west of each thing and tap toward it.
   ASSERT_TRUE(WalkUntil(harness, ArrowKey::kRight, [&] {
     return gPlayer->tileX >= wt::kGreatswordCell.x - 1 && !gPlayer->IsSpriteInMotion();
@@ -268,6 +283,7 @@ TEST_F(SampleGame, WalkingThePathPicksUpTheSwordThePotionAndTheGold) {
   EXPECT_TRUE(Carries(wt::kPotion));
   EXPECT_EQ(gPlayer->gold, gold + wt::kGoldFound);
   for (const MapItem* left : CurrentMap().items) ADD_FAILURE() << left->GetName() << " is still lying there";
+  EXPECT_EQ(said, (std::vector<std::string>{kGreatswordTaken, kPotionTaken}));
 }
 
 TEST_F(SampleGame, TheWellAsksAndItsChoiceBranches) {

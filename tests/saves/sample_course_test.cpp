@@ -96,7 +96,10 @@ TEST(SampleCourse, ANewGameIsSavedQuitAndOpenedAgain) {
     EXPECT_EQ(gProposed, "Ada game.qeb");
     ASSERT_TRUE(std::filesystem::exists(gChosen)) << gLastSavedGamePath;
     EXPECT_EQ(gLastSavedGamePath, gChosen);
-    Press(harness, 'q');
+    // 'q' asks first; Return takes its first choice, Quit.
+    harness.AtFrame(harness.FramesRun() + 6, [&harness] { harness.HoldKey(13, 3); });
+    harness.HoldKey('q');
+    harness.RunFrames(12);
     EXPECT_FALSE(harness.LoopRunning());
     EXPECT_EQ(harness.Finish(), 0);
   }

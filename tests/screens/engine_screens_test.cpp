@@ -9,6 +9,7 @@
 #include "core/app/settings.h"
 #include "core/records/record_lists.h"
 #include "core/locations/shop_location.h"
+#include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "presentation/dialogs/character_dialogs.h"
 #include "presentation/dialogs/text_field.h"
@@ -17,6 +18,8 @@
 #include "presentation/screens/race_class_dialog.h"
 #include "presentation/screens/shop_dialog.h"
 #include "presentation/screens/spell_book_dialog.h"
+#include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/event_trace.h"
 #include "tests/fixtures/no_host_events.h"
 #include "tests/screens/screen_env.h"
 
@@ -82,6 +85,28 @@ TEST_F(EngineScreensTest, TheInventorySheetAndBookOpenByTheirRules) {
     RunEngineCommand(row.code);
     EXPECT_EQ(opened, row.opens) << row.code << " " << static_cast<int>(row.state);
   }
+}
+
+// The player uses an item again and again in the inventory that an event
+// opened ("Eng 3"): each use runs whole, more actions in all than one run
+// may execute, and so does the rest of that event.
+TEST_F(EngineScreensTest, EveryUseInAScreenAnEventOpenedRunsWhole) {
+  MakePlayer();
+  auto useStream = kqtest::MemoryStreamOf(
+      kqtest::BuildEventBytes(kqtest::EventSpec(std::vector<kqtest::ActionSpec>(10, kqtest::TraceStep("use")))));
+  const Event use(*useStream);
+  constexpr int32_t kUses = 25000;
+  SetModalFrameHook([&](Dialog& dialog) {
+    for (int32_t i = 0; i < kUses; ++i) RunEventCopy(&use);
+    dialog.Close();
+  });
+  const kqtest::ScopedTrace trace;
+  auto eventStream = kqtest::MemoryStreamOf(
+      kqtest::BuildEventBytes(kqtest::EventSpec({{"", "Engine", {"3"}}, kqtest::TraceStep("after")})));
+  Event event(*eventStream);
+  event.Run();
+  EXPECT_EQ(kqtest::gTrace.size(), static_cast<size_t>(kUses) * 10 + 1);
+  EXPECT_EQ(kqtest::gTrace.back(), "after");
 }
 
 TEST_F(EngineScreensTest, EnteringAShopOpensItsDialogAndLeavesItAfterwards) {

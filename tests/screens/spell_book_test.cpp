@@ -7,7 +7,7 @@
 #include "core/app/input_state.h"
 #include "core/records/record_lists.h"
 #include "core/records/spell.h"
-#include "core/rules/player_actions.h"
+#include "core/script/player_actions.h"
 #include "core/rules/spell_queue.h"
 #include "core/script/event_action.h"
 #include "core/script/game_queries.h"

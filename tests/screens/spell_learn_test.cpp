@@ -6,7 +6,7 @@
 #include "core/app/input_state.h"
 #include "core/records/character_class.h"
 #include "core/records/record_lists.h"
-#include "core/rules/player_actions.h"
+#include "core/script/player_actions.h"
 #include "core/rules/rules_hooks.h"
 #include "core/script/event_action.h"
 #include "presentation/dialogs/check_list.h"

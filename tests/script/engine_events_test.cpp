@@ -50,8 +50,10 @@ TEST(EngineEventsTest, SampleCountsVisitsAndSaysGoodbye) {
   ASSERT_EQ(harness.Start(), 0);
   EXPECT_EQ(GlobalValue("visits"), "1");  // before the first frame
   EXPECT_EQ(harness.RunFrames(3), 3);
-  harness.ChooseMenuItem(1, 0);  // Help > About the sample
-  harness.RunFrames(2);
+  // Help > About the sample tells the story; Return closes it.
+  harness.ChooseMenuItem(kqtest::walkthrough::kHelpMenu, kqtest::walkthrough::kAboutSampleMenuItem);
+  harness.AtFrame(harness.FramesRun() + 3, [&] { harness.HoldKey(13, 3); });
+  harness.RunFrames(10);
   EXPECT_EQ(GlobalValue("visits"), "2");
   EXPECT_EQ(GlobalValue("farewell"), "");
   harness.ChooseMenuItem(kqtest::walkthrough::kFileMenu, kqtest::walkthrough::kExitMenuItem);

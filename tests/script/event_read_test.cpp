@@ -74,9 +74,13 @@ TEST(EventReadTest, CountsAndDamagedFiles) {
       {"zero counts", BuildEventBytes({{}, {}, 1}), 0, 0, 0, 0, true},
       {"negative counts", BuildEventBytes(negative), -1, -32768, 0, 0, true},
       {"whole", whole, 2, 1, 2, 1, true},
-      // Cut inside the dialog's fourth parameter: what follows reads as zeros.
-      {"truncated in an action", whole.substr(0, 4 + 2 + 7 + 3 * 3 + 1), 2, 1, 2, 1, false},
-      {"only the counts", whole.substr(0, 4), 2, 1, 2, 1, false},
+      // Cut inside the dialog's fourth parameter: the lists end with the data,
+      // whatever the counts claim, and what follows reads as zeros.
+      {"truncated in an action", whole.substr(0, 4 + 2 + 7 + 3 * 3 + 1), 2, 1, 1, 0, false},
+      {"only the counts", whole.substr(0, 4), 2, 1, 0, 0, false},
+      // A few bytes claiming the largest lists hold only what they carry.
+      {"the largest counts", whole.substr(0, 4 + 2 + 7 + 10 * 3).replace(0, 4, "\x7f\xff\x7f\xff"), 32767, 32767,
+       1, 0, false},
       {"empty", "", 0, 0, 0, 0, false},
   };
   for (const Row& row : rows) {
@@ -91,8 +95,8 @@ TEST(EventReadTest, CountsAndDamagedFiles) {
   }
   auto stream = MemoryStreamOf(whole.substr(0, 4 + 2 + 7 + 3 * 3 + 1));
   Event cut(*stream);
+  ASSERT_EQ(cut.MainActions().size(), 1u);
   EXPECT_EQ(ParametersOf(cut.MainActions()[0]), (std::vector<std::string>{"p", "p", "p", "", "", "", "", "", "", ""}));
-  EXPECT_EQ(cut.MainActions()[1].GetTypeName(), "");
 }
 
 TEST(EventReadTest, UnknownTypesReadNoParameters) {

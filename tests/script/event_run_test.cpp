@@ -1,5 +1,6 @@
 // Running events: nesting, "End", the abort rule, the nesting cap, and the
 // state every run puts back.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,9 @@
 
 #include "core/app/main_loop.h"
 #include "core/script/action_table.h"
+#include "core/data/data_files.h"
 #include "core/script/event.h"
+#include "core/script/global_variables.h"
 #include "presentation/graphics/picture_pool.h"
 #include "presentation/graphics/scene.h"
 #include "tests/script/script_test_support.h"
@@ -102,42 +105,98 @@ TEST_F(EventRunTest, PublishedStateNestsAndComesBack) {
   empty->Run();
 }
 
-TEST_F(EventRunTest, SelfCallingEventStopsAtTheCap) {
+// How deep each traced action ran, and on how much stack.
+struct Depth {
+  int32_t nesting;
+  size_t stack;
+};
+std::vector<Depth> gDepths;
+void ObserveDepth(const EventAction& action) {
+  gTrace.push_back(action.GetParameter(0));
+  gDepths.push_back({GetActionNestingDepth(), GetActionStackUsed()});
+}
+
+TEST_F(EventRunTest, ASelfCallingEventStopsCleanlyWithinTheStack) {
   MountEvents({{"Self", {{TraceStep("x"), CallAction("Self"), TraceStep("y")}}}});
-  ScopedActionHandler trace(kTraceRow, TraceAction);
+  gDepths.clear();
+  ScopedActionHandler trace(kTraceRow, ObserveDepth);
   CallEventName("Self");
-  // Runs at nesting 0 to 256; the actions of the run at 256 would be the
-  // 257th level and do nothing, and every event goes on after its call.
-  std::vector<std::string> expected(kMaxActionNesting, "x");
-  expected.insert(expected.end(), kMaxActionNesting, "y");
+  // Every level runs "x" and calls itself; once the deepest call does
+  // nothing, every level runs "y" on the way back.
+  const auto levels = static_cast<size_t>(std::count(gTrace.begin(), gTrace.end(), "x"));
+  std::vector<std::string> expected(levels, "x");
+  expected.insert(expected.end(), levels, "y");
   EXPECT_EQ(gTrace, expected);
+  size_t deepest = 0;
+  for (const Depth& d : gDepths) deepest = std::max(deepest, d.stack);
+  EXPECT_LE(deepest, kMaxActionStackBytes);
+  // Far deeper than the 256 levels of a fixed cap, in every build.
+  EXPECT_GT(levels, 2000u);
 }
 
-TEST_F(EventRunTest, EventCallingItselfTwiceEndsWithinTheBudget) {
-  // Depth alone would allow about 2^256 actions here; the run's budget stops
-  // it after a fixed amount of work, and the next run starts afresh.
-  MountEvents({{"Twice", {{CallAction("Twice"), CallAction("Twice")}}}, {"After", {{TraceStep("after")}}}});
-  ScopedActionHandler trace(kTraceRow, TraceAction);
-  CallEventName("Twice");
-  EXPECT_EQ(GetActionsExecutedThisRun(), kMaxActionsPerRun);
-  CallEventName("After");
-  EXPECT_EQ(gTrace, (std::vector<std::string>{"after"}));
-  EXPECT_EQ(GetActionsExecutedThisRun(), 1);
+// Scenarios loop by a condition whose branch calls the event again, two levels
+// a pass. As the event's very last step the call takes no stack at all; with
+// an action after it, it nests as deep as the stack allows.
+TEST_F(EventRunTest, LoopsBySelfCallRunAsManyPassesAsAsked) {
+  const struct {
+    const char* what;
+    bool actionAfter;
+    int32_t passes;
+  } rows[] = {{"the call is the last step", false, 10000}, {"an action follows the condition", true, 1000}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Declare({"passes"});
+    const std::string limit = std::to_string(row.passes);
+    std::vector<ActionSpec> main{TraceStep("pass"), ChangeGlobalAction("passes", 2, "1"),
+                                 {"", "Conditional", {"passes,is smaller than," + limit, "0", "", "again", ""}}};
+    if (row.actionAfter) main.push_back(TraceStep("back"));
+    MountEvents({{"Loop", {main, {CallAction("Loop", "again")}}}});
+    gDepths.clear();
+    gTrace.clear();
+    ScopedActionHandler trace(kTraceRow, ObserveDepth);
+    CallEventName("Loop");
+    EXPECT_EQ(ValueOf("passes"), limit);
+    EXPECT_EQ(std::count(gTrace.begin(), gTrace.end(), "pass"), row.passes);
+    EXPECT_EQ(std::count(gTrace.begin(), gTrace.end(), "back"), row.actionAfter ? row.passes : 0);
+    if (!row.actionAfter) {
+      // Every pass ran at the depth of the first.
+      for (const Depth& d : gDepths) ASSERT_EQ(d.nesting, gDepths.front().nesting);
+    }
+    ClearGlobalVariables();
+    RemoveScenarioArchive();
+  }
 }
 
-TEST_F(EventRunTest, ASmallFileClaimingManyActionsIsReadBoundedTimes) {
-  // Two calls of itself, then the data ends: the rest of the 32767 actions
-  // read as empty ones, and every call reads the whole list again.
-  EventSpec self({CallAction("Self"), CallAction("Self")});
-  self.mainCount = 32767;
-  MountEvents({{"Self", self}, {"After", {{TraceStep("after")}}}});
-  ScopedActionHandler trace(kTraceRow, TraceAction);
-  CallEventName("Self");
-  EXPECT_EQ(GetActionsLoadedThisRun(), kMaxActionsLoadedPerRun);
-  EXPECT_LT(GetActionsExecutedThisRun(), kMaxActionsPerRun);
-  // The next run loads afresh.
-  CallEventName("After");
-  EXPECT_EQ(gTrace, (std::vector<std::string>{"after"}));
+// A call made as the last step runs in the caller's place, and comes to what
+// nesting would: "End" ends only the called event, an abort every caller, and
+// the called event branches through its own list.
+TEST_F(EventRunTest, ATailCallRunsAsANestedCallWould) {
+  const ActionSpec toInner{"", "Conditional", {"", "0", "", "go", ""}};
+  const ActionSpec innerBranch{"", "Conditional", {"", "0", "", "mine", ""}};
+  const struct {
+    const char* what;
+    ActionSpec stop;
+    std::vector<std::string> trace;
+    uint8_t aborted;
+  } rows[] = {
+      {"end", EndAction(), {"outer", "mid", "inner", "own branch", "outer again"}, 0},
+      {"abort", {"", "Teleport", {"Nowhere", "1", "1"}}, {"outer", "mid", "inner", "own branch"}, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    MountEvents({{"Outer", {{TraceStep("outer"), CallAction("Mid"), TraceStep("outer again")}}},
+                 {"Mid", {{TraceStep("mid"), toInner}, {CallAction("Inner", "go")}}},
+                 {"Inner", {{TraceStep("inner"), innerBranch, row.stop, TraceStep("never")},
+                            {TraceStep("own branch", "mine")}}}});
+    gTrace.clear();
+    ScopedActionHandler trace(kTraceRow, TraceAction);
+    ScopedActionHandler teleport(kTeleportRow, FailedTeleport);
+    CallEventName("Outer");
+    EXPECT_EQ(gTrace, row.trace);
+    EXPECT_EQ(gEventAbortRequested, row.aborted);
+    gEventAbortRequested = 0;
+    RemoveScenarioArchive();
+  }
 }
 
 TEST(FindActionByLabelTest, ExactFirstMatch) {

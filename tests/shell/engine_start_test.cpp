@@ -192,9 +192,10 @@ TEST(EngineStart, SampleScenarioRunsThirtyFramesAndFileExitQuits) {
   EXPECT_EQ(host::test::WindowTitle(harness.Window()), "Sample Quest");
   const host::MenuBar bar = host::GetMenuBar(harness.Window());
   ASSERT_EQ(bar.menus.size(), 2u);
-  ASSERT_EQ(bar.menus[1].items.size(), 2u);
-  EXPECT_EQ(bar.menus[1].items[0].text, "About the sample");
-  ASSERT_EQ(bar.menus[0].items.size(), 3u) << "the scenario's Save and Open above Exit";
+  ASSERT_EQ(bar.menus[1].items.size(), 3u);
+  EXPECT_EQ(bar.menus[1].items[kqtest::walkthrough::kAboutSampleMenuItem].text, "About the sample");
+  EXPECT_EQ(bar.menus[1].items[kqtest::walkthrough::kKeysMenuItem].text, "Keys");
+  ASSERT_EQ(bar.menus[0].items.size(), 5u) << "the scenario's Save, Open, Full screen and Window above Exit";
   EXPECT_EQ(bar.menus[0].items[kqtest::walkthrough::kSaveMenuItem].text, "Save");
   EXPECT_EQ(bar.menus[0].items[kqtest::walkthrough::kOpenMenuItem].text, "Open");
   EXPECT_EQ(harness.RunFrames(30), 30);

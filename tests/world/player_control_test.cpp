@@ -216,6 +216,20 @@ TEST_F(PlayerControlTest, MoneyGoesToTheGoldWhole) {
   map->PickUpItem(nullptr);
 }
 
+// A purse of the map file that holds its cell while it lies there gives the
+// cell back when taken, as every other item that holds its cell does.
+TEST_F(PlayerControlTest, TakenMoneyFreesTheCellItHeld) {
+  MakeMap(Field(6, 6), 1, 1);
+  Item* purse = AddTakeItem("Purse", TakeItemSpec(1000, "", "purse", "", 1, 0, 1));
+  ASSERT_NE(purse, nullptr);
+  MapItem* money = map->PlaceItem(purse, 3, 2, 1, 0, ItemLevel::kOwnChoice);
+  ASSERT_NE(money, nullptr);
+  ASSERT_FALSE(map->IsCellWalkable(3, 2)) << "held while it lies there";
+  map->PickUpItem(money);
+  EXPECT_TRUE(map->items.empty());
+  EXPECT_TRUE(map->IsCellWalkable(3, 2));
+}
+
 // Opening and taking: a failing take condition leaves the item closed to be
 // tried again; an opened item shows its opened picture and cannot be taken
 // twice; an item without one leaves the map after its event; a pick-up item

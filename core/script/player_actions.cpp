@@ -1,4 +1,4 @@
-#include "core/rules/player_actions.h"
+#include "core/script/player_actions.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -264,3 +264,5 @@ void DoJournalAction(const EventAction& action) {
   if (player == nullptr || QueryCurrentMap() == nullptr) return;
   ApplyJournalClauses(*player, action.GetParameter(0));
 }
+
+void DoPlayerBAction(const EventAction&) {}

@@ -2,7 +2,8 @@
 // The event actions that change the player: its name, experience, level and
 // statistics, gold, carried items, known spells, portrait, map picture and
 // journal, and the spell-learning choice. Each does nothing without a player,
-// and all but the spell choice nothing while no game is in progress.
+// and all but the spell choice nothing while no game is in progress. "Player
+// B", kept for old scenarios, does nothing at all.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ void DoPortraitAction(const EventAction& action);
 void DoPlayerPictureAction(const EventAction& action);
 // "T": journal clauses separated by "****", fields by "###"; needs a map.
 void DoJournalAction(const EventAction& action);
+// "Player B": kept for old scenarios, it does nothing.
+void DoPlayerBAction(const EventAction& action);
 
 // The pairs whose level and count are both non-zero, in order.
 std::vector<SpellChoice> ParseSpellChoices(std::string_view text);

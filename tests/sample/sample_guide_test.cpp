@@ -1,0 +1,254 @@
+// What the sample tells a new player, played headless through the real
+// start-up: the title's choices answer clicks as well as keys, the Help
+// menu and the keys tell the story and the keys, a Fighter hears that he
+// learns no spells while a Mage reaches the spell learning, 'q' asks before
+// a running game quits, and the File menu switches between full screen and
+// a window.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/app/main_loop.h"
+#include "core/locations/location.h"
+#include "core/records/record_lists.h"
+#include "core/rules/character.h"
+#include "core/script/global_variables.h"
+#include "host/host_file_chooser.h"
+#include "host/host_test_hooks.h"
+#include "host/host_view_layout.h"
+#include "host/host_window.h"
+#include "presentation/dialogs/character_dialogs.h"
+#include "presentation/dialogs/dialog.h"
+#include "presentation/dialogs/simple_controls.h"
+#include "presentation/screens/event_dialog.h"
+#include "presentation/screens/spell_learn_dialog.h"
+#include "presentation/window/game_window.h"
+#include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/sample_course.h"
+#include "tests/fixtures/sample_guide.h"
+#include "tests/fixtures/sample_pictures.h"
+#include "tests/fixtures/sample_walkthrough.h"
+
+namespace kqtest {
+namespace {
+
+namespace wt = walkthrough;
+
+constexpr int32_t kReturnKeycode = 13;
+// The quit question's second choice.
+constexpr int32_t kPlayOnChoice = 2;
+
+// A press of the left button over a point of the view, let go three frames
+// later, as a player clicks.
+void ClickView(EngineHarness& harness, int32_t x, int32_t y) {
+  const host::ViewLayout layout = host::GetViewLayout(harness.Window());
+  const host::Rect view = host::ViewRectInWindow(layout);
+  const int32_t scale = layout.viewWidth > 0 ? view.width / layout.viewWidth : 1;
+  const int32_t wx = view.x + x * scale, wy = view.y + y * scale;
+  host::test::PushMouseMotion(harness.Window(), wx, wy);
+  host::test::PushMouseButton(harness.Window(), 1, true, 1, wx, wy);
+  harness.AtFrame(harness.FramesRun() + 3, [&harness, wx, wy] {
+    host::test::PushMouseButton(harness.Window(), 1, false, 1, wx, wy);
+  });
+}
+
+std::string Place() { return GetCurrentLocation() != nullptr ? GetCurrentLocation()->GetName() : ""; }
+
+// The texts of the event dialogs shown while it lives, each closed by Return
+// (held a few frames) once read; a dialog still on top some frames after its
+// Return counts as the next one.
+class DialogReader {
+ public:
+  explicit DialogReader(EngineHarness& harness)
+      : answers_(harness, [this, &harness](Dialog* top) {
+          auto* dialog = dynamic_cast<EventDialog*>(top);
+          if (wait_ > 0) --wait_;
+          if (dialog == nullptr || wait_ > 0) return;
+          texts_.push_back(dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText());
+          harness.HoldKey(kReturnKeycode, 3);
+          wait_ = 12;
+        }) {}
+  const std::vector<std::string>& Texts() const { return texts_; }
+
+ private:
+  std::vector<std::string> texts_;
+  int32_t wait_ = 0;
+  DialogAnswers answers_;
+};
+
+void RunUntilNoDialog(EngineHarness& harness, int32_t frames = 120) {
+  for (int32_t frame = 0; frame < frames && harness.LoopRunning(); ++frame) {
+    harness.RunFrames(1);
+    if (frame > 8 && harness.TopDialog() == nullptr) break;
+  }
+}
+
+// The title's three choices by a click on each, and its keys' list by 'h'.
+TEST(SampleTitle, ItsChoicesAnswerClicksAndItsHelpKeyListsTheKeys) {
+  ASSERT_EQ(SampleTitleChoices().size(), 3u);
+  const struct {
+    const char* what;
+    int32_t choice;
+    std::function<bool(EngineHarness&, size_t choosersBefore)> done;
+  } rows[] = {
+      {"new game", 0, [](EngineHarness& h, size_t) { return dynamic_cast<NameEntryDialog*>(h.TopDialog()) != nullptr; }},
+      {"open", 1, [](EngineHarness&, size_t before) { return host::AskedChoosers().size() > before; }},
+      {"quit", 2, [](EngineHarness& h, size_t) { return !h.LoopRunning(); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EngineHarness harness;
+    harness.WriteSample();
+    ASSERT_EQ(harness.Start(), 0);
+    harness.RunFrames(3);
+    ASSERT_EQ(Place(), wt::kTitleLocation);
+    const size_t choosers = host::AskedChoosers().size();
+    const TitleChoice& choice = SampleTitleChoices()[static_cast<size_t>(row.choice)];
+    bool done = false;
+    DialogAnswers watch(harness, [&](Dialog*) {
+      done = done || row.done(harness, choosers);
+      // Once the choice has done its part, the window is closed.
+      if (done && harness.LoopRunning()) harness.PushClose();
+    });
+    ClickView(harness, choice.x + 120, choice.y + 20);
+    for (int32_t frame = 0; frame < 60 && !done && harness.LoopRunning(); ++frame) {
+      harness.RunFrames(1);
+      done = done || row.done(harness, choosers);
+    }
+    EXPECT_TRUE(done);
+    harness.Finish();
+  }
+
+  EngineHarness harness;
+  harness.WriteSample();
+  ASSERT_EQ(harness.Start(), 0);
+  harness.RunFrames(3);
+  DialogReader reader(harness);
+  harness.HoldKey(wt::kKeysKey, 3);
+  RunUntilNoDialog(harness);
+  EXPECT_EQ(reader.Texts(), (std::vector<std::string>{kKeysOnTheMap, kKeysElsewhere}));
+  EXPECT_EQ(Place(), wt::kTitleLocation);
+  harness.Finish();
+}
+
+class SampleGuide : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    harness.WriteSample();
+    ASSERT_EQ(harness.Start(), 0);
+    harness.RunFrames(2);
+    StartNewSampleGame(harness);
+    ASSERT_TRUE(IsGameInProgress());
+    ASSERT_NE(gPlayer, nullptr);
+    harness.RunFrames(4);
+  }
+  void TearDown() override { harness.Finish(); }
+
+  EngineHarness harness;
+};
+
+// Each row: what the player does in the village and the words that come.
+TEST_F(SampleGuide, WhatThePlayerAsksTheGameTells) {
+  const std::string fighter = "A " + std::string(wt::kFirstClass) + " learns no spells. A Mage learns them here, with l.";
+  const struct {
+    const char* what;
+    std::function<void(EngineHarness&)> ask;
+    std::vector<std::string> told;
+  } rows[] = {
+      {"Help > Keys", [](EngineHarness& h) { h.ChooseMenuItem(wt::kHelpMenu, wt::kKeysMenuItem); },
+       {kKeysOnTheMap, kKeysElsewhere}},
+      {"the key h", [](EngineHarness& h) { h.HoldKey(wt::kKeysKey, 3); }, {kKeysOnTheMap, kKeysElsewhere}},
+      {"Help > About the sample", [](EngineHarness& h) { h.ChooseMenuItem(wt::kHelpMenu, wt::kAboutSampleMenuItem); },
+       {kStory}},
+      {"the key l as a Fighter",
+       [](EngineHarness& h) {
+         gPlayer->SetClass(FindClassByName(wt::kFirstClass));
+         h.HoldKey('l', 3);
+       },
+       {fighter}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    DialogReader reader(harness);
+    row.ask(harness);
+    RunUntilNoDialog(harness);
+    EXPECT_EQ(reader.Texts(), row.told);
+    EXPECT_EQ(Place(), wt::kVillageLocation);
+    harness.RunFrames(4);
+  }
+}
+
+TEST_F(SampleGuide, AMageReachesTheSpellLearning) {
+  CharacterClass* mage = FindClassByName("Mage");
+  ASSERT_NE(mage, nullptr);
+  gPlayer->SetClass(mage);
+  bool learning = false;
+  DialogAnswers answers(harness, [&](Dialog* top) {
+    if (dynamic_cast<SpellLearnDialog*>(top) == nullptr) return;
+    learning = true;
+    top->Close();
+  });
+  harness.HoldKey('l', 3);
+  RunUntilNoDialog(harness);
+  EXPECT_TRUE(learning);
+}
+
+TEST_F(SampleGuide, QuittingARunningGameAsksFirst) {
+  std::string asked;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      auto* dialog = dynamic_cast<EventDialog*>(top);
+      if (dialog == nullptr || !asked.empty()) return;
+      asked = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
+      harness.ClickControl(kPlayOnChoice);
+    });
+    harness.HoldKey(wt::kQuitKey, 3);
+    RunUntilNoDialog(harness);
+  }
+  EXPECT_EQ(asked, kQuitQuestion);
+  EXPECT_TRUE(harness.LoopRunning()) << "playing on keeps the game";
+  EXPECT_TRUE(IsGameInProgress());
+
+  asked.clear();
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      if (dynamic_cast<EventDialog*>(top) == nullptr || !asked.empty()) return;
+      asked = "yes";
+      harness.HoldKey(kReturnKeycode, 3);  // the first choice, Quit, has the focus
+    });
+    harness.HoldKey(wt::kQuitKey, 3);
+    RunUntilNoDialog(harness);
+  }
+  EXPECT_FALSE(harness.LoopRunning()) << "the first choice quits";
+}
+
+// The File items and their Ctrl shortcuts, which work in full screen too,
+// where the menu strip is hidden.
+TEST_F(SampleGuide, TheFileMenuSwitchesBetweenFullScreenAndAWindow) {
+  ASSERT_NE(gMainWindow, nullptr);
+  ASSERT_FALSE(gMainWindow->IsFullscreen());
+  const auto shortcut = [&](int32_t key) {
+    harness.PushKey(key, true, host::kModCtrl);
+    harness.RunFrames(3);
+    harness.PushKey(key, false, host::kModCtrl);
+    harness.RunFrames(3);
+  };
+  harness.ChooseMenuItem(wt::kFileMenu, wt::kFullScreenMenuItem);
+  harness.RunFrames(6);
+  EXPECT_TRUE(gMainWindow->IsFullscreen());
+  EXPECT_TRUE(host::IsFullscreen(harness.Window()));
+  shortcut('w');
+  EXPECT_FALSE(gMainWindow->IsFullscreen());
+  EXPECT_FALSE(host::IsFullscreen(harness.Window()));
+  shortcut('f');
+  EXPECT_TRUE(gMainWindow->IsFullscreen());
+  harness.ChooseMenuItem(wt::kFileMenu, wt::kWindowMenuItem);
+  shortcut('w');
+  EXPECT_FALSE(gMainWindow->IsFullscreen());
+  EXPECT_TRUE(IsGameInProgress());
+}
+
+}  // namespace
+}  // namespace kqtest
