@@ -36,9 +36,15 @@ void WindowPoint(EngineHarness& harness, int32_t x, int32_t y, int32_t& wx, int3
 }
 
 TEST(HotSpotPress, APressOfAnyLengthOnTheDoorOpensTheShopWhileTheViewFollowsTheWalk) {
-  // Main frames last 33 ms: the press is held over that many of them.
-  for (const int32_t frames : {1, 2, 4, 5}) {
-    SCOPED_TRACE(testing::Message() << "the button held over " << frames << " frames");
+  struct Row {
+    int32_t frames;  // main frames last 33 ms: the press is held over that many
+    bool narrowView;  // the map shown in part of the window, as inside an interface frame
+  };
+  const Row rows[] = {{1, false}, {2, false}, {4, false}, {5, false}, {2, true}, {5, true}};
+  for (const Row& row : rows) {
+    const int32_t frames = row.frames;
+    SCOPED_TRACE(testing::Message() << "the button held over " << frames << " frames"
+                                    << (row.narrowView ? ", a narrow view" : ""));
     EngineHarness harness;
     harness.WriteSample();
     ASSERT_EQ(harness.Start(), 0);
@@ -53,6 +59,7 @@ TEST(HotSpotPress, APressOfAnyLengthOnTheDoorOpensTheShopWhileTheViewFollowsTheW
     gCurrentMap->SetCellWalkable(gPlayer->tileX, gPlayer->tileY, 1);
     gPlayer->SetTilePosition(wt::kDoorCell.x - 5, wt::kPathRow);
     gCurrentMap->SnapPlayerSprite();
+    if (row.narrowView) gCurrentMap->SetViewRect(IntRect{96, 64, 320, 240});
     gCurrentMap->CenterViewOnPlayer();
     harness.RunFrames(2);
     ASSERT_EQ(GetCurrentLocation()->GetName(), wt::kVillageLocation);
