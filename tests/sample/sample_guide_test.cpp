@@ -22,10 +22,12 @@
 #include "presentation/dialogs/character_dialogs.h"
 #include "presentation/dialogs/dialog.h"
 #include "presentation/dialogs/simple_controls.h"
+#include "presentation/graphics/pixel_buffer.h"
 #include "presentation/screens/event_dialog.h"
 #include "presentation/screens/spell_learn_dialog.h"
 #include "presentation/window/game_window.h"
 #include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/golden_frames.h"
 #include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/sample_guide.h"
 #include "tests/fixtures/sample_pictures.h"
@@ -184,15 +186,26 @@ TEST_F(SampleGuide, AMageReachesTheSpellLearning) {
   CharacterClass* mage = FindClassByName("Mage");
   ASSERT_NE(mage, nullptr);
   gPlayer->SetClass(mage);
-  bool learning = false;
+  // The screen's words beside its values, seen a few frames after it opens
+  // (the dialog alone: the map's people behind it wander).
+  int32_t shown = 0;
   DialogAnswers answers(harness, [&](Dialog* top) {
     if (dynamic_cast<SpellLearnDialog*>(top) == nullptr) return;
-    learning = true;
+    if (++shown < 4) return;
+    const IntRect r = top->GetRect();
+    const PixelBuffer* b = harness.BackBuffer();
+    ASSERT_TRUE(b != nullptr && r.x >= 0 && r.y >= 0 && r.Right() <= b->width && r.Bottom() <= b->height);
+    screentest::Frame frame{r.width, r.height, {}};
+    for (int32_t y = r.y; y < r.Bottom(); ++y) {
+      const uint8_t* row = b->pixels + static_cast<size_t>(y) * static_cast<size_t>(b->rowBytes) + static_cast<size_t>(r.x) * 3;
+      frame.bgr.insert(frame.bgr.end(), row, row + static_cast<size_t>(r.width) * 3);
+    }
+    EXPECT_EQ(screentest::CompareWithGolden(frame, "dialogs_sample_spell_learning.png"), "");
     top->Close();
   });
   harness.HoldKey('l', 3);
   RunUntilNoDialog(harness);
-  EXPECT_TRUE(learning);
+  EXPECT_GE(shown, 4);
 }
 
 TEST_F(SampleGuide, QuittingARunningGameAsksFirst) {
