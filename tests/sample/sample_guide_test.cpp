@@ -217,9 +217,12 @@ TEST_F(SampleGuide, AMageReachesTheSpellLearning) {
 TEST_F(SampleGuide, QuittingARunningGameAsksFirst) {
   std::string asked;
   {
+    // Answered some frames after it opens, once 'q' is up again: a key
+    // still held when a dialog closes counts as pressed anew.
+    int32_t seen = 0;
     DialogAnswers answers(harness, [&](Dialog* top) {
       auto* dialog = dynamic_cast<EventDialog*>(top);
-      if (dialog == nullptr || !asked.empty()) return;
+      if (dialog == nullptr || ++seen != 10) return;
       asked = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
       harness.ClickControl(kPlayOnChoice);
     });
@@ -283,10 +286,12 @@ TEST_F(SampleGuide, TheSquareShowsItsWayBackAndAsksBeforeQuitting) {
   EXPECT_EQ(screentest::CompareWithGolden(frame, "playthrough_square.png"), "");
 
   std::string asked;
+  int32_t seen = 0;
   {
+    // Answered some frames after it opens, once 'q' is up again.
     DialogAnswers answers(harness, [&](Dialog* top) {
       auto* dialog = dynamic_cast<EventDialog*>(top);
-      if (dialog == nullptr || !asked.empty()) return;
+      if (dialog == nullptr || ++seen != 10) return;
       asked = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
       harness.ClickControl(kPlayOnChoice);
     });
