@@ -93,6 +93,23 @@ void RunUntilNoDialog(EngineHarness& harness, int32_t frames = 120) {
   }
 }
 
+// Presses 'q' and answers its question with Play on; gives the question's
+// text. It is answered some frames after it opens, once 'q' is up again: a
+// key still held when a dialog closes counts as pressed anew.
+std::string AskToQuitAndPlayOn(EngineHarness& harness) {
+  std::string asked;
+  int32_t seen = 0;
+  DialogAnswers answers(harness, [&](Dialog* top) {
+    auto* dialog = dynamic_cast<EventDialog*>(top);
+    if (dialog == nullptr || ++seen != 10) return;
+    asked = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
+    harness.ClickControl(kPlayOnChoice);
+  });
+  harness.HoldKey(wt::kQuitKey, 3);
+  RunUntilNoDialog(harness);
+  return asked;
+}
+
 // The title's three choices by a click on each, and its keys' list by 'h'.
 TEST(SampleTitle, ItsChoicesAnswerClicksAndItsHelpKeyListsTheKeys) {
   ASSERT_EQ(SampleTitleChoices().size(), 3u);
@@ -215,20 +232,7 @@ TEST_F(SampleGuide, AMageReachesTheSpellLearning) {
 }
 
 TEST_F(SampleGuide, QuittingARunningGameAsksFirst) {
-  std::string asked;
-  {
-    // Answered some frames after it opens, once 'q' is up again: a key
-    // still held when a dialog closes counts as pressed anew.
-    int32_t seen = 0;
-    DialogAnswers answers(harness, [&](Dialog* top) {
-      auto* dialog = dynamic_cast<EventDialog*>(top);
-      if (dialog == nullptr || ++seen != 10) return;
-      asked = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
-      harness.ClickControl(kPlayOnChoice);
-    });
-    harness.HoldKey(wt::kQuitKey, 3);
-    RunUntilNoDialog(harness);
-  }
+  std::string asked = AskToQuitAndPlayOn(harness);
   EXPECT_EQ(asked, kQuitQuestion);
   EXPECT_TRUE(harness.LoopRunning()) << "playing on keeps the game";
   EXPECT_TRUE(IsGameInProgress());
@@ -285,20 +289,7 @@ TEST_F(SampleGuide, TheSquareShowsItsWayBackAndAsksBeforeQuitting) {
   }
   EXPECT_EQ(screentest::CompareWithGolden(frame, "playthrough_square.png"), "");
 
-  std::string asked;
-  int32_t seen = 0;
-  {
-    // Answered some frames after it opens, once 'q' is up again.
-    DialogAnswers answers(harness, [&](Dialog* top) {
-      auto* dialog = dynamic_cast<EventDialog*>(top);
-      if (dialog == nullptr || ++seen != 10) return;
-      asked = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
-      harness.ClickControl(kPlayOnChoice);
-    });
-    harness.HoldKey(wt::kQuitKey, 3);
-    RunUntilNoDialog(harness);
-  }
-  EXPECT_EQ(asked, kQuitQuestion);
+  EXPECT_EQ(AskToQuitAndPlayOn(harness), kQuitQuestion);
   ASSERT_EQ(Place(), wt::kSquareLocation) << "playing on stays on the square";
 
   ClickView(harness, kSquareWayBack.x + kSquareWayBack.width / 2, kSquareWayBack.y + kSquareWayBack.height / 2);
