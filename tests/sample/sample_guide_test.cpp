@@ -27,6 +27,7 @@
 #include "presentation/dialogs/simple_controls.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/screens/event_dialog.h"
+#include "presentation/screens/spell_book_dialog.h"
 #include "presentation/screens/spell_learn_dialog.h"
 #include "presentation/window/game_window.h"
 #include "tests/fixtures/engine_harness.h"
@@ -278,6 +279,21 @@ TEST_F(SampleGuide, TheSpellTickedIsTheSpellLearnedAtItsOwnLevel) {
   ASSERT_EQ(gPlayer->knownSpells.size(), 2u);
   EXPECT_EQ(gPlayer->knownSpells[0], classFire) << "the Fire ticked on level 1 is the one learned";
   EXPECT_EQ(gPlayer->knownSpells[1]->GetName(), "Storm");
+  // The book lists it on level 1 and describes the spell learned.
+  std::string bookLevel, bookAbout;
+  {
+    int32_t frames = 0;
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      if (dynamic_cast<SpellBookDialog*>(top) == nullptr || ++frames < 4) return;
+      bookLevel = dynamic_cast<TextLabel*>(top->GetControl(kLevel))->GetText();
+      bookAbout = dynamic_cast<TextLabel*>(top->GetControl(kAbout))->GetText();
+      top->Close();
+    });
+    harness.HoldKey('b', 3);
+    RunUntilNoDialog(harness);
+  }
+  EXPECT_EQ(bookLevel, "1");
+  EXPECT_EQ(bookAbout, "A bolt of flame");
 
   // Again: Fire is known and not offered; level 2 has nothing left and
   // shows no description of level 1's Heal.
