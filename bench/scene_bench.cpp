@@ -90,10 +90,10 @@ double RegionArea(const Region& region) {
   return area;
 }
 
-// The render of the changes of one frame beside a full redraw of the same
-// scene right after it, pair by pair; the argument is the share of the screen
-// the frame changes, in percent (100: every pixel is dirty, without the full
-// redraw flag). The counter full_over_incremental is the median of the pairs'
+// The render of the changes of one frame beside a full redraw of the next
+// frame, which changes as much, pair by pair; the argument is the share of the
+// screen a frame changes, in percent (100: every pixel is dirty, without the
+// full redraw flag). The counter full_over_incremental is the median of the pairs'
 // ratios (at or above 1 at every share: an incremental render never costs
 // more than a full one); dirty_percent the measured share, dirty_pieces the
 // pieces the changes cut the region into, drawn_as_box the share of frames
@@ -107,12 +107,16 @@ void BM_SceneRenderPaired(benchmark::State& state) {
   RenderDirtyRegion drawn;
   double pieceCount = 0.0;
   double boxed = 0.0;
-  for (auto _ : state) {
+  // One frame's changes: some sprites moved, or every pixel dirtied.
+  const auto change = [&] {
     if (percent >= 100) {
       b.scene.dirtyRegion.AddRect(IntRect{0, 0, kW, kH});
     } else {
       b.MoveSome(MovesFor(percent));
     }
+  };
+  for (auto _ : state) {
+    change();
     Region changed;  // the dirty part of the screen
     changed.CopyFrom(b.screen);
     b.scene.dirtyRegion.IntersectInto(changed);
@@ -122,6 +126,9 @@ void BM_SceneRenderPaired(benchmark::State& state) {
     drawn.Reset(changed, RegionCut::kBoxWhenCheaper);
     boxed += pieces.PieceCount() > 1 && drawn.PieceCount() == 1 ? 1.0 : 0.0;
     const double incremental = benchpair::PairedRatios::Time(1, [&] { b.scene.Render(&b.shown); });
+    // The full redraw gets a frame of its own with as many moves, so that it
+    // too sorts the sprites that moved, as it would in the game.
+    change();
     const double full = benchpair::PairedRatios::Time(1, [&] {
       b.scene.flags |= kSceneFullRedraw;
       b.scene.Render(&b.shown);

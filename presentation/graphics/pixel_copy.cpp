@@ -213,12 +213,21 @@ template <uint32_t D>
 // 65536: both products come out 0 for a = 255 (source term) and a = 0
 // (destination term), and those pixels take the source or keep the
 // destination instead, which is what the rule gives them.
+// One blend of eight 16-bit lanes: source * a / 255 + under * (255 - a) / 255,
+// with a = 255 taking the source and a = 0 keeping what is under.
+[[gnu::target("avx2")]] inline __m256i BlendLanesAvx2(__m256i source, __m256i under, __m256i alpha) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i fromSource = _mm256_mulhi_epu16(source, _mm256_add_epi16(alpha, _mm256_set1_epi16(1)));
+  const __m256i fromUnder = _mm256_mulhi_epu16(under, _mm256_sub_epi16(zero, alpha));
+  const __m256i r = _mm256_add_epi16(fromSource, fromUnder);
+  const __m256i opaque = _mm256_blendv_epi8(r, source, _mm256_cmpeq_epi16(alpha, _mm256_set1_epi16(-1)));
+  return _mm256_blendv_epi8(opaque, under, _mm256_cmpeq_epi16(alpha, zero));
+}
+
 [[gnu::target("avx2")]] void BlendRows34Avx2(uint8_t* d, const uint8_t* s, size_t destRowBytes,
                                              size_t sourceRowBytes, int32_t width, int32_t height) {
   constexpr char Z = static_cast<char>(0x80);  // a shuffle index that gives 0
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i one = _mm256_set1_epi16(1);
-  const __m256i ones = _mm256_set1_epi16(-1);
   // The alpha of pixels 0 and 1 (2 and 3) of each half in the four lanes of each.
   const __m256i alphaLow = _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7, 3, 3, 3, 3, 3, 3, 3, 3, 7,
                                             7, 7, 7, 7, 7, 7, 7);
@@ -235,13 +244,6 @@ template <uint32_t D>
   const __m256i toThree = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z, 0, 1, 2, 4, 5, 6, 8, 9,
                                            10, 12, 13, 14, Z, Z, Z, Z);
   const __m256i joinHalves = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-  const auto blend = [&](__m256i source, __m256i under, __m256i alpha) {
-    const __m256i fromSource = _mm256_mulhi_epu16(source, _mm256_add_epi16(alpha, one));
-    const __m256i fromUnder = _mm256_mulhi_epu16(under, _mm256_sub_epi16(zero, alpha));
-    __m256i r = _mm256_add_epi16(fromSource, fromUnder);
-    r = _mm256_blendv_epi8(r, source, _mm256_cmpeq_epi16(alpha, ones));
-    return _mm256_blendv_epi8(r, under, _mm256_cmpeq_epi16(alpha, zero));
-  };
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* dr = d + y * destRowBytes;
     const uint8_t* sr = s + y * sourceRowBytes;
@@ -254,9 +256,9 @@ template <uint32_t D>
       const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
       const __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dp + 16));
       const __m256i under = _mm256_inserti128_si256(_mm256_castsi128_si256(first), _mm_alignr_epi8(rest, first, 12), 1);
-      const __m256i low = blend(_mm256_unpacklo_epi8(source, zero), _mm256_shuffle_epi8(under, destLow),
+      const __m256i low = BlendLanesAvx2(_mm256_unpacklo_epi8(source, zero), _mm256_shuffle_epi8(under, destLow),
                                 _mm256_shuffle_epi8(source, alphaLow));
-      const __m256i high = blend(_mm256_unpackhi_epi8(source, zero), _mm256_shuffle_epi8(under, destHigh),
+      const __m256i high = BlendLanesAvx2(_mm256_unpackhi_epi8(source, zero), _mm256_shuffle_epi8(under, destHigh),
                                  _mm256_shuffle_epi8(source, alphaHigh));
       const __m256i out =
           _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packus_epi16(low, high), toThree), joinHalves);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -53,6 +54,11 @@ void Region::IntersectInto(Region& other) const {
 
 void Region::CopyFrom(const Region& other) {
   Apply(PlatCombineRegion(handle_, other.handle_, nullptr, PlatRegionOp::kCopy));
+}
+
+void Region::SwapWith(Region& other) {
+  std::swap(handle_, other.handle_);
+  std::swap(empty_, other.empty_);
 }
 
 bool Region::SetToRect(const IntRect& rect) {

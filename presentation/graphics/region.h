@@ -29,6 +29,8 @@ class Region {
   // other = other ∩ this.
   void IntersectInto(Region& other) const;
   void CopyFrom(const Region& other);
+  // Exchanges the two regions' pixels without copying them.
+  void SwapWith(Region& other);
   // Returns true (and marks the region empty) when the rectangle has no area.
   bool SetToRect(const IntRect& rect);
   void Offset(IntPoint point);

@@ -19,6 +19,9 @@ constexpr int64_t kPieceCostPixels = 1536;
 // piece when the box is chosen before the cut: more than the scattered
 // changes of a frame give (about 5), so that the guess errs toward the cut.
 constexpr int64_t kRectsPerPiece = 8;
+// How many rectangles of a frame's scattered changes join into one piece, as
+// measured (5 to 6): the quick test before the rectangles are read uses it.
+constexpr int64_t kRectsPerPieceSeen = 5;
 
 }  // namespace
 
@@ -31,6 +34,7 @@ void RenderDirtyRegion::Reset(const Region& composed, RegionCut cut) {
   bounds_ = Edges{0, 0, 0, 0};
   if (composed.IsEmpty()) return;
   const PlatRegion* handle = composed.GetHandle();
+  if (cut == RegionCut::kBoxWhenCheaper && BoxBeatsItsRectCount(handle)) return;
   rects_.resize(static_cast<size_t>(std::max<int32_t>(PlatCountRegionRects(handle), 0)));
   rects_.resize(static_cast<size_t>(PlatCopyRegionRects(handle, rects_.data(), static_cast<int32_t>(rects_.size()))));
   if (cut == RegionCut::kBoxWhenCheaper && rects_.size() >= 2 * kRectsPerPiece) {
@@ -73,6 +77,20 @@ void RenderDirtyRegion::Reset(const Region& composed, RegionCut cut) {
   // The cells are built when a lookup first needs them: a render whose
   // layers all find their sprites by the pieces themselves never does.
   cellsPending_ = pieces_.size() > 1;
+}
+
+bool RenderDirtyRegion::BoxBeatsItsRectCount(const PlatRegion* handle) {
+  // The count and the box come without reading the rectangles: a region so
+  // fragmented that its pieces alone would cost more than its whole box is
+  // drawn as the box before any rectangle is copied or summed.
+  const int64_t count = PlatCountRegionRects(handle);
+  PlatRect box{};
+  if (count < 2 * kRectsPerPiece || PlatGetRegionBox(handle, &box) == PlatRegionKind::kEmpty) return false;
+  if (box.right <= box.left || box.bottom <= box.top) return false;
+  const int64_t area = (int64_t{box.right} - box.left) * (int64_t{box.bottom} - box.top);
+  if (area > count / kRectsPerPieceSeen * kPieceCostPixels) return false;
+  TakeBox(Edges{box.left, box.top, box.right, box.bottom});
+  return true;
 }
 
 void RenderDirtyRegion::TakeBox(const Edges& box) {

@@ -81,6 +81,9 @@ class RenderDirtyRegion {
   // pieces pays many times over, and a region that fills most of its box
   // saves little.
   bool BoundsCheaperThanPieces() const;
+  // Takes the region's box when its rectangle count alone shows the box is
+  // cheaper; false leaves everything as it was.
+  bool BoxBeatsItsRectCount(const PlatRegion* handle);
   // How many pieces the region was cut into.
   size_t PieceCount() const { return pieces_.size(); }
   // The piece of that index, as ForEachPiece and ForEachWholePiece number them.

@@ -195,7 +195,9 @@ void Scene::Render(Region* out) {
   renderBlits_.Clear(renderDirty_.PieceCount());
   for (auto it = from; it != layers.end(); ++it) (*it)->Draw(*backBuffer, renderDirty_, renderBlits_);
   renderBlits_.Paint(*backBuffer);
-  if (out != nullptr) out->CopyFrom(presentRegion);
+  // The present region is composed anew every frame, so the caller takes it
+  // whole and leaves its old region in its place.
+  if (out != nullptr) out->SwapWith(presentRegion);
   dirtyRegion.MakeEmpty();
   screenChangeRegion.MakeEmpty();
   renderedScreenRect = screenRect;

@@ -14,6 +14,7 @@
 #include "core/locations/location.h"
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
+#include "core/script/event.h"
 #include "core/script/global_variables.h"
 #include "host/host_file_chooser.h"
 #include "host/host_test_hooks.h"
@@ -30,7 +31,9 @@
 #include "presentation/screens/spell_book_dialog.h"
 #include "presentation/screens/spell_learn_dialog.h"
 #include "presentation/window/game_window.h"
+#include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/event_builder.h"
 #include "tests/fixtures/golden_frames.h"
 #include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/sample_guide.h"
@@ -340,6 +343,44 @@ TEST_F(SampleGuide, QuittingARunningGameAsksFirst) {
     RunUntilNoDialog(harness);
   }
   EXPECT_FALSE(harness.LoopRunning()) << "the first choice quits";
+}
+
+// The forest's bottom edge shows the square: its picture says where the
+// party is and draws the way back, 'q' asks there as on the maps, and a click
+// on the button walks back into the forest.
+TEST_F(SampleGuide, TheSquareShowsItsWayBackAndAsksBeforeQuitting) {
+  {
+    auto stream = MemoryStreamOf(BuildEventBytes(EventSpec({ActionSpec{"", "Te", {wt::kSquareLocation, "", ""}}})));
+    Event(*stream).Run();
+  }
+  harness.RunFrames(4);
+  ASSERT_EQ(Place(), wt::kSquareLocation);
+  const PixelBuffer* b = harness.BackBuffer();
+  ASSERT_NE(b, nullptr);
+  screentest::Frame frame{b->width, b->height, {}};
+  for (int32_t y = 0; y < b->height; ++y) {
+    const uint8_t* row = b->pixels + static_cast<size_t>(y) * static_cast<size_t>(b->rowBytes);
+    frame.bgr.insert(frame.bgr.end(), row, row + static_cast<size_t>(b->width) * 3);
+  }
+  EXPECT_EQ(screentest::CompareWithGolden(frame, "playthrough_square.png"), "");
+
+  std::string asked;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      auto* dialog = dynamic_cast<EventDialog*>(top);
+      if (dialog == nullptr || !asked.empty()) return;
+      asked = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
+      harness.ClickControl(kPlayOnChoice);
+    });
+    harness.HoldKey(wt::kQuitKey, 3);
+    RunUntilNoDialog(harness);
+  }
+  EXPECT_EQ(asked, kQuitQuestion);
+  ASSERT_EQ(Place(), wt::kSquareLocation) << "playing on stays on the square";
+
+  ClickView(harness, kSquareWayBack.x + kSquareWayBack.width / 2, kSquareWayBack.y + kSquareWayBack.height / 2);
+  harness.RunFrames(8);
+  EXPECT_EQ(Place(), wt::kForestLocation);
 }
 
 // The File items and their Ctrl shortcuts, which work in full screen too,

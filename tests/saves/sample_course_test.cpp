@@ -203,7 +203,11 @@ TEST(SampleCourse, GamesSavedInTheForestAndOnTheSquareOpenWhereTheyWereSaved) {
     EXPECT_EQ(forestEntry.y, kqtest::kForestHeight - 1) << "the party left by the bottom edge";
     Press(harness, wt::kSaveKey);
     ASSERT_TRUE(std::filesystem::exists(onSquare));
-    Press(harness, wt::kQuitKey);
+    // 'q' asks on the square too; Return takes its first choice, Quit.
+    harness.AtFrame(harness.FramesRun() + 6, [&harness] { harness.HoldKey(13, 3); });
+    harness.HoldKey(wt::kQuitKey);
+    harness.RunFrames(12);
+    EXPECT_FALSE(harness.LoopRunning());
     EXPECT_EQ(harness.Finish(), 0);
   }
   // Opened on the square, the way back reaches the forest on the saved cell.
