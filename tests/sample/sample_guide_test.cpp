@@ -6,15 +6,18 @@
 // a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/app/main_loop.h"
 #include "core/locations/location.h"
+#include "core/records/item.h"
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
 #include "core/script/event.h"
+#include "core/script/trigger.h"
 #include "core/script/global_variables.h"
 #include "host/host_file_chooser.h"
 #include "host/host_test_hooks.h"
@@ -319,9 +322,12 @@ TEST_F(SampleGuide, TheSpellTickedIsTheSpellLearnedAtItsOwnLevel) {
 TEST_F(SampleGuide, QuittingARunningGameAsksFirst) {
   std::string asked;
   {
+    // Answered some frames after it opens, once 'q' is up again: a key
+    // still held when a dialog closes counts as pressed anew.
+    int32_t seen = 0;
     DialogAnswers answers(harness, [&](Dialog* top) {
       auto* dialog = dynamic_cast<EventDialog*>(top);
-      if (dialog == nullptr || !asked.empty()) return;
+      if (dialog == nullptr || ++seen != 10) return;
       asked = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
       harness.ClickControl(kPlayOnChoice);
     });
@@ -345,6 +351,26 @@ TEST_F(SampleGuide, QuittingARunningGameAsksFirst) {
   EXPECT_FALSE(harness.LoopRunning()) << "the first choice quits";
 }
 
+// The potion the pick-up words promise for when the hero is hurt gives back
+// ten stamina, never past the most, and is gone once drunk.
+TEST_F(SampleGuide, APotionDrunkGivesBackStamina) {
+  const int32_t most = gPlayer->maxStamina;
+  ASSERT_GT(most, 2);
+  const struct {
+    int32_t before;
+    int32_t after;
+  } rows[] = {{1, std::min(11, most)}, {most - 2, most}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.before);
+    Item* potion = gPlayer->AddItemCopy(FindItemByName(wt::kPotion));
+    ASSERT_NE(potion, nullptr);
+    gPlayer->stamina = static_cast<int16_t>(row.before);
+    gPlayer->UseItem(potion);
+    EXPECT_EQ(gPlayer->stamina, row.after);
+    for (const auto& carried : gPlayer->inventory) EXPECT_NE(carried.get(), potion) << "drunk, it is gone";
+  }
+}
+
 // The forest's bottom edge shows the square: its picture says where the
 // party is and draws the way back, 'q' asks there as on the maps, and a click
 // on the button walks back into the forest.
@@ -365,10 +391,12 @@ TEST_F(SampleGuide, TheSquareShowsItsWayBackAndAsksBeforeQuitting) {
   EXPECT_EQ(screentest::CompareWithGolden(frame, "playthrough_square.png"), "");
 
   std::string asked;
+  int32_t seen = 0;
   {
+    // Answered some frames after it opens, once 'q' is up again.
     DialogAnswers answers(harness, [&](Dialog* top) {
       auto* dialog = dynamic_cast<EventDialog*>(top);
-      if (dialog == nullptr || !asked.empty()) return;
+      if (dialog == nullptr || ++seen != 10) return;
       asked = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
       harness.ClickControl(kPlayOnChoice);
     });
