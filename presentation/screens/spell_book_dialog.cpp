@@ -95,14 +95,16 @@ void SpellBookDialog::FillSpellList() {
   auto* list = dynamic_cast<ListBox*>(GetControl(kSpellList));
   if (list == nullptr) return;
   list->Clear();
+  shownSpells_.clear();
   const Character* player = GetPlayer();
   if (player == nullptr || player->knownSpells.empty()) {
     EnableButton(*this, kCastButton, false);
   } else {
     const int32_t level = levels_[levelIndex_];
-    for (const Spell* spell : player->knownSpells) {
+    for (Spell* spell : player->knownSpells) {
       if (spell != nullptr && spell->spellLevel == level) {
         list->AddItem(nullptr, spell->GetName(), false, ListMerge::kSeparate);
+        shownSpells_.push_back(spell);
       }
     }
     EnableButton(*this, kCastButton, true);
@@ -114,8 +116,9 @@ void SpellBookDialog::FillSpellList() {
 Spell* SpellBookDialog::SelectedSpell() const {
   const auto* list = dynamic_cast<const ListBox*>(GetControl(kSpellList));
   if (list == nullptr) return nullptr;
-  const std::string text = list->GetSelectedText();
-  return text.empty() ? nullptr : FindSpellByName(text);
+  const int32_t row = list->GetSelection();
+  if (row < 0 || static_cast<size_t>(row) >= shownSpells_.size() || list->GetSelectedText().empty()) return nullptr;
+  return shownSpells_[static_cast<size_t>(row)];
 }
 
 void SpellBookDialog::ShowSelected(CostTest test) {

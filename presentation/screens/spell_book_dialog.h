@@ -30,7 +30,8 @@ class SpellBookDialog : public Dialog {
   // Whether "Cast" needs the cost covered too (a click) or only the condition
   // (a key move).
   enum class CostTest : uint8_t { kCompared, kIgnored };
-  // The registered spell the list's selection names, or null.
+  // The known spell of the selected row, or null. The row's own record: a
+  // search by its name could find a plugin's spell of that name instead.
   Spell* SelectedSpell() const;
   void ShowSelected(CostTest test);
   void QueueAndPrepare(Spell* spell);
@@ -38,6 +39,8 @@ class SpellBookDialog : public Dialog {
 
   uint32_t levelIndex_ = 0;
   std::vector<int32_t> levels_;
+  // The rows of the level shown: row i is the spell listed as item i.
+  std::vector<Spell*> shownSpells_;
 };
 
 // The book is castable from: the cost is within the player's magic and the

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/records/character_class.h"
+#include "core/records/record_registry.h"
 #include "core/records/record_lists.h"
 #include "core/records/spell.h"
 #include "core/rules/character.h"
@@ -26,6 +27,12 @@ constexpr int32_t kCommandNext = 14;
 void SetLabel(Dialog& dialog, int32_t index, const std::string& text) {
   if (auto* label = dynamic_cast<TextLabel*>(dialog.GetControl(index))) label->SetText(text);
 }
+
+bool KnowsSpellNamed(const Character& player, const Spell& spell) {
+  return std::any_of(player.knownSpells.begin(), player.knownSpells.end(), [&](const Spell* known) {
+    return known != nullptr && NamesMatch(known->GetName(), spell.GetName());
+  });
+}
 }  // namespace
 
 SpellLearnDialog::SpellLearnDialog(const std::vector<uint32_t>& levels, std::vector<uint32_t>& counts)
@@ -38,6 +45,7 @@ SpellLearnDialog::SpellLearnDialog(const std::vector<uint32_t>& levels, std::vec
   // The two lists are parallel; a shorter count list counts 0 for the rest.
   if (counts_.size() < levels_.size()) counts_.resize(levels_.size(), 0);
   levelChecks_.resize(levels_.size());
+  levelCheckedSpells_.resize(levels_.size());
   for (const int32_t index : {kPreviousButton, kNextButton}) {
     if (auto* button = dynamic_cast<PictureButton*>(GetControl(index))) {
       button->Show();
@@ -72,7 +80,8 @@ std::vector<Spell*> SpellLearnDialog::SpellsOfLevel(uint32_t level) const {
   // The spell's signed 16-bit level against the level taken as signed.
   const int32_t wanted = static_cast<int32_t>(level);
   for (Spell* spell : playerClass_->GetSpells()) {
-    if (spell != nullptr && int32_t{spell->spellLevel} == wanted && !player->KnowsSpell(spell)) spells.push_back(spell);
+    if (spell == nullptr || int32_t{spell->spellLevel} != wanted) continue;
+    if (!player->KnowsSpell(spell) && !KnowsSpellNamed(*player, *spell)) spells.push_back(spell);
   }
   return spells;
 }
@@ -101,22 +110,32 @@ void SpellLearnDialog::FillLevel() {
   auto* list = dynamic_cast<CheckList*>(GetControl(kSpellList));
   if (list == nullptr || levelIndex_ >= levels_.size()) return;
   list->Clear();
-  for (const Spell* spell : SpellsOfLevel(levels_[levelIndex_])) list->AddItem(spell->GetName(), false);
+  shownSpells_ = SpellsOfLevel(levels_[levelIndex_]);
+  for (const Spell* spell : shownSpells_) list->AddItem(spell->GetName(), false);
   // The limit goes in before the earlier checks come back, so that the limit
   // of the level shown before cannot cut them.
   list->SetLimit(CurrentLimit());
   list->CheckNamed(levelChecks_[levelIndex_]);
   SetLabel(*this, kLevelLabel, std::to_string(static_cast<int32_t>(levels_[levelIndex_])));
   ShowRemaining();
+  // The level shown before may have described a spell; a level with nothing
+  // to learn describes none.
+  SetLabel(*this, kDescriptionLabel, "");
   OnCheckListClick(kSpellList);
 }
 
-bool SpellLearnDialog::ShowHighlightedDescription() {
+const Spell* SpellLearnDialog::HighlightedSpell() const {
   const auto* list = dynamic_cast<const CheckList*>(GetControl(kSpellList));
-  if (list == nullptr) return false;
-  const std::string text = list->GetHighlightedText();
-  if (text.empty()) return false;
-  const Spell* spell = FindSpellByName(text);
+  if (list == nullptr) return nullptr;
+  const int32_t row = list->GetHighlight();
+  if (row < 0 || static_cast<size_t>(row) >= shownSpells_.size()) return nullptr;
+  return shownSpells_[static_cast<size_t>(row)];
+}
+
+bool SpellLearnDialog::ShowHighlightedDescription() {
+  // The row's own spell: a search by its name could find a plugin's spell of
+  // the same name and another level.
+  const Spell* spell = HighlightedSpell();
   if (spell == nullptr) return false;
   SetLabel(*this, kDescriptionLabel, spell->description);
   return true;
@@ -126,6 +145,12 @@ void SpellLearnDialog::StoreCurrentChecks() {
   const auto* list = dynamic_cast<const CheckList*>(GetControl(kSpellList));
   if (list == nullptr || levelIndex_ >= levelChecks_.size()) return;
   list->GetChecked(levelChecks_[levelIndex_]);
+  std::vector<Spell*>& spells = levelCheckedSpells_[levelIndex_];
+  spells.clear();
+  const std::vector<CheckItem>& items = list->GetItems();
+  for (size_t row = 0; row < items.size() && row < shownSpells_.size(); ++row) {
+    if (items[row].checked) spells.push_back(shownSpells_[row]);
+  }
 }
 
 void SpellLearnDialog::UpdateOkButton() {
@@ -181,11 +206,10 @@ int32_t SpellLearnDialog::HandleEvent(int32_t index, int32_t code) {
 int32_t SpellLearnDialog::Close() {
   StoreCurrentChecks();
   if (Character* player = GetPlayer()) {
-    for (const std::vector<std::string>& names : levelChecks_) {
-      for (const std::string& name : names) {
+    for (const std::vector<Spell*>& spells : levelCheckedSpells_) {
+      for (Spell* spell : spells) {
         // The same level twice in the choice offers the same spells twice:
         // a spell is taught once.
-        Spell* spell = FindSpellByName(name);
         if (spell != nullptr && !player->KnowsSpell(spell)) player->AddKnownSpell(spell);
       }
     }

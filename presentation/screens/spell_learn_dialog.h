@@ -3,7 +3,9 @@
 // spells of the player's class at that level that the player does not know
 // yet, limited to the level's count; "OK" once every level has exactly its
 // count checked. Closing (by "OK" or any other way) teaches every checked
-// spell that the player does not know yet.
+// spell that the player does not know yet. Each row stands for the class's
+// own spell record: a plugin's spell of the same name, which hides that
+// record from a search by name, is neither described nor taught in its place.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,8 +39,12 @@ class SpellLearnDialog : public Dialog {
 
  private:
   // The spells the level offers, in the class's order (none without a class
-  // or a player).
+  // or a player): neither a known spell nor one whose name the player
+  // already knows, as a spell found again by name (a saved game, "Sp") may
+  // be a plugin's record of that name.
   std::vector<Spell*> SpellsOfLevel(uint32_t level) const;
+  // The spell of the highlighted row of the level shown, or null.
+  const Spell* HighlightedSpell() const;
   // The level's count lowered to the items listed.
   int32_t CurrentLimit() const;
   // Shows the highlighted spell's description; true when one was found.
@@ -52,6 +58,10 @@ class SpellLearnDialog : public Dialog {
   const std::vector<uint32_t>& levels_;
   std::vector<uint32_t>& counts_;
   std::vector<std::vector<std::string>> levelChecks_;
+  // Per level, the spells of its checked rows, parallel to levelChecks_.
+  std::vector<std::vector<Spell*>> levelCheckedSpells_;
+  // The rows of the level shown: row i is the spell shown as item i.
+  std::vector<Spell*> shownSpells_;
   const CharacterClass* playerClass_ = nullptr;
 };
 

@@ -23,11 +23,15 @@
 #include "host/host_test_hooks.h"
 #include "host/host_view_layout.h"
 #include "host/host_window.h"
+#include "core/records/character_class.h"
+#include "core/records/spell.h"
 #include "presentation/dialogs/character_dialogs.h"
+#include "presentation/dialogs/check_list.h"
 #include "presentation/dialogs/dialog.h"
 #include "presentation/dialogs/simple_controls.h"
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/screens/event_dialog.h"
+#include "presentation/screens/spell_book_dialog.h"
 #include "presentation/screens/spell_learn_dialog.h"
 #include "presentation/window/game_window.h"
 #include "tests/fixtures/data_stream_fixtures.h"
@@ -229,6 +233,107 @@ TEST_F(SampleGuide, AMageReachesTheSpellLearning) {
   harness.HoldKey('l', 3);
   RunUntilNoDialog(harness);
   EXPECT_GE(shown, 4);
+}
+
+// The plugin's "Fire" of level 2 hides the scenario's level-1 Fire that the
+// Mage's class lists. The learning screen shows, describes and teaches the
+// class's own spell, at its own level; a known spell is not offered again,
+// and a level with nothing left describes nothing. Each step is a player's
+// click held three frames, a few frames after the last.
+TEST_F(SampleGuide, TheSpellTickedIsTheSpellLearnedAtItsOwnLevel) {
+  CharacterClass* mage = FindClassByName("Mage");
+  ASSERT_NE(mage, nullptr);
+  const Spell* hider = FindSpellByName("Fire");
+  ASSERT_TRUE(hider != nullptr && hider->spellLevel == 2) << "the plugin's Fire hides the scenario's";
+  const Spell* classFire = nullptr;
+  for (const Spell* spell : mage->GetSpells()) {
+    if (spell != nullptr && spell->GetName() == "Fire") classFire = spell;
+  }
+  ASSERT_TRUE(classFire != nullptr && classFire != hider && classFire->spellLevel == 1);
+  gPlayer->SetClass(mage);
+  gPlayer->knownSpells.clear();
+
+  constexpr int32_t kNextLevel = 1, kLevel = 2, kChecks = 3, kAbout = 4, kOk = 6;
+  struct Seen {
+    std::string level;
+    std::vector<std::string> rows;
+    std::string about;
+  };
+  // One opening of the screen: "row0" clicks the first row's box, "next"
+  // the next-level area, "ok" OK; each step first notes what the page shows.
+  auto learn = [&](const std::vector<std::string>& steps) {
+    std::vector<Seen> seen;
+    size_t next = 0;
+    int32_t wait = 4;
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      if (dynamic_cast<SpellLearnDialog*>(top) == nullptr || --wait > 0) return;
+      const auto* list = dynamic_cast<const CheckList*>(top->GetControl(kChecks));
+      Seen page{dynamic_cast<TextLabel*>(top->GetControl(kLevel))->GetText(), {},
+                dynamic_cast<TextLabel*>(top->GetControl(kAbout))->GetText()};
+      for (const CheckItem& item : list->GetItems()) page.rows.push_back(item.text);
+      seen.push_back(page);
+      if (next == steps.size()) {
+        top->Close();
+        return;
+      }
+      const std::string& step = steps[next++];
+      const IntRect d = top->GetRect();
+      const int32_t index = step == "row0" ? kChecks : (step == "next" ? kNextLevel : kOk);
+      const IntRect c = top->GetControl(index)->GetRect();
+      if (step == "row0") {
+        ClickView(harness, d.x + c.x + 10, d.y + c.y + list->GetPitch() / 2);
+      } else {
+        ClickView(harness, d.x + c.x + c.width / 2, d.y + c.y + c.height / 2);
+      }
+      wait = 8;
+    });
+    harness.HoldKey('l', 3);
+    RunUntilNoDialog(harness);
+    return seen;
+  };
+
+  const std::vector<Seen> first = learn({"row0", "next", "row0", "ok"});
+  ASSERT_GE(first.size(), 4u);
+  EXPECT_EQ(first[0].level, "1");
+  EXPECT_EQ(first[0].rows, (std::vector<std::string>{"Fire", "Heal"}));
+  EXPECT_EQ(first[0].about, "A bolt of flame") << "the row's own spell is described, not the plugin's";
+  EXPECT_EQ(first[2].level, "2");
+  EXPECT_EQ(first[2].rows, (std::vector<std::string>{"Storm"}));
+  ASSERT_EQ(gPlayer->knownSpells.size(), 2u);
+  EXPECT_EQ(gPlayer->knownSpells[0], classFire) << "the Fire ticked on level 1 is the one learned";
+  EXPECT_EQ(gPlayer->knownSpells[1]->GetName(), "Storm");
+  // The book lists it on level 1 and describes the spell learned.
+  std::string bookLevel, bookAbout;
+  {
+    int32_t frames = 0;
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      if (dynamic_cast<SpellBookDialog*>(top) == nullptr || ++frames < 4) return;
+      bookLevel = dynamic_cast<TextLabel*>(top->GetControl(kLevel))->GetText();
+      bookAbout = dynamic_cast<TextLabel*>(top->GetControl(kAbout))->GetText();
+      top->Close();
+    });
+    harness.HoldKey('b', 3);
+    RunUntilNoDialog(harness);
+  }
+  EXPECT_EQ(bookLevel, "1");
+  EXPECT_EQ(bookAbout, "A bolt of flame");
+
+  // Again: Fire is known and not offered; level 2 has nothing left and
+  // shows no description of level 1's Heal.
+  const std::vector<Seen> again = learn({"next"});
+  ASSERT_GE(again.size(), 2u);
+  EXPECT_EQ(again[0].rows, (std::vector<std::string>{"Heal"}));
+  EXPECT_EQ(again[0].about, "Mends wounds");
+  EXPECT_EQ(again[1].level, "2");
+  EXPECT_TRUE(again[1].rows.empty());
+  EXPECT_EQ(again[1].about, "") << "an empty level keeps no description";
+
+  // A Fire known by name alone (as a saved game or a "Sp" action finds it:
+  // the plugin's) is not offered either.
+  gPlayer->knownSpells = {FindSpellByName("Fire")};
+  const std::vector<Seen> byName = learn({});
+  ASSERT_GE(byName.size(), 1u);
+  EXPECT_EQ(byName[0].rows, (std::vector<std::string>{"Heal"}));
 }
 
 TEST_F(SampleGuide, QuittingARunningGameAsksFirst) {
