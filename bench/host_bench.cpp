@@ -3,7 +3,9 @@
 // driver, and on a real X server when one is reachable (run the benchmarks
 // under `xvfb-run -a`; without a display the X11 ones are skipped). Each
 // present is paired with a memcpy of the same rows run just before it; the
-// counter memcpy_over_present is the median of the pairs' time ratios.
+// counter memcpy_over_present is the median of the pairs' time ratios. The
+// presents alternate between two frames that differ in every pixel: the host
+// takes only pixels that differ from what the window shows.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -38,9 +40,9 @@ struct HostSession {
   ~HostSession() { host::Shutdown(); }
 };
 
-std::vector<uint8_t> Frame() {
+std::vector<uint8_t> Frame(uint8_t seed = 0) {
   std::vector<uint8_t> f(static_cast<size_t>(kW) * kH * 3);
-  for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i * 13);
+  for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i * 13 + seed);
   return f;
 }
 
@@ -68,10 +70,13 @@ void PresentRect(benchmark::State& state, host::Rect rect, Driver driver = Drive
     state.SkipWithError(driver == Driver::kX11 ? "no X display (run under xvfb-run -a)" : "no dummy display");
     return;
   }
-  const auto frame = Frame();
-  std::vector<uint8_t> target(frame.size());
+  const std::vector<uint8_t> frames[2] = {Frame(0), Frame(1)};
+  std::vector<uint8_t> target(frames[0].size());
   benchpair::PairedRatios pairs;
+  size_t next = 0;
   for (auto _ : state) {
+    const auto& frame = frames[next];
+    next ^= 1;
     const double copy = benchpair::PairedRatios::Time(1, [&] { CopyRows(frame, target, rect); });
     const double present = benchpair::PairedRatios::Time(
         1, [&] { benchmark::DoNotOptimize(host::Present(session.window, frame.data(), {&rect, 1})); });

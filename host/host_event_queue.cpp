@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "host/host_event.h"
 #include "host/host_key_table.h"
@@ -281,6 +282,14 @@ void CheckPlatformQuit() {
   s.pending.push_back(MakeEvent(EventKind::kCloseRequest, detail::FirstWindow()));
 }
 
+// Drivers with no desktop behind them (dummy, offscreen) have nothing to block
+// on, and SDL's wait polls them every millisecond. Their only events are those
+// this program pushes, on this thread, before it waits: the slice is slept.
+bool DriverWaitsForEvents() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver == nullptr || (std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0);
+}
+
 }  // namespace
 
 bool PollEvent(Event& out) { return WaitEvent(out, 0); }
@@ -305,6 +314,10 @@ bool WaitEvent(Event& out, int32_t timeoutMs) {
     if (now >= deadline) return false;
     // Short slices, so that a quit request from a signal is seen at once.
     const int slice = static_cast<int>(std::min<Uint64>(deadline - now, 20));
+    if (!DriverWaitsForEvents()) {
+      SDL_Delay(static_cast<Uint32>(slice));
+      continue;
+    }
     if (SDL_WaitEventTimeout(&ev, slice)) {
       Translate(ev);
     }

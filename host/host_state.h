@@ -46,6 +46,12 @@ struct WindowState {
   int32_t openMenu = -1;  // the menu open in the host's menu loop, -1 none
   int32_t hotItem = -1;   // the highlighted item of the open menu
   bool overlaysDirty = true;
+  // Whether the renderer keeps what it drew from one present to the next (the
+  // software renderer draws into the window's own surface), and whether the
+  // whole window was drawn since it was made: then a present may draw only
+  // the part of the view that changed.
+  bool keepsDrawing = false;
+  bool drawnWhole = false;
   // Whether the host's own pointer events last placed the pointer inside the
   // window; the answer where the desktop keeps no global pointer.
   bool pointerInside = false;
@@ -82,6 +88,9 @@ ViewLayout LayoutOf(const WindowState& ws);
 int32_t StripHeightOf(const WindowState& ws);
 // Draws the whole window (bars, view, strip, open menu); presents when asked.
 void RenderWindow(WindowState& ws, bool present);
+// Draws and presents the window after the view's box changed: only that box
+// where the renderer keeps its drawing, else the whole window.
+void RenderViewBox(WindowState& ws, const Rect& box);
 // Re-uploads the view texture from the picture copy (after a lost device).
 void RestoreViewTexture(WindowState& ws);
 void FreeWindowTextures(WindowState& ws);

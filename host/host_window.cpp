@@ -2,6 +2,7 @@
 #include "host/host_window.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <bit>
@@ -130,6 +131,29 @@ void RenderWindow(WindowState& ws, bool present) {
     SDL_RenderCopy(ws.renderer, ws.popup.texture, nullptr, &d);
   }
   if (present) SDL_RenderPresent(ws.renderer);
+  ws.drawnWhole = true;
+}
+
+void RenderViewBox(WindowState& ws, const Rect& box) {
+  if (!ws.keepsDrawing || !ws.drawnWhole || ws.overlaysDirty || ws.openMenu >= 0) {
+    RenderWindow(ws, true);
+    return;
+  }
+  int winW = 0, winH = 0, outW = 0, outH = 0;
+  SDL_GetWindowSize(ws.window, &winW, &winH);
+  const Rect v = ViewRectInWindow(LayoutOf(ws));
+  const int32_t scale = ws.viewWidth > 0 ? v.width / ws.viewWidth : 0;
+  // The box is drawn with the same whole-pixel blocks as the whole view; a
+  // drawable of another size, or a view reaching under the strip, is drawn whole.
+  if (SDL_GetRendererOutputSize(ws.renderer, &outW, &outH) != 0 || outW != winW || outH != winH || scale < 1 ||
+      v.width != ws.viewWidth * scale || v.height != ws.viewHeight * scale || v.y < StripHeightOf(ws)) {
+    RenderWindow(ws, true);
+    return;
+  }
+  const SDL_Rect from{box.x, box.y, box.width, box.height};
+  const SDL_Rect to{v.x + box.x * scale, v.y + box.y * scale, box.width * scale, box.height * scale};
+  SDL_RenderCopy(ws.renderer, ws.view, &from, &to);
+  SDL_RenderPresent(ws.renderer);
 }
 
 void FreeWindowTextures(WindowState& ws) {
@@ -148,6 +172,42 @@ using detail::WindowState;
 namespace {
 
 constexpr int32_t kMaxSide = 16384;
+
+// Whether an OpenGL renderer's GL draws in software (Mesa's rasterisers, as on
+// a virtual machine or a virtual X server): it draws the whole window on every
+// present, on a thread per core.
+bool RasterisesInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr || std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;
+  }
+  using GetString = const GLubyte*(APIENTRY*)(GLenum);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const char* name = getString ? reinterpret_cast<const char*>(getString(GL_RENDERER)) : nullptr;
+  if (name == nullptr) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (std::strstr(name, soft) != nullptr) return true;
+  }
+  return false;
+}
+
+// The desktop's own renderer, unless its GL draws in software: then SDL's
+// software renderer, which draws into the window's surface and keeps it, so
+// that a present draws only what changed. A renderer named in SDL's hint is
+// taken as it is.
+SDL_Renderer* CreateViewRenderer(SDL_Window* window) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (renderer && (named == nullptr || *named == '\0') && RasterisesInSoftware(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    // SDL would otherwise show the window's surface through a GL texture too.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+  }
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  return renderer;
+}
 
 void CentreWindow(WindowState& ws) {
   SDL_SetWindowPosition(ws.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
@@ -175,8 +235,7 @@ Status CreateWindow(const WindowSpec& spec, WindowId& out) {
   ws->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 spec.viewWidth * spec.scale, spec.viewHeight * spec.scale, flags);
   if (!ws->window) return Status::kFailed;
-  ws->renderer = SDL_CreateRenderer(ws->window, -1, 0);
-  if (!ws->renderer) ws->renderer = SDL_CreateRenderer(ws->window, -1, SDL_RENDERER_SOFTWARE);
+  ws->renderer = CreateViewRenderer(ws->window);
   if (!ws->renderer) {
     SDL_DestroyWindow(ws->window);
     return Status::kFailed;
@@ -188,6 +247,8 @@ Status CreateWindow(const WindowSpec& spec, WindowId& out) {
     SDL_DestroyWindow(ws->window);
     return Status::kFailed;
   }
+  SDL_RendererInfo info{};
+  ws->keepsDrawing = SDL_GetRendererInfo(ws->renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   ws->picture.assign(static_cast<size_t>(spec.viewWidth) * spec.viewHeight * 3, 0);
   detail::RestoreViewTexture(*ws);
   ws->id = s.nextId++;
@@ -282,29 +343,82 @@ Status SetWindowScale(WindowId window, int32_t scale) {
   return Status::kOk;
 }
 
+namespace {
+
+// The columns [first, last] of one row span that differ from what the window
+// shows, or false when the span is the same. The ends are found eight bytes
+// at a time.
+bool ChangedColumns(const uint8_t* shown, const uint8_t* next, int64_t pixels, int64_t& first, int64_t& last) {
+  const size_t bytes = static_cast<size_t>(pixels) * 3;
+  if (std::memcmp(shown, next, bytes) == 0) return false;
+  size_t l = 0;
+  for (uint64_t a = 0, b = 0; l + 8 <= bytes; l += 8) {
+    std::memcpy(&a, shown + l, 8);
+    std::memcpy(&b, next + l, 8);
+    if (a != b) break;
+  }
+  while (shown[l] == next[l]) ++l;
+  size_t r = bytes;
+  for (uint64_t a = 0, b = 0; r >= 8; r -= 8) {
+    std::memcpy(&a, shown + r - 8, 8);
+    std::memcpy(&b, next + r - 8, 8);
+    if (a != b) break;
+  }
+  while (shown[r - 1] == next[r - 1]) --r;
+  first = static_cast<int64_t>(l / 3);
+  last = static_cast<int64_t>((r - 1) / 3);
+  return true;
+}
+
+}  // namespace
+
+// Only pixels that differ from what the window shows are taken: a frame that
+// draws again what it drew before converts nothing and leaves the window as it
+// is, instead of having the whole window drawn and shown anew.
 Status Present(WindowId window, const uint8_t* pixels, std::span<const Rect> changed) {
   WindowState* ws = FindWindow(window);
   if (!ws) return Status::kBadWindow;
   if (!pixels && !changed.empty()) return Status::kBadArgument;
   const int64_t rowBytes = int64_t{ws->viewWidth} * 3;
+  int64_t drawLeft = ws->viewWidth, drawTop = ws->viewHeight, drawRight = -1, drawBottom = -1;
   for (const Rect& r : changed) {
     const int64_t x0 = std::max<int64_t>(r.x, 0);
     const int64_t y0 = std::max<int64_t>(r.y, 0);
     const int64_t x1 = std::min<int64_t>(int64_t{r.x} + std::max(r.width, 0), ws->viewWidth);
     const int64_t y1 = std::min<int64_t>(int64_t{r.y} + std::max(r.height, 0), ws->viewHeight);
     if (x0 >= x1 || y0 >= y1) continue;
-    const size_t offset = static_cast<size_t>(y0 * rowBytes + x0 * 3);
-    const size_t bytes = static_cast<size_t>((x1 - x0) * 3);
+    int64_t left = x1, right = x0 - 1, top = y1, bottom = y0 - 1;
     for (int64_t y = y0; y < y1; ++y) {
-      const size_t row = static_cast<size_t>((y - y0) * rowBytes);
-      std::memcpy(ws->picture.data() + offset + row, pixels + offset + row, bytes);
+      const size_t at = static_cast<size_t>(y * rowBytes + x0 * 3);
+      int64_t first = 0, last = 0;
+      if (!ChangedColumns(ws->picture.data() + at, pixels + at, x1 - x0, first, last)) continue;
+      left = std::min(left, x0 + first);
+      right = std::max(right, x0 + last);
+      top = std::min(top, y);
+      bottom = y;
     }
-    if (!detail::UploadViewRows(*ws, static_cast<int32_t>(x0), static_cast<int32_t>(y0),
-                                static_cast<int32_t>(x1 - x0), static_cast<int32_t>(y1 - y0))) {
+    if (top > bottom) continue;
+    drawLeft = std::min(drawLeft, left);
+    drawTop = std::min(drawTop, top);
+    drawRight = std::max(drawRight, right);
+    drawBottom = std::max(drawBottom, bottom);
+    const size_t bytes = static_cast<size_t>((right + 1 - left) * 3);
+    for (int64_t y = top; y <= bottom; ++y) {
+      const size_t at = static_cast<size_t>(y * rowBytes + left * 3);
+      std::memcpy(ws->picture.data() + at, pixels + at, bytes);
+    }
+    if (!detail::UploadViewRows(*ws, static_cast<int32_t>(left), static_cast<int32_t>(top),
+                                static_cast<int32_t>(right + 1 - left), static_cast<int32_t>(bottom + 1 - top))) {
       return Status::kFailed;
     }
   }
-  detail::RenderWindow(*ws, true);
+  if (drawRight >= drawLeft) {
+    detail::RenderViewBox(*ws, Rect{static_cast<int32_t>(drawLeft), static_cast<int32_t>(drawTop),
+                                    static_cast<int32_t>(drawRight + 1 - drawLeft),
+                                    static_cast<int32_t>(drawBottom + 1 - drawTop)});
+  } else if (ws->overlaysDirty) {
+    detail::RenderWindow(*ws, true);
+  }
   return Status::kOk;
 }
 

@@ -51,6 +51,35 @@ TEST_F(HostWindowTest, PresentCopiesOnlyTheChangedRectanglesClipped) {
   EXPECT_EQ(window_pixels, shown);
 }
 
+// A frame whose band differs in a few scattered pixels, then one that draws
+// the same again, at 1x and 2x: the window shows each frame whole, each pixel
+// as its block, whichever pixels the host found changed.
+TEST_F(HostWindowTest, PresentOfFewOrNoChangedPixelsShowsTheWholeFrame) {
+  for (const int32_t scale : {1, 2}) {
+    ASSERT_EQ(host::SetWindowScale(window, scale), host::Status::kOk);
+    auto frame = Pattern(kWidth, kHeight, static_cast<uint8_t>(scale));
+    const host::Rect all{0, 0, kWidth, kHeight};
+    ASSERT_EQ(host::Present(window, frame.data(), {&all, 1}), host::Status::kOk);
+    for (const auto& [x, y] : {std::pair{17, 20}, {40, 5}, {30, 33}}) {
+      frame[(static_cast<size_t>(y) * kWidth + x) * 3 + 1] ^= 0x5A;
+    }
+    for (int present = 0; present < 2; ++present) {
+      ASSERT_EQ(host::Present(window, frame.data(), {&all, 1}), host::Status::kOk);
+      EXPECT_EQ(host::test::LastPicture(window), frame);
+      int32_t w = 0, h = 0;
+      const auto shown = host::test::ReadWindowPixels(window, w, h);
+      ASSERT_EQ(w, kWidth * scale);
+      ASSERT_EQ(h, kHeight * scale);
+      for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+          ASSERT_EQ(PixelAt(shown, w, x, y), PixelAt(frame, kWidth, x / scale, y / scale))
+              << "scale " << scale << " present " << present << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(HostWindowTest, RefusesBadCallsWithoutTouchingThePicture) {
   const host::Rect all{0, 0, kWidth, kHeight};
   EXPECT_EQ(host::Present(window, nullptr, {&all, 1}), host::Status::kBadArgument);
