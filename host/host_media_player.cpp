@@ -87,6 +87,17 @@ class MediaPlayerImpl {
     videoEnded = videoDrained && pendingFrames.empty();
   }
 
+  // How long the decoder thread rests with nothing to decode: until the audio
+  // queue has played down to half, so that it is topped up a few times a
+  // second rather than every few milliseconds; a picture taken, a rewind or
+  // the end wakes it sooner. Under the lock.
+  std::chrono::milliseconds IdleWait() const {
+    constexpr int64_t kShortest = 5, kLongest = 100;
+    if (!audio) return std::chrono::milliseconds(kLongest);
+    const int64_t aboveHalf = int64_t{audio->FramesQueued()} - AudioStream::kCapacity / 2;
+    return std::chrono::milliseconds(std::clamp<int64_t>(aboveHalf * 1000 / kMixRate, kShortest, kLongest));
+  }
+
   // The decoder thread. Each stream is decoded while its own output has room
   // (the audio stream, the picture queue), so that neither waits on the other
   // whatever the file's interleaving; the audio goes first, as it is the clock.
@@ -113,7 +124,7 @@ class MediaPlayerImpl {
       const bool wantAudio = !audioDrained && pendingSamples.empty();
       const bool wantVideo = !videoDrained && pendingFrames.empty();
       if (!wantAudio && !wantVideo) {
-        wake.wait_for(guard, std::chrono::milliseconds(5));
+        wake.wait_for(guard, IdleWait());
         continue;
       }
       guard.unlock();

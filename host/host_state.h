@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "host/host.h"
@@ -52,6 +53,8 @@ struct WindowState {
   // the part of the view that changed.
   bool keepsDrawing = false;
   bool drawnWhole = false;
+  // Scratch of a present: the boxes of pixels it changed.
+  std::vector<Rect> changedBoxes;
   // Whether the host's own pointer events last placed the pointer inside the
   // window; the answer where the desktop keeps no global pointer.
   bool pointerInside = false;
@@ -88,9 +91,10 @@ ViewLayout LayoutOf(const WindowState& ws);
 int32_t StripHeightOf(const WindowState& ws);
 // Draws the whole window (bars, view, strip, open menu); presents when asked.
 void RenderWindow(WindowState& ws, bool present);
-// Draws and presents the window after the view's box changed: only that box
-// where the renderer keeps its drawing, else the whole window.
-void RenderViewBox(WindowState& ws, const Rect& box);
+// Draws and presents the window after boxes of the view changed: only those
+// where the renderer keeps its drawing, else the whole window; no box draws
+// nothing unless the strip or a menu changed.
+void RenderViewBoxes(WindowState& ws, std::span<const Rect> boxes);
 // Re-uploads the view texture from the picture copy (after a lost device).
 void RestoreViewTexture(WindowState& ws);
 void FreeWindowTextures(WindowState& ws);

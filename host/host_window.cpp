@@ -134,7 +134,11 @@ void RenderWindow(WindowState& ws, bool present) {
   ws.drawnWhole = true;
 }
 
-void RenderViewBox(WindowState& ws, const Rect& box) {
+void RenderViewBoxes(WindowState& ws, std::span<const Rect> boxes) {
+  if (boxes.empty()) {
+    if (ws.overlaysDirty) RenderWindow(ws, true);
+    return;
+  }
   if (!ws.keepsDrawing || !ws.drawnWhole || ws.overlaysDirty || ws.openMenu >= 0) {
     RenderWindow(ws, true);
     return;
@@ -143,16 +147,18 @@ void RenderViewBox(WindowState& ws, const Rect& box) {
   SDL_GetWindowSize(ws.window, &winW, &winH);
   const Rect v = ViewRectInWindow(LayoutOf(ws));
   const int32_t scale = ws.viewWidth > 0 ? v.width / ws.viewWidth : 0;
-  // The box is drawn with the same whole-pixel blocks as the whole view; a
+  // The boxes are drawn with the same whole-pixel blocks as the whole view; a
   // drawable of another size, or a view reaching under the strip, is drawn whole.
   if (SDL_GetRendererOutputSize(ws.renderer, &outW, &outH) != 0 || outW != winW || outH != winH || scale < 1 ||
       v.width != ws.viewWidth * scale || v.height != ws.viewHeight * scale || v.y < StripHeightOf(ws)) {
     RenderWindow(ws, true);
     return;
   }
-  const SDL_Rect from{box.x, box.y, box.width, box.height};
-  const SDL_Rect to{v.x + box.x * scale, v.y + box.y * scale, box.width * scale, box.height * scale};
-  SDL_RenderCopy(ws.renderer, ws.view, &from, &to);
+  for (const Rect& box : boxes) {
+    const SDL_Rect from{box.x, box.y, box.width, box.height};
+    const SDL_Rect to{v.x + box.x * scale, v.y + box.y * scale, box.width * scale, box.height * scale};
+    SDL_RenderCopy(ws.renderer, ws.view, &from, &to);
+  }
   SDL_RenderPresent(ws.renderer);
 }
 
@@ -380,45 +386,44 @@ Status Present(WindowId window, const uint8_t* pixels, std::span<const Rect> cha
   if (!ws) return Status::kBadWindow;
   if (!pixels && !changed.empty()) return Status::kBadArgument;
   const int64_t rowBytes = int64_t{ws->viewWidth} * 3;
-  int64_t drawLeft = ws->viewWidth, drawTop = ws->viewHeight, drawRight = -1, drawBottom = -1;
+  std::vector<Rect>& boxes = ws->changedBoxes;
+  boxes.clear();
+  // Takes one box of changed pixels: into the picture, then the texture.
+  const auto take = [&](int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    const size_t bytes = static_cast<size_t>((right + 1 - left) * 3);
+    for (int64_t y = top; y <= bottom; ++y) {
+      const size_t at = static_cast<size_t>(y * rowBytes + left * 3);
+      std::memcpy(ws->picture.data() + at, pixels + at, bytes);
+    }
+    const Rect box{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right + 1 - left),
+                   static_cast<int32_t>(bottom + 1 - top)};
+    boxes.push_back(box);
+    return detail::UploadViewRows(*ws, box.x, box.y, box.width, box.height);
+  };
   for (const Rect& r : changed) {
     const int64_t x0 = std::max<int64_t>(r.x, 0);
     const int64_t y0 = std::max<int64_t>(r.y, 0);
     const int64_t x1 = std::min<int64_t>(int64_t{r.x} + std::max(r.width, 0), ws->viewWidth);
     const int64_t y1 = std::min<int64_t>(int64_t{r.y} + std::max(r.height, 0), ws->viewHeight);
     if (x0 >= x1 || y0 >= y1) continue;
-    int64_t left = x1, right = x0 - 1, top = y1, bottom = y0 - 1;
-    for (int64_t y = y0; y < y1; ++y) {
-      const size_t at = static_cast<size_t>(y * rowBytes + x0 * 3);
+    // Rows that changed are gathered into boxes; an unchanged row ends a box,
+    // so that changes far apart (a walker, a torch) are taken apart.
+    int64_t left = x1, right = x0 - 1, top = -1;
+    for (int64_t y = y0; y <= y1; ++y) {
       int64_t first = 0, last = 0;
-      if (!ChangedColumns(ws->picture.data() + at, pixels + at, x1 - x0, first, last)) continue;
-      left = std::min(left, x0 + first);
-      right = std::max(right, x0 + last);
-      top = std::min(top, y);
-      bottom = y;
-    }
-    if (top > bottom) continue;
-    drawLeft = std::min(drawLeft, left);
-    drawTop = std::min(drawTop, top);
-    drawRight = std::max(drawRight, right);
-    drawBottom = std::max(drawBottom, bottom);
-    const size_t bytes = static_cast<size_t>((right + 1 - left) * 3);
-    for (int64_t y = top; y <= bottom; ++y) {
-      const size_t at = static_cast<size_t>(y * rowBytes + left * 3);
-      std::memcpy(ws->picture.data() + at, pixels + at, bytes);
-    }
-    if (!detail::UploadViewRows(*ws, static_cast<int32_t>(left), static_cast<int32_t>(top),
-                                static_cast<int32_t>(right + 1 - left), static_cast<int32_t>(bottom + 1 - top))) {
-      return Status::kFailed;
+      const size_t at = static_cast<size_t>(y * rowBytes + x0 * 3);
+      if (y < y1 && ChangedColumns(ws->picture.data() + at, pixels + at, x1 - x0, first, last)) {
+        if (top < 0) top = y;
+        left = std::min(left, x0 + first);
+        right = std::max(right, x0 + last);
+        continue;
+      }
+      if (top < 0) continue;
+      if (!take(left, top, right, y - 1)) return Status::kFailed;
+      left = x1, right = x0 - 1, top = -1;
     }
   }
-  if (drawRight >= drawLeft) {
-    detail::RenderViewBox(*ws, Rect{static_cast<int32_t>(drawLeft), static_cast<int32_t>(drawTop),
-                                    static_cast<int32_t>(drawRight + 1 - drawLeft),
-                                    static_cast<int32_t>(drawBottom + 1 - drawTop)});
-  } else if (ws->overlaysDirty) {
-    detail::RenderWindow(*ws, true);
-  }
+  detail::RenderViewBoxes(*ws, boxes);
   return Status::kOk;
 }
 
