@@ -97,7 +97,9 @@ double RegionArea(const Region& region) {
 // ratios (at or above 1 at every share: an incremental render never costs
 // more than a full one); dirty_percent the measured share, dirty_pieces the
 // pieces the changes cut the region into, drawn_as_box the share of frames
-// whose region is drawn as its bounding box.
+// whose region is drawn as its bounding box. Where the region is drawn whole
+// (50 and 100) both renders do the same work and the ratio is 1 within the
+// run's spread.
 void BM_SceneRenderPaired(benchmark::State& state) {
   const int percent = static_cast<int>(state.range(0));
   BenchScene b;
@@ -115,24 +117,43 @@ void BM_SceneRenderPaired(benchmark::State& state) {
       b.MoveSome(MovesFor(percent));
     }
   };
-  for (auto _ : state) {
+  // One frame rendered from its changes; the dirty part of the screen is kept
+  // for the counters, looked at after the render so that no render runs
+  // straight after work of the benchmark's own.
+  const auto incrementalFrame = [&] {
     change();
-    Region changed;  // the dirty part of the screen
+    Region changed;
     changed.CopyFrom(b.screen);
     b.scene.dirtyRegion.IntersectInto(changed);
+    const double seconds = benchpair::PairedRatios::Time(1, [&] { b.scene.Render(&b.shown); });
     dirty += RegionArea(changed);
     pieces.Reset(changed);
     pieceCount += static_cast<double>(pieces.PieceCount());
     drawn.Reset(changed, RegionCut::kBoxWhenCheaper);
     boxed += pieces.PieceCount() > 1 && drawn.PieceCount() == 1 ? 1.0 : 0.0;
-    const double incremental = benchpair::PairedRatios::Time(1, [&] { b.scene.Render(&b.shown); });
-    // The full redraw gets a frame of its own with as many moves, so that it
-    // too sorts the sprites that moved, as it would in the game.
+    return seconds;
+  };
+  // The full redraw gets a frame of its own with as many moves, so that it
+  // too sorts the sprites that moved, as it would in the game.
+  const auto fullFrame = [&] {
     change();
-    const double full = benchpair::PairedRatios::Time(1, [&] {
+    return benchpair::PairedRatios::Time(1, [&] {
       b.scene.flags |= kSceneFullRedraw;
       b.scene.Render(&b.shown);
     });
+  };
+  bool fullFirst = false;
+  for (auto _ : state) {
+    // The two take turns at going first, so that neither gains from its place.
+    double incremental = 0.0, full = 0.0;
+    if (fullFirst) {
+      full = fullFrame();
+      incremental = incrementalFrame();
+    } else {
+      incremental = incrementalFrame();
+      full = fullFrame();
+    }
+    fullFirst = !fullFirst;
     pairs.Add(incremental, full);
     state.SetIterationTime(incremental);
   }

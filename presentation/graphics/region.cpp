@@ -75,8 +75,11 @@ void Region::OffsetBack(IntPoint point) {
   Apply(PlatOffsetRegion(handle_, Negate(point.x), Negate(point.y)));
 }
 
+// Emptied by setting it to an empty box: combining a region with itself would
+// cost as much as the region has rectangles, every frame for the dirty region.
 void Region::MakeEmpty() {
-  Apply(PlatCombineRegion(handle_, handle_, handle_, PlatRegionOp::kXor));
+  const PlatRect none{0, 0, 0, 0};
+  Apply(PlatSetRectRegion(handle_, &none));
 }
 
 void Region::ClipRect(IntRect* rect) const {

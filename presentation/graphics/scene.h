@@ -64,7 +64,10 @@ class Scene {
   void SortLayers();
   void AddTranslucentRegions();
   void ExcludeOpaqueCovers(Region& dirty, bool force);
+  // Composes the dirty region of a render; the present region is made from it
+  // by TakePresentRegion, once the render has cut it into pieces.
   void ComposeDirtyRegion();
+  void TakePresentRegion();
 
   const std::list<std::unique_ptr<Layer>>& GetLayers() const { return layers; }
 
@@ -117,6 +120,9 @@ class Scene {
   std::unique_ptr<PixelBuffer> backBuffer;
   std::unique_ptr<PixelBuffer> spareBuffer;
   LayerList layers;
+  // How the present region of the render under way is still to be made.
+  enum class PresentFrom : uint8_t { kMade, kDirty, kDirtyAndView };
+  PresentFrom presentFrom_ = PresentFrom::kMade;
   // The render's view of the dirty region, kept so that its storage is reused.
   RenderDirtyRegion renderDirty_;
   RenderBlitList renderBlits_;

@@ -136,8 +136,7 @@ void Scene::ComposeDirtyRegion() {
       ExcludeOpaqueCovers(screenChanges, false);
       dirtyRegion.Union(screenChanges);
     }
-    presentRegion.CopyFrom(dirtyRegion);
-    presentRegion.OffsetBack(scroll);
+    presentFrom_ = PresentFrom::kDirty;
     return;
   }
   CopyWithinPixelBuffer(*backBuffer, viewRect, scrollDeltaX, scrollDeltaY);
@@ -163,11 +162,22 @@ void Scene::ComposeDirtyRegion() {
     dirtyRegion.Union(screenChanges);
   }
   // The whole view is shown because its pixels moved.
-  Region viewArea;
-  viewArea.SetToRect(v);
-  presentRegion.CopyFrom(dirtyRegion);
-  presentRegion.Union(viewArea);
-  presentRegion.OffsetBack(scroll);
+  presentFrom_ = PresentFrom::kDirtyAndView;
+}
+
+void Scene::TakePresentRegion() {
+  const PresentFrom from = presentFrom_;
+  presentFrom_ = PresentFrom::kMade;
+  if (from == PresentFrom::kMade) return;
+  // The dirty region is not needed once its pieces are taken: it becomes the
+  // present region as it is, instead of being copied rectangle by rectangle.
+  presentRegion.SwapWith(dirtyRegion);
+  if (from == PresentFrom::kDirtyAndView) {
+    Region viewArea;
+    viewArea.SetToRect(SceneViewRect());
+    presentRegion.Union(viewArea);
+  }
+  presentRegion.OffsetBack(IntPoint{scrollX, scrollY});
 }
 
 void Scene::Render(Region* out) {
@@ -192,6 +202,7 @@ void Scene::Render(Region* out) {
   // buffer already shows what the layers draw, and drawing them again gives
   // it again. Only the region is presented either way.
   renderDirty_.Reset(dirtyRegion, RedrawMayBlendTwice(layers) ? RegionCut::kPieces : RegionCut::kBoxWhenCheaper);
+  TakePresentRegion();
   renderBlits_.Clear(renderDirty_.PieceCount());
   for (auto it = from; it != layers.end(); ++it) (*it)->Draw(*backBuffer, renderDirty_, renderBlits_);
   renderBlits_.Paint(*backBuffer);
