@@ -53,6 +53,10 @@ struct WindowState {
   // the part of the view that changed.
   bool keepsDrawing = false;
   bool drawnWhole = false;
+  // The window's size when it was last drawn whole: a window resized since
+  // has a new surface, which only a whole drawing fills.
+  int32_t drawnWidth = 0;
+  int32_t drawnHeight = 0;
   // Scratch of a present: the boxes of pixels it changed.
   std::vector<Rect> changedBoxes;
   // Whether the host's own pointer events last placed the pointer inside the

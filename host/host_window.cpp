@@ -132,6 +132,8 @@ void RenderWindow(WindowState& ws, bool present) {
   }
   if (present) SDL_RenderPresent(ws.renderer);
   ws.drawnWhole = true;
+  ws.drawnWidth = winW;
+  ws.drawnHeight = winH;
 }
 
 void RenderViewBoxes(WindowState& ws, std::span<const Rect> boxes) {
@@ -148,8 +150,10 @@ void RenderViewBoxes(WindowState& ws, std::span<const Rect> boxes) {
   const Rect v = ViewRectInWindow(LayoutOf(ws));
   const int32_t scale = ws.viewWidth > 0 ? v.width / ws.viewWidth : 0;
   // The boxes are drawn with the same whole-pixel blocks as the whole view; a
-  // drawable of another size, or a view reaching under the strip, is drawn whole.
-  if (SDL_GetRendererOutputSize(ws.renderer, &outW, &outH) != 0 || outW != winW || outH != winH || scale < 1 ||
+  // window resized since it was drawn whole, a drawable of another size, or a
+  // view reaching under the strip, is drawn whole.
+  if (winW != ws.drawnWidth || winH != ws.drawnHeight || SDL_GetRendererOutputSize(ws.renderer, &outW, &outH) != 0 ||
+      outW != winW || outH != winH || scale < 1 ||
       v.width != ws.viewWidth * scale || v.height != ws.viewHeight * scale || v.y < StripHeightOf(ws)) {
     RenderWindow(ws, true);
     return;
