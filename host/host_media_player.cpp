@@ -87,13 +87,15 @@ class MediaPlayerImpl {
     videoEnded = videoDrained && pendingFrames.empty();
   }
 
-  // How long the decoder thread rests with nothing to decode: until the audio
-  // queue has played down to half, so that it is topped up a few times a
-  // second rather than every few milliseconds; a picture taken, a rewind or
-  // the end wakes it sooner. Under the lock.
+  // How long the decoder thread rests with nothing to decode. While the audio
+  // goes on, until its queue has played down to half, so that it is topped up
+  // a few times a second rather than every few milliseconds; a picture taken,
+  // a rewind or the end wakes it sooner. Without audio, or once the audio is
+  // all decoded, a short rest as ever: the end is handed over and seen at once.
+  // Under the lock.
   std::chrono::milliseconds IdleWait() const {
     constexpr int64_t kShortest = 5, kLongest = 100;
-    if (!audio) return std::chrono::milliseconds(kLongest);
+    if (!audio || audioDrained) return std::chrono::milliseconds(kShortest);
     const int64_t aboveHalf = int64_t{audio->FramesQueued()} - AudioStream::kCapacity / 2;
     return std::chrono::milliseconds(std::clamp<int64_t>(aboveHalf * 1000 / kMixRate, kShortest, kLongest));
   }

@@ -23,6 +23,8 @@ namespace {
 // The keys that went down since the last snapshot, and those of the snapshot:
 // a key that goes down and up within one frame still counts as pressed.
 std::bitset<kKeySlotCount> gPressesLive;
+// Whether a key message came since the frame's snapshot.
+bool gKeyMessageSinceSnapshot = false;
 std::bitset<kKeySlotCount> gPressesFrame;
 
 constexpr int32_t kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B;
@@ -282,7 +284,12 @@ void ShutdownInput() {
   gTypedText.clear();
 }
 
+void NoteKeyMessage() { gKeyMessageSinceSnapshot = true; }
+
+bool KeyMessageSinceSnapshot() { return gKeyMessageSinceSnapshot; }
+
 void UpdateInput() {
+  gKeyMessageSinceSnapshot = false;
   if (gMouseX != gFrameMouseX || gMouseY != gFrameMouseY) {
     gFrameMouseX = gMouseX;
     gFrameMouseY = gMouseY;

@@ -76,6 +76,11 @@ const KeyArray* GetKeyArray();
 bool IsDirectionKeyDown();
 bool IsControlHeld();
 void SetControlHeld(bool held);
+// Notes a key message; whether one came since this frame's snapshot. The
+// keyboard's reread waits for a frame without one: a reread in the frame of
+// a press would decide the key before the game has seen it go down.
+void NoteKeyMessage();
+bool KeyMessageSinceSnapshot();
 // Refreshes the live keys from the host's keyboard state (states[v] & 0x80 = held).
 void RereadKeyboardState();
 void RereadKeyboardStateFrom(const uint8_t states[256]);

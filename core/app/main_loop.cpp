@@ -102,7 +102,10 @@ bool MainLoopPass() {
   gLoop->result = RunFrame();
   ++gFrameCount;
   const double now = gLoop->keyboard.GetElapsedMs();
-  if (now - gLoop->lastReread > kKeyboardRereadMs) {
+  // Not in a frame whose messages pressed or let go a key: the reread would
+  // decide the key before the game's next snapshot sees the message (a code
+  // shared by two keys, 'j' to 'o', would lose the press).
+  if (now - gLoop->lastReread > kKeyboardRereadMs && !KeyMessageSinceSnapshot()) {
     gLoop->lastReread = now;
     RereadKeyboardState();
   }

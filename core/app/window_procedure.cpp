@@ -31,6 +31,7 @@ bool IsSystemKey(const host::Event& e) {
 enum class KeyChange : uint8_t { kPress, kRepeat, kRelease };
 
 void SetKeyCodes(uint16_t virtualKey, KeyChange change) {
+  NoteKeyMessage();
   int32_t mode = 0;
   do {
     int32_t code = 0, next = 0;
