@@ -48,13 +48,10 @@ struct WindowState {
   int32_t hotItem = -1;   // the highlighted item of the open menu
   bool overlaysDirty = true;
   // Whether the renderer keeps what it drew from one present to the next (the
-  // software renderer draws into the window's own surface), and whether the
-  // whole window was drawn since it was made: then a present may draw only
-  // the part of the view that changed.
+  // software renderer draws into the window's own surface), and the window's
+  // size when it was last drawn whole (0 before): a window resized since has a
+  // new surface, which only a whole drawing fills.
   bool keepsDrawing = false;
-  bool drawnWhole = false;
-  // The window's size when it was last drawn whole: a window resized since
-  // has a new surface, which only a whole drawing fills.
   int32_t drawnWidth = 0;
   int32_t drawnHeight = 0;
   // Scratch of a present: the boxes of pixels it changed.
@@ -95,6 +92,9 @@ ViewLayout LayoutOf(const WindowState& ws);
 int32_t StripHeightOf(const WindowState& ws);
 // Draws the whole window (bars, view, strip, open menu); presents when asked.
 void RenderWindow(WindowState& ws, bool present);
+// Whether the window still shows its last whole drawing as drawn: the renderer
+// keeps its drawing and the window has not been resized since.
+bool KeepsWholeDrawing(const WindowState& ws);
 // Draws and presents the window after boxes of the view changed: only those
 // where the renderer keeps its drawing, else the whole window; no box draws
 // nothing unless the strip or a menu changed.

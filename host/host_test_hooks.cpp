@@ -136,7 +136,7 @@ std::vector<uint8_t> ReadWindowPixels(WindowId window, int32_t& width, int32_t& 
   if (SDL_GetRendererOutputSize(ws->renderer, &w, &h) != 0 || w <= 0 || h <= 0) return {};
   // A renderer that keeps its drawing is read as the last present left it;
   // another one is drawn again first, its buffer undefined after a present.
-  if (!ws->keepsDrawing || !ws->drawnWhole) detail::RenderWindow(*ws, false);
+  if (!detail::KeepsWholeDrawing(*ws)) detail::RenderWindow(*ws, false);
   std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3);
   if (SDL_RenderReadPixels(ws->renderer, nullptr, SDL_PIXELFORMAT_BGR24, out.data(), w * 3) != 0) return {};
   width = w;

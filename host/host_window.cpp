@@ -131,9 +131,14 @@ void RenderWindow(WindowState& ws, bool present) {
     SDL_RenderCopy(ws.renderer, ws.popup.texture, nullptr, &d);
   }
   if (present) SDL_RenderPresent(ws.renderer);
-  ws.drawnWhole = true;
   ws.drawnWidth = winW;
   ws.drawnHeight = winH;
+}
+
+bool KeepsWholeDrawing(const WindowState& ws) {
+  int winW = 0, winH = 0;
+  SDL_GetWindowSize(ws.window, &winW, &winH);
+  return ws.keepsDrawing && ws.drawnWidth > 0 && winW == ws.drawnWidth && winH == ws.drawnHeight;
 }
 
 void RenderViewBoxes(WindowState& ws, std::span<const Rect> boxes) {
@@ -141,20 +146,19 @@ void RenderViewBoxes(WindowState& ws, std::span<const Rect> boxes) {
     if (ws.overlaysDirty) RenderWindow(ws, true);
     return;
   }
-  if (!ws.keepsDrawing || !ws.drawnWhole || ws.overlaysDirty || ws.openMenu >= 0) {
+  if (!KeepsWholeDrawing(ws) || ws.overlaysDirty || ws.openMenu >= 0) {
     RenderWindow(ws, true);
     return;
   }
-  int winW = 0, winH = 0, outW = 0, outH = 0;
-  SDL_GetWindowSize(ws.window, &winW, &winH);
+  int outW = 0, outH = 0;
   const Rect v = ViewRectInWindow(LayoutOf(ws));
   const int32_t scale = ws.viewWidth > 0 ? v.width / ws.viewWidth : 0;
   // The boxes are drawn with the same whole-pixel blocks as the whole view; a
-  // window resized since it was drawn whole, a drawable of another size, or a
-  // view reaching under the strip, is drawn whole.
-  if (winW != ws.drawnWidth || winH != ws.drawnHeight || SDL_GetRendererOutputSize(ws.renderer, &outW, &outH) != 0 ||
-      outW != winW || outH != winH || scale < 1 ||
-      v.width != ws.viewWidth * scale || v.height != ws.viewHeight * scale || v.y < StripHeightOf(ws)) {
+  // drawable of another size than the window, or a view reaching under the
+  // strip, is drawn whole.
+  if (SDL_GetRendererOutputSize(ws.renderer, &outW, &outH) != 0 || outW != ws.drawnWidth ||
+      outH != ws.drawnHeight || scale < 1 || v.width != ws.viewWidth * scale || v.height != ws.viewHeight * scale ||
+      v.y < StripHeightOf(ws)) {
     RenderWindow(ws, true);
     return;
   }
