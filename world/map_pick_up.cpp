@@ -51,6 +51,13 @@ void TakeItemOffMap(Map& map, MapItem* item) {
   delete item;
 }
 
+// An item picked up that the map is to remember is recorded as taken in the
+// map's explored area, so that the map does not place it again.
+void RememberTaken(Map& map, const MapItem& item) {
+  if (item.rememberTaken == 0 || item.id == 0) return;
+  if (ExploredArea* area = GetExploredArea(map.GetName(), map.width, map.height)) area->MarkItemTaken(item.id);
+}
+
 }  // namespace
 
 void Map::PickUpItem(MapItem* item) {
@@ -73,6 +80,10 @@ void Map::PickUpItem(MapItem* item) {
     // A purse that held its cell gives it back, as any other taken item
     // does: else the cell stays blocked with nothing on it.
     if (item->freesCellWhenTaken != 0) SetCellWalkable(x, y, 1);
+    // Money picked up and to be remembered is remembered as any item is:
+    // else it lies there again on the next visit or after an open, and its
+    // gold is had again.
+    if (item->pickUp != 0) RememberTaken(*this, *item);
     TakeItemOffMap(*this, item);
     return;
   }
@@ -122,9 +133,7 @@ void Map::PickUpItem(MapItem* item) {
       ShowRisingText(TruncateToInt(sprite->drawnX), TruncateToInt(sprite->drawnY), item->GetName(), kNameFont);
     }
     if (gPlayer != nullptr) gPlayer->AddItemCopy(item);
-    if (item->rememberTaken != 0 && item->id != 0) {
-      if (ExploredArea* area = GetExploredArea(GetName(), width, height)) area->MarkItemTaken(item->id);
-    }
+    RememberTaken(*this, *item);
     leaves = true;
   }
   if (leaves) TakeItemOffMap(*this, item);

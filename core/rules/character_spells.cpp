@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/rules/character_spells.h"
+
 #include "core/data/text_utils.h"
+#include "core/records/character_class.h"
+#include "core/records/record_lists.h"
+#include "core/records/record_registry.h"
 #include "core/records/spell.h"
 #include "core/rules/character.h"
 #include "core/rules/facing.h"
@@ -259,6 +264,19 @@ void Character::UpdateSpellEffects(uint32_t time) {
 
 void Character::AdoptSpellEffect(std::unique_ptr<SpellEffect> effect) {
   if (effect != nullptr) spellEffects.push_back(std::move(effect));
+}
+
+Spell* FindSpellForCharacter(const Character& character, std::string_view name) {
+  const auto named = [&](const Spell* spell) { return spell != nullptr && NamesMatch(spell->GetName(), name); };
+  for (Spell* spell : character.knownSpells) {
+    if (named(spell)) return spell;
+  }
+  if (const CharacterClass* characterClass = character.GetClass()) {
+    for (Spell* spell : characterClass->GetSpells()) {
+      if (named(spell)) return spell;
+    }
+  }
+  return FindSpellByName(name);
 }
 
 void Character::AddKnownSpell(Spell* spell) {

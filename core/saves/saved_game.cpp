@@ -102,6 +102,13 @@ bool PictureAvailable(const StagedGame& stage) {
   return false;
 }
 
+// A game saved while a shop was open ends its stack, as earlier versions
+// wrote it, with the shop's own entry, which names no place: the game goes
+// on at the place below it, where the shop would have gone back to.
+void DropNamelessTop(std::vector<LocationReturn>& stack) {
+  while (!stack.empty() && stack.back().GetPlaceName().empty()) stack.pop_back();
+}
+
 bool TopPlaceRegistered(const StagedGame& stage) {
   return !stage.locationStack.empty() && LocationExists(stage.locationStack.back().GetPlaceName());
 }
@@ -177,6 +184,7 @@ void FinishLoad() {
 
 LoadResult LoadStage(StagedGame& stage, ImageReadResult read, const std::string& path) {
   if (read == ImageReadResult::kForeign) return LoadResult::kIgnored;
+  DropNamelessTop(stage.locationStack);
   // The whole file is checked before the player is asked anything: a game
   // that cannot open is refused without the plugin question.
   if (read == ImageReadResult::kDamaged || !PictureAvailable(stage) || !TopPlaceRegistered(stage)) return Damaged();
@@ -317,6 +325,12 @@ SaveResult WriteSavedGame(DataStream& stream) {
   CallEventName("SaveGameExit");
   ResetInput();
   return SaveResult::kWritten;
+}
+
+void ConfineSavesFolder() {
+  PlatForgetConfinedFolders(PlatConfinedOwner::kSaves);
+  char folder[kPlatMaxPath + 1] = {};
+  PlatDefaultSavesFolder(folder, sizeof folder);
 }
 
 void SaveGameWithDialog() {

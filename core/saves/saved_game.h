@@ -37,6 +37,11 @@ enum class LoadResult : uint8_t {
   kNoReturn,  // loaded, but its place could not be entered: the game ended
 };
 
+// Makes the saves folder the choosers start in (when missing) and confines
+// it: a link in it may not lead a save or an open out of it. Start-up does
+// this once; a folder that cannot be made is left to the choosers to report.
+void ConfineSavesFolder();
+
 // The save command: only while a game is in progress. A save that fails
 // tells the player so, and why, in a message box.
 void SaveGameWithDialog();

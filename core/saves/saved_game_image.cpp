@@ -9,6 +9,7 @@
 #include "core/data/data_files.h"
 #include "core/data/data_stream.h"
 #include "core/data/scenario_paths.h"
+#include "core/locations/location.h"
 #include "core/locations/location_return.h"
 #include "core/records/item.h"
 #include "core/records/character_class.h"
@@ -16,6 +17,7 @@
 #include "core/records/record_lists.h"
 #include "core/records/spell.h"
 #include "core/rules/character.h"
+#include "core/rules/character_spells.h"
 #include "core/saves/player_picture.h"
 #include "core/saves/saved_game_format.h"
 #include "core/saves/staged_game.h"
@@ -212,6 +214,13 @@ class ImageReader {
   bool damaged_ = false;
 };
 
+// Maps and picture locations are returned to; shops and event locations
+// keep no name on the stack.
+bool IsPlaceToReturnTo(const Location* location) {
+  return location != nullptr &&
+         (location->GetKind() == kMapLocationKind || location->GetKind() == kPictureLocationKind);
+}
+
 bool IsAcceptedIdentity(const std::string& identity) {
   return identity == GetScenarioId() || identity == kSaveCreatorIdentity || identity == kSaveWildcardIdentity;
 }
@@ -323,11 +332,17 @@ void ReadMember(ImageReader& in, StagedGame& stage) {
   ReadChunkedItems(in, player);
   WearByName(player, wornNames);
   const int32_t spellCount = in.I16();
-  for (int32_t i = 0; i < spellCount && !in.Damaged(); ++i) player.AddKnownSpell(FindSpellByName(in.Text()));
+  // Names are found as they were when learned: the class (set above) may
+  // list a spell of the name that a plugin's spell hides.
+  for (int32_t i = 0; i < spellCount && !in.Damaged(); ++i) {
+    player.AddKnownSpell(FindSpellForCharacter(player, in.Text()));
+  }
   const int32_t effectCount = in.I16();
   for (int32_t i = 0; i < effectCount && !in.Damaged(); ++i) {
     auto effect = std::make_unique<SpellEffect>(in.Stream());
-    if (effect->spell != nullptr && effect->turnsLeft > 0) player.AdoptSpellEffect(std::move(effect));
+    if (effect->spell == nullptr || effect->turnsLeft <= 0) continue;
+    effect->spell = FindSpellForCharacter(player, effect->spell->GetName());
+    player.AdoptSpellEffect(std::move(effect));
   }
   player.RecomputeValues();
 }
@@ -358,11 +373,14 @@ int32_t WriteSavedImageV12(DataStream& stream) {
   if (const Character* player = GetPlayerCharacter()) WritePlayer(out, stream, *player);
   WriteGlobalVariables(stream);
   out.NoteStream();
-  // The saved stack ends with the place where the game was saved.
-  PushLocationReturn();
+  // The saved stack ends with the place where the game was saved. A shop is
+  // no place of its own to go back to: it shows over the place its entry
+  // pushed, and a game saved while it is open goes on there.
+  const bool pushed = IsPlaceToReturnTo(GetCurrentLocation());
+  if (pushed) PushLocationReturn();
   WriteLocationStack(stream);
   out.NoteStream();
-  DropLocationReturn();
+  if (pushed) DropLocationReturn();
   WriteExploredAreas(stream);
   out.NoteStream();
   out.I16(0);  // trailer chunk count

@@ -9,6 +9,7 @@
 #include "core/records/record_lists.h"
 #include "core/records/spell.h"
 #include "core/rules/character.h"
+#include "core/rules/character_spells.h"
 #include "core/rules/retired_item.h"
 #include "core/rules/rules_hooks.h"
 #include "core/rules/spell_queue.h"
@@ -184,7 +185,7 @@ void DoSpellAction(const EventAction& action) {
   const std::string& mode = action.GetParameter(1);
   ForEachName(action.GetParameter(0), [&](const std::string& name) {
     if (gPlayer != player || player->IsRetired()) return;
-    Spell* spell = FindSpellByName(name);
+    Spell* spell = FindSpellForCharacter(*player, name);
     if (spell == nullptr) return;
     if (mode == "1") {
       if (!player->KnowsSpell(spell)) player->AddKnownSpell(spell);

@@ -7,6 +7,7 @@
 #include "core/records/record_lists.h"
 #include "core/records/spell.h"
 #include "core/rules/character.h"
+#include "core/rules/character_spells.h"
 #include "core/rules/rules_hooks.h"
 #include "presentation/dialogs/check_list.h"
 #include "presentation/dialogs/framed_button.h"
@@ -207,9 +208,11 @@ int32_t SpellLearnDialog::Close() {
   StoreCurrentChecks();
   if (Character* player = GetPlayer()) {
     for (const std::vector<Spell*>& spells : levelCheckedSpells_) {
-      for (Spell* spell : spells) {
-        // The same level twice in the choice offers the same spells twice:
-        // a spell is taught once.
+      for (const Spell* row : spells) {
+        // The spell is taught by its name, found as a saved game finds it
+        // again. The same level twice in the choice offers the same spells
+        // twice: a spell is taught once.
+        Spell* spell = row != nullptr ? FindSpellForCharacter(*player, row->GetName()) : nullptr;
         if (spell != nullptr && !player->KnowsSpell(spell)) player->AddKnownSpell(spell);
       }
     }

@@ -50,6 +50,7 @@ struct V12Options {
   int32_t itemChunkSize = 0;        // the unknown item chunk's size (2 when 0)
   int32_t slotCount = 10;
   std::string place = "Town";
+  bool shopOnTop = false;  // a shop's nameless entry above the place
   bool trailerChunk = false;
 };
 
@@ -93,7 +94,8 @@ std::string V12Image(const V12Options& o = {}) {
   b.I16(2).Text("Fire").Text("Nothing");
   b.I16(3).Text("Frost").I16(4).Text("Fire").I16(0).Text("Ghost").I16(5);
   b.I16(2).Text("Quest").Text("new").Text("Nobody").Text("x");
-  b.I16(1).I16(0).I16(0).I16(0).I16(0).Text(o.place).Text("");
+  b.I16(o.shopOnTop ? 2 : 1).I16(0).I16(0).I16(0).I16(0).Text(o.place).Text("");
+  if (o.shopOnTop) b.I16(3).I16(0).I16(0).I16(0).Text("").Text("");
   b.I16(1).DownText("Cave").I32(2).Raw("\x0F\xF0").I16(8).I16(2).I16(1).I16(1).I16(42);
   if (o.trailerChunk) {
     const int16_t trailerKey = 77;
@@ -194,6 +196,20 @@ TEST_F(SavedGameReadTest, Version12And13LoadEveryField) {
     EXPECT_EQ(HookLog(), "OpenGameExit;");
     EXPECT_TRUE(host::AskedMessageBoxes().empty());
   }
+}
+
+// A game saved while a shop was open ends its stack, as the engine wrote it
+// before, with the shop's own entry, which names no place: it opens at the
+// place below, where the shop went back to.
+TEST_F(SavedGameReadTest, AShopsNamelessEntryOnTopOpensAtThePlaceBelowIt) {
+  StartRunningGame();
+  V12Options inShop;
+  inShop.shopOnTop = true;
+  ASSERT_EQ(Open(Version13File(V12Image(inShop))), LoadResult::kLoaded);
+  ASSERT_NE(GetCurrentLocation(), nullptr);
+  EXPECT_EQ(GetCurrentLocation()->GetName(), "Town");
+  EXPECT_TRUE(gLocationStack.empty());
+  EXPECT_TRUE(host::AskedMessageBoxes().empty());
 }
 
 TEST_F(SavedGameReadTest, TheLoadedPlayerTakesItsSpriteOnTheMapShown) {
@@ -445,6 +461,11 @@ TEST_F(SavedGameReadTest, DamagedOrForeignFilesChangeNothing) {
   rows.push_back({"picture ../x", v12([](V12Options& o) { o.picture = "../hero"; }), LoadResult::kDamaged});
   rows.push_back({"missing picture", v12([](V12Options& o) { o.picture = "nobody"; }), LoadResult::kDamaged});
   rows.push_back({"unregistered place", v12([](V12Options& o) { o.place = "Nowhere"; }), LoadResult::kDamaged});
+  rows.push_back({"no place below a shop", v12([](V12Options& o) {
+                    o.place = "";
+                    o.shopOnTop = true;
+                  }),
+                  LoadResult::kDamaged});
   const std::string image = V12Image();
   rows.push_back({"bad zlib", SaveBytes().I16(13).I32(200).I32(6).Raw("nozlib").Get(), LoadResult::kDamaged});
   const std::string packed = Deflate(image);

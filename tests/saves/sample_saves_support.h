@@ -1,0 +1,30 @@
+#pragma once
+// The sample played for its saved games: started with events of a test's
+// own added, a new game begun in the village with its people held still,
+// keys pressed as a player presses them, and the party put on a cell.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/event_builder.h"
+#include "tests/fixtures/sample_walkthrough.h"
+
+namespace kqtest {
+
+// Writes the sample with these events added to its own (an event of a name
+// the sample has replaces it), starts it from a fixed seed and begins a new
+// game; the village is shown, its people frozen.
+void StartSampleGame(EngineHarness& harness, const std::vector<NamedEvent>& events = {});
+
+// The key held two frames, then a few frames more.
+void PressKey(EngineHarness& harness, int32_t keycode);
+
+// Puts the party on a cell of the current map, as the "Map P" action does.
+void PlaceParty(EngineHarness& harness, walkthrough::Cell cell);
+
+std::string CurrentPlace();
+// The names of the items that lie on the current map.
+std::vector<std::string> MapItemNames();
+
+}  // namespace kqtest
