@@ -21,6 +21,8 @@ namespace {
 
 constexpr int32_t kMinViewWidth = 240;
 constexpr int32_t kMinViewHeight = 180;
+// The name field holds a file's name or a path to one.
+constexpr size_t kMaxTyped = 1024;
 
 // Windows virtual keys the chooser reads.
 constexpr uint16_t kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B, kVkPrior = 0x21,
@@ -75,6 +77,36 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// A name typed in the field may be a path: from the root when it starts
+// with '/', else from the folder shown. "." and ".." parts are taken as
+// they read, so that the folder shown stays a plain path.
+std::string ResolveTyped(const std::string& folder, const std::string& typed) {
+  std::vector<std::string> parts;
+  const std::string whole = typed[0] == '/' ? typed : JoinPath(folder, typed);
+  size_t start = 0;
+  while (start <= whole.size()) {
+    size_t end = whole.find('/', start);
+    if (end == std::string::npos) end = whole.size();
+    const std::string part = whole.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string path;
+  for (const std::string& part : parts) path += "/" + part;
+  return path.empty() ? "/" : path;
+}
+
+// Whether a typed name names the file itself rather than a folder to enter:
+// its last part is a name ("a/b", not "a/", "a/.." or "..").
+bool NamesAFile(const std::string& typed) {
+  const std::string last = typed.substr(typed.find_last_of('/') + 1);
+  return !last.empty() && last != "." && last != "..";
+}
+
 class DrawnChooser {
  public:
   DrawnChooser(const PlatChooserRequest& request, detail::WindowState& ws, TextRenderer& text)
@@ -90,6 +122,8 @@ class DrawnChooser {
     frame_.resize(saved_.size());
     ComputeLayout();
     ReadFolder();
+    // The proposed file, when it lies here, is the entry shown chosen.
+    if (request.mode == PlatChooserMode::kSave) SelectNamed(Windows1252ToUtf8(name_));
   }
 
   // Runs the loop; the chosen path (UTF-8) or empty after a cancel.
@@ -162,6 +196,12 @@ class DrawnChooser {
     if (!e.folder && request_.mode != PlatChooserMode::kOpenFolder) name_ = Utf8ToWindows1252(e.name);
   }
 
+  void SelectNamed(const std::string& name) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (!entries_[i].folder && entries_[i].name == name) Select(static_cast<int32_t>(i));
+    }
+  }
+
   void Enter(const std::string& folder) {
     folder_ = folder;
     ReadFolder();
@@ -188,21 +228,33 @@ class DrawnChooser {
       Finish(e && e->name != ".." ? JoinPath(folder_, e->name) : folder_);
       return;
     }
-    // A name is one entry of this folder: no separators, no "." or "..".
-    if (name_.empty() || name_ == "." || name_ == ".." || name_.find('/') != std::string::npos) return;
-    const std::string path = JoinPath(folder_, Windows1252ToUtf8(name_));
+    if (name_.empty()) return;
+    // The name is a file of the folder shown, or a path typed to a file or
+    // a folder elsewhere; a folder is entered.
+    const std::string typed = Windows1252ToUtf8(name_);
+    const std::string path = ResolveTyped(folder_, typed);
     if (IsFolder(path)) {
       Enter(path);
       name_.clear();
       return;
     }
+    const char* title = request_.title ? request_.title : "";
+    const std::string shown = Utf8ToWindows1252(path);
+    if (!NamesAFile(typed) || !IsFolder(ParentOf(path))) {
+      ShowMessageBox(MessageBoxKind::kOk, title, "\"" + shown + "\"\nThis folder does not exist.");
+      return;
+    }
     if (request_.mode == PlatChooserMode::kOpenFile) {
-      if (Exists(path)) Finish(path);
+      if (Exists(path)) {
+        Finish(path);
+      } else {
+        ShowMessageBox(MessageBoxKind::kOk, title, "\"" + shown + "\"\nThis file does not exist.");
+      }
       return;
     }
     if (Exists(path)) {
-      const std::string question = "\"" + name_ + "\" already exists.\nDo you want to replace it?";
-      const char* title = request_.title ? request_.title : "";
+      const std::string name = Utf8ToWindows1252(path.substr(path.find_last_of('/') + 1));
+      const std::string question = "\"" + name + "\" already exists.\nDo you want to replace it?";
       if (ShowMessageBox(MessageBoxKind::kYesNoWarning, title, question) != MessageBoxAnswer::kYes) return;
     }
     Finish(path);
@@ -222,7 +274,8 @@ class DrawnChooser {
         break;
       case EventKind::kKeyDown: HandleKey(e.virtualKey); break;
       case EventKind::kChar:
-        if (e.character >= 32 && e.character != 127 && e.character != '/' && name_.size() < 255) {
+        // A path may be typed: '/' separates its folders.
+        if (e.character >= 32 && e.character != 127 && name_.size() < kMaxTyped) {
           name_.push_back(static_cast<char>(e.character));
           nameFocus_ = true;
         }
@@ -340,9 +393,12 @@ class DrawnChooser {
       Text(l_.nameLabel, "Name:", kBlack, l_.nameLabel.x, l_.nameLabel.y + 3);
       Fill(l_.nameField, kWhite);
       Bevel(l_.nameField, false);
-      Text(l_.nameField, name_, kBlack, l_.nameField.x + 4, l_.nameField.y + 3);
+      // A long path typed keeps its end, where the caret is, in view.
+      std::string typed = name_;
+      while (typed.size() > 1 && text_.Measure(typed).width > l_.nameField.width - 10) typed.erase(0, 1);
+      Text(l_.nameField, typed, kBlack, l_.nameField.x + 4, l_.nameField.y + 3);
       if (nameFocus_) {
-        const int32_t caret = l_.nameField.x + 4 + text_.Measure(name_).width;
+        const int32_t caret = l_.nameField.x + 4 + text_.Measure(typed).width;
         Fill({std::min(caret, l_.nameField.x + l_.nameField.width - 3), l_.nameField.y + 3, 1, l_.lineHeight - 4},
              kBlack);
       }

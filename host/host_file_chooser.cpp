@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_display.h"
 #include "host/host_drawn_chooser.h"
 #include "host/host_message_box.h"
 #include "platform/files/plat_file_names.h"
@@ -161,6 +162,41 @@ PlatError RunKdialog(const std::string& program, const PlatChooserRequest* r, ch
 }
 
 bool gToldToInstall = false;
+ChooserPrograms gProgramUse = ChooserPrograms::kOnDesktop;
+
+// A chooser program shows a window of its own on the desktop. With the
+// headless video drivers there is no desktop the player sees: only the
+// chooser drawn in the game's own view can be answered there.
+bool ProgramsCanBeSeen() {
+  if (gProgramUse == ChooserPrograms::kAlways) return true;
+  const std::string driver = VideoDriverName();
+  return driver != "dummy" && driver != "offscreen";
+}
+
+bool IsFolderOnDisk(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Where a chooser starts: a proposed name that holds a folder (the path of
+// the game saved or opened last) starts in that folder with the file's own
+// name filled in; a folder that no longer exists leaves the request's.
+struct ChooserStart {
+  std::string folder;
+  std::string name;
+};
+
+ChooserStart StartOf(const PlatChooserRequest& r) {
+  ChooserStart start{r.startFolder, r.defaultName};
+  const size_t slash = start.name.find_last_of('/');
+  if (r.mode != PlatChooserMode::kSave || slash == std::string::npos) return start;
+  std::string folder = start.name.substr(0, slash);
+  if (start.name[0] != '/') folder = Join(start.folder, folder);
+  if (folder.empty()) folder = "/";
+  start.name.erase(0, slash + 1);
+  if (IsFolderOnDisk(folder)) start.folder = folder;
+  return start;
+}
 
 struct ChooserScript {
   std::optional<std::vector<std::string>> answers;  // set: never open a real chooser
@@ -184,14 +220,21 @@ PlatError RunScripted(ChooserScript& s, const PlatChooserRequest* r, char* path,
 
 }  // namespace
 
-PlatError RunFileChooser(const PlatChooserRequest* request, char* path, size_t size) {
+PlatError RunFileChooser(const PlatChooserRequest* asked, char* path, size_t size) {
   if (path && size > 0) path[0] = '\0';
-  if (!request || !path || size == 0) return kPlatErrFailed;
+  if (!asked || !path || size == 0) return kPlatErrFailed;
+  const ChooserStart start = StartOf(*asked);
+  PlatChooserRequest started = *asked;
+  started.startFolder = start.folder.c_str();
+  started.defaultName = start.name.c_str();
+  const PlatChooserRequest* request = &started;
   if (ChooserScript& script = TheScript(); script.answers) return RunScripted(script, request, path, size);
-  std::string zenity = FindProgram("zenity");
-  if (!zenity.empty()) return RunZenity(zenity, request, path, size);
-  std::string kdialog = FindProgram("kdialog");
-  if (!kdialog.empty()) return RunKdialog(kdialog, request, path, size);
+  if (ProgramsCanBeSeen()) {
+    std::string zenity = FindProgram("zenity");
+    if (!zenity.empty()) return RunZenity(zenity, request, path, size);
+    std::string kdialog = FindProgram("kdialog");
+    if (!kdialog.empty()) return RunKdialog(kdialog, request, path, size);
+  }
   // Without a chooser program the host draws its own in the game window.
   if (CanRunDrawnChooser()) return RunDrawnChooser(request, path, size);
   if (!gToldToInstall) {
@@ -203,6 +246,8 @@ PlatError RunFileChooser(const PlatChooserRequest* request, char* path, size_t s
 }
 
 void InstallFileChooser() { PlatSetFileChooser(RunFileChooser); }
+
+void SetChooserPrograms(ChooserPrograms use) { gProgramUse = use; }
 
 void RemoveFileChooser() { PlatSetFileChooser(nullptr); }
 

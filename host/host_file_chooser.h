@@ -3,6 +3,7 @@
 // zenity, else kdialog, with an argument vector (never through a shell), and
 // keeps calling the request's idle callback about every 10 ms while it is open.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,20 @@
 namespace host {
 
 // Answers one chooser request with an absolute path; kPlatErrCancelled when the
-// user cancels. Without zenity or kdialog on PATH, the host's own chooser is
-// drawn in the game window; when that cannot run either (no window), a
-// one-time message box says what to install and the request is cancelled.
+// user cancels. A save proposed under a path (the game saved or opened last)
+// starts in that path's folder, when it exists, with the file's name filled
+// in. Without zenity or kdialog on PATH, or with a headless video driver
+// (dummy, offscreen: a program's window would show nowhere the player sees),
+// the host's own chooser is drawn in the game window; when that cannot run
+// either (no window), a one-time message box says what to install and the
+// request is cancelled.
 PlatError RunFileChooser(const PlatChooserRequest* request, char* path, size_t size);
+
+// Whether the chooser programs may answer: by default only where the game's
+// window is on a desktop; tests of the programs run them (a stand-in on
+// PATH) under the dummy video driver too.
+enum class ChooserPrograms : uint8_t { kOnDesktop, kAlways };
+void SetChooserPrograms(ChooserPrograms use);
 
 // Registers RunFileChooser as the platform's chooser (done once at start-up);
 // RemoveFileChooser takes it away again at shutdown.
@@ -22,10 +33,11 @@ void InstallFileChooser();
 void RemoveFileChooser();
 
 // Tests script the answers: while a script is set, no real chooser opens and
-// every request is recorded. Each answer is an absolute path, or empty for a
-// cancel; once the answers are used up every request is cancelled. A save
-// answer naming a file that exists asks the replace question as the drawn
-// chooser does (a message box, No by default); on No the next answer is taken.
+// every request is recorded as a chooser would start (its folder and name).
+// Each answer is an absolute path, or empty for a cancel; once the answers
+// are used up every request is cancelled. A save answer naming a file that
+// exists asks the replace question as the drawn chooser does (a message box,
+// No by default); on No the next answer is taken.
 struct AskedChooser {
   PlatChooserMode mode;
   std::string title;

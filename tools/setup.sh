@@ -2,7 +2,7 @@
 # through apt-get; otherwise it prints the one line to run) and configures a build.
 KQ_PACKAGES="build-essential cmake pkg-config clang libclang-rt-14-dev libsdl2-dev libpixman-1-dev \
 zlib1g-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev fonts-liberation2 \
-libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst6 \
+libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst6 zenity \
 libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
 
 kq_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }

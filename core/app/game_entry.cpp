@@ -25,6 +25,7 @@
 #include "core/rules/character.h"
 #include "core/rules/rules_hooks.h"
 #include "core/rules/spell_queue.h"
+#include "core/saves/saved_game.h"
 #include "core/script/event.h"
 #include "core/script/retire_list.h"
 #include "host/host.h"
@@ -261,6 +262,7 @@ int32_t StartEngine(const GameStart& start) {
   PlatSetFileChooserIdle([](void*) { IdleMedia(); }, nullptr);
   // The save and open choices of the game go to the desktop's chooser.
   host::InstallFileChooser();
+  ConfineSavesFolder();
   stages.Mark("Media drivers init");
   if (!ReadOptions(GetDataPath(), gDataPathIsArchive != 0)) return FailStartup(kCannotLoadText);
   stages.Mark("ReadOptions");

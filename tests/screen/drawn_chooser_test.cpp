@@ -89,7 +89,11 @@ TEST_F(DrawnChooserTest, KeyboardChoices) {
        "sub/inner.sav"},
       {"cancelled", PlatChooserMode::kOpenFile, {kKeyDown, kKeyEscape}, "", kPlatErrCancelled, ""},
       {"default name", PlatChooserMode::kSave, {kKeyReturn}, "", kPlatErrNone, "save1"},
-      {"typed name", PlatChooserMode::kSave, {kKeyBackspace, kKeyBackspace}, "/x y\r", kPlatErrNone, "savx y"},
+      {"typed name", PlatChooserMode::kSave, {kKeyBackspace, kKeyBackspace}, "x y\r", kPlatErrNone, "savx y"},
+      {"typed path", PlatChooserMode::kSave, {kKeyBackspace, kKeyBackspace, kKeyBackspace, kKeyBackspace, kKeyBackspace},
+       "sub/../sub/new\r", kPlatErrNone, "sub/new"},
+      {"typed folder, then a name", PlatChooserMode::kSave, {kKeyBackspace, kKeyBackspace, kKeyBackspace, kKeyBackspace,
+       kKeyBackspace}, "sub/\rnew\r", kPlatErrNone, "sub/new"},
       {"entered, then cancelled", PlatChooserMode::kOpenFolder, {kKeyDown, kKeyReturn, kKeyEscape}, "",
        kPlatErrCancelled, ""},
       {"a folder", PlatChooserMode::kOpenFolder, {kKeyDown, kKeyTab, kKeyReturn}, "", kPlatErrNone, "sub"},
@@ -97,9 +101,12 @@ TEST_F(DrawnChooserTest, KeyboardChoices) {
   for (const Case& c : cases) {
     std::vector<std::function<void()>> steps;
     for (int32_t k : c.keys) steps.push_back(Key(k));
-    if (!c.text.empty()) {
-      steps.push_back(Type(c.text.substr(0, c.text.size() - 1)));
+    // Each line of the text typed ends with Return.
+    for (size_t start = 0; start < c.text.size();) {
+      const size_t end = c.text.find('\r', start);
+      steps.push_back(Type(c.text.substr(start, end - start)));
       steps.push_back(Key(kKeyReturn));
+      start = end + 1;
     }
     std::string chosen;
     EXPECT_EQ(Run(c.mode, steps, &chosen, "save1"), c.result) << c.what;
@@ -134,6 +141,37 @@ TEST_F(DrawnChooserTest, ReplacingAFileIsAskedFirst) {
   ASSERT_EQ(host::AskedMessageBoxes().size(), 2u);
   EXPECT_EQ(host::AskedMessageBoxes()[0].kind, host::MessageBoxKind::kYesNoWarning);
   EXPECT_EQ(host::AskedMessageBoxes()[0].text, "\"alpha.sav\" already exists.\nDo you want to replace it?");
+}
+
+// A proposed name that is a whole path (the game saved last) is taken as it
+// stands; a path into a folder that does not exist is refused with a word,
+// and the chooser stays open for another name.
+TEST_F(DrawnChooserTest, APathInTheNameFieldIsTakenOrRefusedWithAWord) {
+  host::SetScriptedMessageBoxAnswers({host::MessageBoxAnswer::kYes});
+  const std::string kept = tmp.Join("sub/inner.sav");
+  std::string chosen;
+  EXPECT_EQ(Run(PlatChooserMode::kSave, {Key(kKeyReturn)}, &chosen, kept.c_str()), kPlatErrNone);
+  EXPECT_EQ(chosen, kept);
+  ASSERT_EQ(host::AskedMessageBoxes().size(), 1u);
+  EXPECT_EQ(host::AskedMessageBoxes()[0].text, "\"inner.sav\" already exists.\nDo you want to replace it?");
+
+  host::SetScriptedMessageBoxAnswers({host::MessageBoxAnswer::kOk});
+  const std::string nowhere = tmp.Join("gone/new.sav");
+  std::vector<std::function<void()>> steps = {Key(kKeyReturn)};
+  for (size_t i = 0; i < nowhere.size(); ++i) steps.push_back(Key(kKeyBackspace));
+  steps.push_back(Type("sub/new.sav"));
+  steps.push_back(Key(kKeyReturn));
+  EXPECT_EQ(Run(PlatChooserMode::kSave, steps, &chosen, nowhere.c_str()), kPlatErrNone);
+  EXPECT_EQ(chosen, tmp.Join("sub/new.sav"));
+  ASSERT_EQ(host::AskedMessageBoxes().size(), 1u);
+  EXPECT_EQ(host::AskedMessageBoxes()[0].kind, host::MessageBoxKind::kOk);
+  EXPECT_EQ(host::AskedMessageBoxes()[0].text, "\"" + nowhere + "\"\nThis folder does not exist.");
+
+  host::SetScriptedMessageBoxAnswers({host::MessageBoxAnswer::kOk});
+  EXPECT_EQ(Run(PlatChooserMode::kOpenFile, {Type("missing.sav"), Key(kKeyReturn), Key(kKeyEscape)}, &chosen),
+            kPlatErrCancelled);
+  ASSERT_EQ(host::AskedMessageBoxes().size(), 1u);
+  EXPECT_EQ(host::AskedMessageBoxes()[0].text, "\"" + tmp.Join("missing.sav") + "\"\nThis file does not exist.");
 }
 
 TEST_F(DrawnChooserTest, TheViewComesBackAndACloseRequestStillArrives) {
