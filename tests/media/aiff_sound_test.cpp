@@ -215,14 +215,16 @@ TEST(SoundConversion, ASoundCostsAboutItsBytes) {
     // 44100 / 1000 frames of 4 bytes for each one-byte frame, and the
     // resampler's few frames of delay.
     EXPECT_LE(cost, uint64_t{row.bytes} * 177 + 1024);
-    if (!row.taken) EXPECT_TRUE(stereo.empty());
+    if (!row.taken) {
+      EXPECT_TRUE(stereo.empty());
+    }
   }
   // The reader refuses such a rate before anything is decoded.
-  AiffSpec slow;
+  kqtest::AiffSpec slow;
   slow.rate = 3.0;
   slow.bits = 8;
   slow.samples = std::string(4000, '\x10');
-  const std::string file = BuildAiff(slow);
+  const std::string file = kqtest::BuildAiff(slow);
   SoundSamples parsed;
   EXPECT_EQ(ReadAiffSound(Bytes(file), file.size(), &parsed), kPlatErrUnhandled);
 }
