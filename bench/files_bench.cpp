@@ -92,9 +92,10 @@ BENCHMARK(BM_FileLayerIndexedListing)->Unit(benchmark::kMillisecond)->UseManualT
 
 // One access of a loose-file scenario's event file as an event call makes it
 // (the path's names matched on disk, the file opened beneath the confined
-// scenario folder, read whole, closed), beside the form it replaced: where
-// the path and the folder lead checked with realpath, then the file opened
-// by its name and read. The counter realpath_over_ours is the median ratio.
+// scenario folder, read whole, closed), beside the same access in the form
+// it replaced, which checked where the path and its folder lead with a
+// realpath of each before the open. The counter realpath_over_ours is the
+// median ratio of the pairs.
 void BM_LooseEventFileBesideRealpathCheck(benchmark::State& state) {
   PlatInitFiles();
   kqtest::TempDir tmp;
@@ -110,26 +111,22 @@ void BM_LooseEventFileBesideRealpathCheck(benchmark::State& state) {
     state.SkipWithError("no folder");
     return;
   }
-  std::vector<char> bytes(600);
   benchpair::PairedRatios pairs;
   for (auto _ : state) {
+    auto access = [&] {
+      PlatHandle handle = nullptr;
+      PlatReadFileToHandle(dir, "Events/Defs/Greeting.zet", 1 << 20, PlatHandleKind::kNormal, &handle);
+      benchmark::DoNotOptimize(handle);
+      if (handle) PlatFreeHandle(handle);
+    };
     const double baseline = benchpair::PairedRatios::Time(100, [&] {
       char resolved[PATH_MAX];
       char folder[PATH_MAX];
       benchmark::DoNotOptimize(::realpath(file.c_str(), resolved));
       benchmark::DoNotOptimize(::realpath(scenario.c_str(), folder));
-      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-      struct stat st;
-      ::fstat(fd, &st);
-      benchmark::DoNotOptimize(::pread(fd, bytes.data(), bytes.size(), 0));
-      ::close(fd);
+      access();
     });
-    const double ours = benchpair::PairedRatios::Time(100, [&] {
-      PlatHandle handle = nullptr;
-      PlatReadFileToHandle(dir, "events/defs/greeting.zet", 1 << 20, PlatHandleKind::kNormal, &handle);
-      benchmark::DoNotOptimize(handle);
-      if (handle) PlatFreeHandle(handle);
-    });
+    const double ours = benchpair::PairedRatios::Time(100, access);
     pairs.Add(ours, baseline);
     state.SetIterationTime(ours);
   }
