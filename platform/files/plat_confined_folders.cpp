@@ -225,9 +225,11 @@ int OpenBeneath(const Beneath& root, const std::string& rel, int flags, mode_t m
     const int error = errno;
     if (error == ENOSYS || error == E2BIG) {
       gKernelLacksOpenat2 = true;
-    } else if (error != EXDEV && error != EAGAIN) {
+    } else if (error != EXDEV && error != EAGAIN && error != EPERM) {
       // EXDEV: an absolute link, or a way out, which the walk tells apart;
-      // EAGAIN: a rename raced the resolution. Anything else is the answer.
+      // EAGAIN: a rename raced the resolution; EPERM: a sandbox that
+      // refuses the call itself (the walk's own opens then give the true
+      // answer). Anything else is the answer.
       return -1;
     }
   }
