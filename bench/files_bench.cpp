@@ -12,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <limits.h>
+
 #include "bench/paired_timing.h"
 #include "platform/files/plat_files.h"
+#include "tests/fixtures/test_paths.h"
 
 namespace {
 
@@ -85,5 +89,51 @@ void BM_FileLayerIndexedListing(benchmark::State& state) {
   PlatShutdownFiles();
 }
 BENCHMARK(BM_FileLayerIndexedListing)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// One access of a loose-file scenario's event file as an event call makes it
+// (the path's names matched on disk, the file opened beneath the confined
+// scenario folder, read whole, closed), beside the same access in the form
+// it replaced, which checked where the path and its folder lead with a
+// realpath of each before the open. The counter realpath_over_ours is the
+// median ratio of the pairs.
+void BM_LooseEventFileBesideRealpathCheck(benchmark::State& state) {
+  PlatInitFiles();
+  kqtest::TempDir tmp;
+  const std::string scenario = tmp.Join("Scenario");
+  const std::string file = scenario + "/Data/Events/Defs/Greeting.zet";
+  if (!kqtest::WriteFileBytes(file, std::string(600, 'e'))) {
+    state.SkipWithError("no scenario");
+    return;
+  }
+  PlatAddConfinedFolder(PlatConfinedOwner::kScenario, kPlatDirProgram, scenario.c_str(), PlatConfinement::kFolder);
+  PlatDirRef dir = 0;
+  if (PlatOpenDirRef(kPlatDirProgram, (scenario + "/Data").c_str(), &dir) != kPlatErrNone) {
+    state.SkipWithError("no folder");
+    return;
+  }
+  benchpair::PairedRatios pairs;
+  for (auto _ : state) {
+    auto access = [&] {
+      PlatHandle handle = nullptr;
+      PlatReadFileToHandle(dir, "Events/Defs/Greeting.zet", 1 << 20, PlatHandleKind::kNormal, &handle);
+      benchmark::DoNotOptimize(handle);
+      if (handle) PlatFreeHandle(handle);
+    };
+    const double baseline = benchpair::PairedRatios::Time(100, [&] {
+      char resolved[PATH_MAX];
+      char folder[PATH_MAX];
+      benchmark::DoNotOptimize(::realpath(file.c_str(), resolved));
+      benchmark::DoNotOptimize(::realpath(scenario.c_str(), folder));
+      access();
+    });
+    const double ours = benchpair::PairedRatios::Time(100, access);
+    pairs.Add(ours, baseline);
+    state.SetIterationTime(ours);
+  }
+  pairs.Report(state, "realpath_over_ours");
+  PlatCloseDirRef(dir);
+  PlatShutdownFiles();
+}
+BENCHMARK(BM_LooseEventFileBesideRealpathCheck)->UseManualTime();
 
 }  // namespace

@@ -199,3 +199,32 @@ void BM_OpenSampleSavedGameBesideUncompress(benchmark::State& state) {
 BENCHMARK(BM_OpenSampleSavedGameBesideUncompress)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
+
+// A long journal (800 entries of 65,535 bytes: a 50 MB image) written into
+// the memory stream of a save, beside writing the same bytes to a file. The
+// memory stream's room doubles as it grows, so the image costs about what
+// its bytes cost to write out.
+void BM_LongJournalImageBesideFileWrite(benchmark::State& state) {
+  LargeGame& g = Game();
+  std::vector<std::string> kept = gPlayer->entryList;
+  gPlayer->entryList.clear();
+  for (int i = 0; i < 800; ++i) gPlayer->entryList.emplace_back(65535, static_cast<char>('a' + i % 26));
+  const std::string image = SavedImage();
+  const std::string path = g.dir.Join("journal.bytes");
+  benchpair::PairedRatios ratios;
+  for (auto _ : state) {
+    const double measured = benchpair::PairedRatios::Time(1, [&] {
+      DataStream stream;
+      MovableBlock block(512);  // the first block of a save
+      stream.AttachBlock(block, BlockOwnership::kTake);
+      benchmark::DoNotOptimize(WriteSavedImageV12(stream));
+    });
+    const double baseline =
+        benchpair::PairedRatios::Time(1, [&] { benchmark::DoNotOptimize(kqtest::WriteFileBytes(path, image)); });
+    ratios.Add(measured, baseline);
+  }
+  ratios.Report(state, "file_write_per_image");
+  state.counters["image_bytes"] = static_cast<double>(image.size());
+  gPlayer->entryList = std::move(kept);
+}
+BENCHMARK(BM_LongJournalImageBesideFileWrite)->Unit(benchmark::kMillisecond)->Iterations(5);

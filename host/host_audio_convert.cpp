@@ -15,6 +15,12 @@ extern "C" {
 namespace host::detail {
 namespace {
 
+// The slowest rate taken: no sound device plays below it, and above it the
+// converted sound costs at most kMixRate / kMinPcmRate output frames (of 4
+// bytes) per input frame, so that a small file never costs what only the
+// largest sane sound may.
+constexpr int32_t kMinPcmRate = 1000;
+
 struct SwrHolder {
   SwrContext* swr = nullptr;
   ~SwrHolder() { swr_free(&swr); }
@@ -26,7 +32,7 @@ bool ConvertWholePcm(const PcmFormat& format, const uint8_t* data, size_t bytes,
   stereo->clear();
   if (format.bitsPerSample != 8 && format.bitsPerSample != 16) return false;
   if (format.channels != 1 && format.channels != 2) return false;
-  if (format.sampleRate < 1 || format.sampleRate > 384000) return false;
+  if (format.sampleRate < kMinPcmRate || format.sampleRate > 384000) return false;
   const int64_t frameBytes = int64_t{format.bitsPerSample / 8} * format.channels;
   const int64_t inFrames = static_cast<int64_t>(bytes) / frameBytes;
   if (inFrames == 0) return true;

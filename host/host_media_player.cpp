@@ -317,6 +317,20 @@ std::unique_ptr<MediaPlayer> MediaPlayer::OpenFile(const std::string& path, Medi
   return std::unique_ptr<MediaPlayer>(new MediaPlayer(std::move(impl)));
 }
 
+// Open path of the file layer's descriptors (music and movies opened beneath
+// their confined folders): the player reads the descriptor it is given and
+// opens nothing by name.
+std::unique_ptr<MediaPlayer> MediaPlayer::OpenDescriptor(int fd, MediaKind kind, MediaLoop loop) {
+  if (fd < 0) return nullptr;
+  auto source = std::make_unique<detail::MediaSource>();
+  source->fd = fd;
+  struct stat info {};
+  if (fstat(source->fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  auto impl = std::make_unique<MediaPlayerImpl>();
+  if (!impl->Open(std::move(source), kind, loop)) return nullptr;
+  return std::unique_ptr<MediaPlayer>(new MediaPlayer(std::move(impl)));
+}
+
 std::unique_ptr<MediaPlayer> MediaPlayer::OpenMemory(const uint8_t* data, size_t size, MediaKind kind,
                                                      MediaLoop loop) {
   auto source = std::make_unique<detail::MediaSource>();

@@ -51,6 +51,10 @@ class MediaPlayer {
   // always stops at its end).
   static std::unique_ptr<MediaPlayer> OpenFile(const std::string& path, MediaKind kind,
                                                MediaLoop loop = MediaLoop::kStopAtEnd);
+  // The same over a descriptor of a regular file, which the player takes
+  // over (and closes, also when it returns null).
+  static std::unique_ptr<MediaPlayer> OpenDescriptor(int fd, MediaKind kind,
+                                                     MediaLoop loop = MediaLoop::kStopAtEnd);
   // The same over bytes in memory, which must outlive the player.
   static std::unique_ptr<MediaPlayer> OpenMemory(const uint8_t* data, size_t size, MediaKind kind,
                                                  MediaLoop loop = MediaLoop::kStopAtEnd);

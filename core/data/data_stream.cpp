@@ -8,6 +8,8 @@
 namespace {
 
 constexpr uint32_t kMemoryGrowthStep = 1024;
+// A text line of a file or view is looked for in pieces of this size.
+constexpr uint32_t kLinePieceBytes = 4096;
 
 }  // namespace
 
@@ -504,8 +506,10 @@ void DataStream::ReadLineMemory(std::string& out) {
   uint32_t i = cursor_;
   while (i < length_ && data_[i] != 13 && data_[i] != 10) ++i;
   if (i >= length_) {
-    out.clear();
-    error_ = kStreamEndOfData;
+    // A last line without a line end is a line all the same, as a file read
+    // in place gives it; the next read finds nothing left.
+    out.assign(reinterpret_cast<const char*>(data_ + cursor_), length_ - cursor_);
+    cursor_ = length_;
     return;
   }
   out.assign(reinterpret_cast<const char*>(data_ + cursor_), i - cursor_ + 1);
@@ -515,24 +519,45 @@ void DataStream::ReadLineMemory(std::string& out) {
 }
 
 void DataStream::ReadLineSequential(std::string& out) {
-  for (;;) {
-    uint8_t b = 0;
-    error_ = ReadExact(&b, 1);
-    if (error_ != 0) return;
-    if (b == 10) return;
-    if (b == 13) {
-      uint8_t next = 0;
-      error_ = ReadExact(&next, 1);
-      if (error_ != 0) return;
-      if (next != 10) {
-        uint32_t position = 0;
-        error_ = SequentialPosition(position);
-        if (error_ == 0) error_ = SequentialSetPosition(position - 1);
-      }
-      return;
-    }
-    out.push_back(static_cast<char>(b));
+  // The bytes are read a piece at a time and the position is put just past
+  // the line end, so that a large file costs a read per piece, not per byte.
+  uint32_t position = 0;
+  uint32_t size = 0;
+  error_ = SequentialPosition(position);
+  if (error_ == 0) error_ = SequentialSize(size);
+  if (error_ != 0) return;
+  if (position >= size) {
+    error_ = kPlatErrEndOfFile;
+    return;
   }
+  uint8_t piece[kLinePieceBytes];
+  while (position < size) {
+    const uint32_t n = std::min<uint32_t>(kLinePieceBytes, size - position);
+    error_ = ReadExact(piece, n);
+    if (error_ != 0) return;
+    const uint8_t* end = std::find_if(piece, piece + n, [](uint8_t b) { return b == 10 || b == 13; });
+    out.append(reinterpret_cast<const char*>(piece), static_cast<size_t>(end - piece));
+    if (end == piece + n) {
+      position += n;
+      continue;
+    }
+    const uint32_t offset = static_cast<uint32_t>(end - piece);
+    uint32_t next = position + offset + 1;
+    if (*end == 13) {
+      // A CR LF pair ends the line as one; the LF may begin the next piece.
+      if (offset + 1 < n) {
+        if (piece[offset + 1] == 10) ++next;
+      } else if (next < size) {
+        uint8_t after = 0;
+        error_ = ReadExact(&after, 1);
+        if (error_ != 0) return;
+        if (after == 10) ++next;
+      }
+    }
+    error_ = SequentialSetPosition(next);
+    return;
+  }
+  // A last line without a line end: the next read finds the end.
 }
 
 int32_t DataStream::GrowFor(uint32_t count) {
@@ -547,6 +572,14 @@ int32_t DataStream::GrowFor(uint32_t count) {
     return 0;
   }
   blockRef_->Unlock();
+  // The length grows in steps of 1 KiB, as stored files have it, but the
+  // room beneath it doubles, so that writing n bytes copies O(n) bytes in
+  // all rather than O(n) at every step. Without memory for the doubled room
+  // the block grows to the length alone.
+  if (blockRef_->GetCapacity() < newLength) {
+    const uint64_t doubled = std::min<uint64_t>(uint64_t{blockRef_->GetCapacity()} * 2, MovableBlock::kMaxSize);
+    if (doubled > newLength) blockRef_->Reserve(static_cast<size_t>(doubled));
+  }
   // Resize zero-fills the new bytes, so no stray heap bytes reach a file.
   const bool ok = blockRef_->Resize(static_cast<size_t>(newLength));
   Relock();

@@ -41,6 +41,7 @@ MovableBlock::~MovableBlock() { Free(); }
 MovableBlock::MovableBlock(MovableBlock&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
       lockCount_(std::exchange(other.lockCount_, 0)) {}
 
 MovableBlock& MovableBlock::operator=(MovableBlock&& other) noexcept {
@@ -48,6 +49,7 @@ MovableBlock& MovableBlock::operator=(MovableBlock&& other) noexcept {
     Free();
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
     lockCount_ = std::exchange(other.lockCount_, 0);
   }
   return *this;
@@ -58,12 +60,19 @@ void MovableBlock::Allocate(size_t size) {
   if (size == 0) return;
   data_ = AllocateCounted(size);
   size_ = data_ != nullptr ? size : 0;
+  capacity_ = size_;
 }
 
 bool MovableBlock::Resize(size_t size) {
   if (size == size_) return true;
   if (size == 0) {
     Free();
+    return true;
+  }
+  if (size > size_ && size <= capacity_) {
+    // Bytes of the room may hold what a shrink left there.
+    std::memset(data_ + size_, 0, size - size_);
+    size_ = size;
     return true;
   }
   uint8_t* fresh = AllocateCounted(size);
@@ -76,10 +85,25 @@ bool MovableBlock::Resize(size_t size) {
   return true;
 }
 
+bool MovableBlock::Reserve(size_t capacity) {
+  if (capacity <= capacity_) return true;
+  uint8_t* fresh = AllocateCounted(capacity);
+  if (fresh == nullptr) return false;
+  const size_t size = size_;
+  if (data_ != nullptr) std::memcpy(fresh, data_, size);
+  const int32_t locks = lockCount_;
+  Free();
+  Adopt(fresh, size);
+  capacity_ = capacity;
+  lockCount_ = locks;
+  return true;
+}
+
 void MovableBlock::Free() {
-  FreeCounted(data_, size_);
+  FreeCounted(data_, capacity_);
   data_ = nullptr;
   size_ = 0;
+  capacity_ = 0;
   lockCount_ = 0;
 }
 
@@ -96,6 +120,7 @@ void MovableBlock::Unlock() {
 void MovableBlock::Adopt(uint8_t* data, size_t size) {
   data_ = data;
   size_ = size;
+  capacity_ = size;
   lockCount_ = 0;
 }
 

@@ -8,7 +8,7 @@
 
 // Number of live movable blocks.
 extern int32_t gMovableBlockCount;
-// Bytes held in live movable blocks.
+// Bytes held in live movable blocks (their room, which may exceed their sizes).
 extern int32_t gMovableBlockBytes;
 
 class MovableBlock {
@@ -34,7 +34,13 @@ class MovableBlock {
   // Changes the size keeping the content up to the smaller size; new bytes are
   // zero. False (block unchanged) when memory cannot be had. An empty block
   // is allocated; a size of 0 frees.
+  // A block that grows stays where it is while its room lasts.
   bool Resize(size_t size);
+  // Makes room for capacity bytes without changing the size, so that a
+  // block grown step by step is not copied at each step. False (block
+  // unchanged) when memory cannot be had.
+  bool Reserve(size_t capacity);
+  size_t GetCapacity() const { return capacity_; }
   void Free();
 
   // Address of the data, null for an empty block.
@@ -57,5 +63,6 @@ class MovableBlock {
 
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
+  size_t capacity_ = 0;  // bytes allocated (and counted in the tallies), at least size_
   int32_t lockCount_ = 0;
 };

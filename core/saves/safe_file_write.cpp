@@ -26,13 +26,12 @@ PlatError WriteTemporary(PlatDirRef folder, const std::string& tempName, std::sp
   std::memcpy(info.name, tempName.data(), tempName.size());
   info.readable = 1;
   info.writable = 1;
-  PlatError rc = PlatCreateFile(folder, &info);
-  if (rc != kPlatErrNone) return rc;
+  // Written through the descriptor it was made with: a link put at its name
+  // meanwhile cannot lead the save to another file.
   PlatStream* stream = nullptr;
-  rc = PlatOpenFile(folder, tempName.c_str(), PlatAccess::kReadWrite, &stream);
+  PlatError rc = PlatCreateFileStream(folder, &info, &stream);
   if (rc != kPlatErrNone) return rc;
-  rc = PlatSetFileSize(stream, 0);
-  if (rc == kPlatErrNone) rc = WriteAll(stream, bytes);
+  rc = WriteAll(stream, bytes);
   if (rc == kPlatErrNone) rc = PlatFlushFile(stream);
   const PlatError closed = PlatCloseFile(stream);
   return rc != kPlatErrNone ? rc : closed;

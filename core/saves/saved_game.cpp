@@ -261,6 +261,8 @@ SaveResult NotWrittenBecause(PlatError error) {
   switch (error) {
     case kPlatErrDiskFull:
       return SaveResult::kDiskFull;
+    case kPlatErrFileTooLarge:
+      return SaveResult::kTooLarge;
     case kPlatErrDenied:
     case kPlatErrNoPath:
       return SaveResult::kFolderDenied;
@@ -281,6 +283,9 @@ void TellNotSaved(SaveResult result) {
       break;
     case SaveResult::kFolderDenied:
       why = "the folder cannot be written.";
+      break;
+    case SaveResult::kTooLarge:
+      why = "the file is larger than this system allows.";
       break;
     case SaveResult::kNotWritten:
       why = "the file could not be written.";

@@ -28,6 +28,7 @@ enum class SaveResult : uint8_t {
   kNotWritten,    // no game to save, or the file could not be written
   kDiskFull,      // the disk (or the user's share of it) is full
   kFolderDenied,  // the folder or the file may not be written
+  kTooLarge,      // the file would pass the largest size this system allows (a file-size limit)
 };
 enum class LoadResult : uint8_t {
   kLoaded,    // the saved game runs

@@ -120,10 +120,21 @@ std::string PlatComponentToName(const std::string& name);
 void PlatForgetListing(const std::string& folder);
 
 // --- confined folders ---
-// kPlatErrBadName when a native path lies inside a confined folder as text but
-// leads outside it; kPlatErrNone otherwise (also for a path that leads nowhere,
-// which the access itself then reports).
-PlatError PlatCheckNativeConfined(const std::string& path);
+// Opens a native path as open(2) does (-1 with errno set on failure). A path
+// that lies, as text, inside a confined folder is opened beneath the folder's
+// descriptor, so that no link on the way (even one swapped in meanwhile)
+// leads outside it: a way out fails with EXDEV, which PlatErrorFromErrno
+// reports as kPlatErrBadName. Links that stay inside are followed, unless
+// flags hold O_NOFOLLOW for the last component.
+int PlatOpenNative(const std::string& path, int flags, mode_t mode);
+// The folder that holds path, opened as PlatOpenNative does (O_PATH), and the
+// name of path in it, for the *at calls that make, remove and rename names.
+int PlatOpenNativeFolderOf(const std::string& path, std::string* name);
+// How a path beneath a confined folder is resolved: by the kernel in one
+// call where it can (falling back to the walk where it cannot), or always by
+// the walk of one component at a time (which tests force).
+enum class PlatBeneathMode : uint8_t { kKernel = 0, kWalk = 1 };
+void PlatSetBeneathMode(PlatBeneathMode mode);
 void PlatForgetAllConfinedFolders();
 
 // --- native files ---
@@ -148,12 +159,18 @@ PlatError PlatNativeFileInfo(const std::string& path, PlatFileInfo* info, PlatAr
 PlatError PlatNativeIndexedInfo(const std::string& folder, uint32_t index, PlatFileInfo* info,
                                 PlatArchiveView view);
 PlatError PlatNativeDates(const std::string& path, uint32_t* created, uint32_t* modified);
-PlatError PlatCreateNative(const std::string& folder, const PlatFileInfo* info, std::string* made);
+// Creates a file or folder in a folder on disk (never over an existing name
+// or link). With kept, a new file's read-write descriptor is handed over
+// instead of being closed.
+PlatError PlatCreateNative(const std::string& folder, const PlatFileInfo* info, std::string* made,
+                           int* kept = nullptr);
 PlatError PlatDeleteNative(const std::string& path);
 PlatStream* PlatFindOpenNativeStream(const std::string& path);
 // Opens or shares the native stream of a file; kReadWrite upgrades a shared
 // read-only stream.
 PlatError PlatOpenNativeStream(const std::string& path, PlatAccess access, PlatStream** out);
+// A new native stream over a descriptor already open (which it takes over).
+PlatError PlatAdoptNativeStream(const std::string& path, int fd, uint32_t size, PlatAccess access, PlatStream** out);
 // Reopens a read-only native stream for writing.
 PlatError PlatUpgradeNativeStream(PlatStream* stream);
 PlatError PlatCloseNativeStream(PlatStream* stream);

@@ -3,6 +3,7 @@
 // archive-entry kind.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -284,6 +285,52 @@ PlatError PlatCreateFile(PlatDirRef dir, const PlatFileInfo* info) {
   return err;
 }
 
+PlatError PlatCreateFileStream(PlatDirRef dir, const PlatFileInfo* info, PlatStream** out) {
+  if (!out) return kPlatErrBadRef;
+  *out = nullptr;
+  if (!info || info->folder || info->archive) return kPlatErrBadName;
+  SpecHolder spec;
+  PlatError err = PlatSpecOfDirRef(dir, &spec.spec);
+  if (err != kPlatErrNone) return err;
+  if (!spec.spec->components.empty() || IsDiskFile(spec.spec)) {
+    // An entry holds no links: made, then opened by its name.
+    StreamHolder archive;
+    err = PlatOpenArchiveOfSpec(spec.spec, PlatAccess::kReadWrite, &archive.stream);
+    if (err == kPlatErrNone) err = PlatCreateArchiveEntry(archive.stream, info);
+    if (err != kPlatErrNone) return err;
+    return PlatOpenFile(dir, info->name, PlatAccess::kReadWrite, out);
+  }
+  std::string made;
+  int fd = -1;
+  err = PlatCreateNative(spec.spec->path, info, &made, &fd);
+  if (err != kPlatErrNone) return err;
+  return PlatAdoptNativeStream(made, fd, info->size, PlatAccess::kReadWrite, out);
+}
+
+PlatError PlatOpenNativeDescriptor(PlatDirRef dir, PlatName name, int* fd) {
+  if (!fd) return kPlatErrBadRef;
+  *fd = -1;
+  SpecHolder spec;
+  PlatError err = PlatSpecOfName(dir, name, &spec.spec);
+  if (err != kPlatErrNone) return err;
+  if (!spec.spec->components.empty()) return kPlatErrUnsupported;
+  const int opened = PlatOpenNative(spec.spec->path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+  if (opened < 0) return errno == EISDIR ? kPlatErrDenied : PlatErrorFromErrno(errno, spec.spec->path.c_str());
+  struct stat st;
+  if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(opened);
+    return S_ISDIR(st.st_mode) ? kPlatErrDenied : kPlatErrNoFile;
+  }
+  // Reads block as a file's do; only the open itself was kept from blocking.
+  const int status = ::fcntl(opened, F_GETFL);
+  if (status == -1 || ::fcntl(opened, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    ::close(opened);
+    return kPlatErrIO;
+  }
+  *fd = opened;
+  return kPlatErrNone;
+}
+
 PlatError PlatDeleteFile(PlatDirRef dir, PlatName name) {
   SpecHolder spec;
   PlatError err = PlatSpecOfName(dir, name, &spec.spec);
@@ -314,12 +361,8 @@ PlatError PlatRenameFile(PlatDirRef dir, const char* oldName, const char* newNam
   if (PlatFindOpenNativeStream(from.spec->path) || PlatFindOpenNativeStream(to.spec->path)) {
     return kPlatErrBusy;
   }
-  // A rename moves names, never what links lead to: the folders must stay inside.
-  for (const PlatFileSpec* s : {from.spec, to.spec}) {
-    const size_t slash = s->path.find_last_of('/');
-    err = PlatCheckNativeConfined(slash == 0 ? "/" : s->path.substr(0, slash));
-    if (err != kPlatErrNone) return err;
-  }
+  // A rename moves names, never what links lead to; the folders that hold
+  // them are reached beneath their confined folders.
   if (gPlatFileSys.rename(from.spec->path.c_str(), to.spec->path.c_str()) != 0) {
     return PlatErrorFromErrno(errno, to.spec->path.c_str());
   }

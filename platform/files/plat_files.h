@@ -139,6 +139,16 @@ PlatError PlatGetFullPath(PlatDirRef dir, PlatName name, char* buffer, size_t si
 // (info.archive; info.size slots when info.folder is set too) that the record
 // names, as one more component of dir. Inside an archive an entry is created.
 PlatError PlatCreateFile(PlatDirRef dir, const PlatFileInfo* info);
+// Creates a new file as PlatCreateFile does (never over an existing name or
+// link) and opens it for reading and writing; on disk the stream writes
+// through the descriptor the file was made with, so that no link put at its
+// name afterwards can lead the writing elsewhere.
+PlatError PlatCreateFileStream(PlatDirRef dir, const PlatFileInfo* info, PlatStream** out);
+// A read-only descriptor of a regular file on disk (not an archive entry:
+// kPlatErrUnsupported), opened as the file layer opens files: beneath the
+// confined folder it lies in. For readers of the host's own (music, movies);
+// the caller closes it.
+PlatError PlatOpenNativeDescriptor(PlatDirRef dir, PlatName name, int* fd);
 // Deletes a file, an empty folder or an archive entry.
 PlatError PlatDeleteFile(PlatDirRef dir, PlatName name);
 // Renames an item of a folder on disk, replacing an existing file of the new

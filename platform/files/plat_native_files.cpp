@@ -18,10 +18,42 @@
 
 namespace {
 
-int SysOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+// The calls that name a path act beneath the confined folder it lies in.
+int SysOpen(const char* path, int flags, mode_t mode) { return PlatOpenNative(path, flags, mode); }
+
+// Runs call(folder descriptor, name) on the folder holding path, opened
+// beneath its confined folder.
+template <typename Call>
+int InFolderOf(const char* path, Call call) {
+  std::string name;
+  const int folder = PlatOpenNativeFolderOf(path, &name);
+  if (folder < 0) return -1;
+  const int rc = call(folder, name.c_str());
+  const int error = errno;
+  ::close(folder);
+  errno = error;
+  return rc;
+}
+
+int SysMkdir(const char* path, mode_t mode) {
+  return InFolderOf(path, [mode](int folder, const char* name) { return ::mkdirat(folder, name, mode); });
+}
+int SysRmdir(const char* path) {
+  return InFolderOf(path, [](int folder, const char* name) { return ::unlinkat(folder, name, AT_REMOVEDIR); });
+}
+int SysUnlink(const char* path) {
+  return InFolderOf(path, [](int folder, const char* name) { return ::unlinkat(folder, name, 0); });
+}
+int SysRename(const char* from, const char* to) {
+  return InFolderOf(from, [to](int fromFolder, const char* fromName) {
+    return InFolderOf(to, [&](int toFolder, const char* toName) {
+      return ::renameat(fromFolder, fromName, toFolder, toName);
+    });
+  });
+}
 
 const PlatFileSysCalls kRealSysCalls = {
-    SysOpen, ::close, ::pread, ::pwrite, ::ftruncate, ::fsync, ::mkdir, ::rmdir, ::unlink, ::rename,
+    SysOpen, ::close, ::pread, ::pwrite, ::ftruncate, ::fsync, SysMkdir, SysRmdir, SysUnlink, SysRename,
 };
 
 std::string ParentOf(const std::string& path) {
@@ -98,10 +130,17 @@ std::string XdgFolder(const char* variable, const char* fallback) {
 // so that one such entry neither ends a walk nor reaches outside.
 bool Usable(const std::string& folder, const struct dirent& entry) {
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return true;
-  const std::string path = JoinPath(folder, entry.d_name);
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  return PlatCheckNativeConfined(path) == kPlatErrNone;
+  const int fd = PlatOpenNative(JoinPath(folder, entry.d_name), O_PATH, 0);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// A descriptor of the item at path for its record (links followed, beneath
+// its confined folder), or the error.
+PlatError OpenForRecord(const std::string& path, int* fd) {
+  *fd = PlatOpenNative(path, O_PATH, 0);
+  return *fd >= 0 ? kPlatErrNone : PlatErrorFromErrno(errno, path.c_str());
 }
 
 }  // namespace
@@ -133,6 +172,12 @@ PlatError PlatErrorFromErrno(int error, const char* path) {
     case ENOSPC:
     case EDQUOT:
       return kPlatErrDiskFull;
+    case EFBIG:
+      return kPlatErrFileTooLarge;
+    case EXDEV:
+      // A path that leads out of its confined folder (or a rename onto
+      // another file system, which the file layer never asks for).
+      return kPlatErrBadName;
     case EMFILE:
     case ENFILE:
       return kPlatErrTooManyOpen;
@@ -281,20 +326,29 @@ PlatError PlatListFolder(const std::string& folder, bool fresh,
                          const std::vector<std::string>** out, bool* listedNow) {
   *out = nullptr;
   if (listedNow) *listedNow = false;
-  if (PlatError err = PlatCheckNativeConfined(folder); err != kPlatErrNone) return err;
+  const int fd = PlatOpenNative(folder, O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) return errno == ENOTDIR ? kPlatErrNoPath : PlatErrorFromErrno(errno, folder.c_str());
   struct stat st;
-  if (::stat(folder.c_str(), &st) != 0) return PlatErrorFromErrno(errno, folder.c_str());
-  if (!S_ISDIR(st.st_mode)) return kPlatErrNoPath;
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return PlatErrorFromErrno(error, folder.c_str());
+  }
   auto& listings = Listings();
   auto it = listings.find(folder);
   if (!fresh && it != listings.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
       SameTime(it->second.mtime, st.st_mtim)) {
+    ::close(fd);
     *out = &it->second.names;
     return kPlatErrNone;
   }
   if (listedNow) *listedNow = true;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return PlatErrorFromErrno(errno, folder.c_str());
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    const int error = errno;
+    ::close(fd);
+    return PlatErrorFromErrno(error, folder.c_str());
+  }
   Listing listing{st.st_dev, st.st_ino, st.st_mtim, {}};
   while (struct dirent* entry = ::readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
@@ -353,32 +407,41 @@ PlatError PlatMatchNameOnDisk(const std::string& folder, const std::string& name
 PlatError PlatNativeDates(const std::string& path, uint32_t* created, uint32_t* modified) {
   *created = 0;
   *modified = 0;
+  int fd = -1;
+  if (PlatError err = OpenForRecord(path, &fd); err != kPlatErrNone) return err;
   struct statx sx;
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME, &sx) == 0) {
-    *modified = ClampSeconds(sx.stx_mtime.tv_sec);
-    *created = (sx.stx_mask & STATX_BTIME) ? ClampSeconds(sx.stx_btime.tv_sec) : *modified;
-    return kPlatErrNone;
-  }
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return PlatErrorFromErrno(errno, path.c_str());
-  *modified = ClampSeconds(st.st_mtime);
-  *created = *modified;
+  const int rc = ::statx(fd, "", AT_EMPTY_PATH, STATX_MTIME | STATX_BTIME, &sx);
+  const int error = errno;
+  ::close(fd);
+  if (rc != 0) return PlatErrorFromErrno(error, path.c_str());
+  *modified = ClampSeconds(sx.stx_mtime.tv_sec);
+  *created = (sx.stx_mask & STATX_BTIME) ? ClampSeconds(sx.stx_btime.tv_sec) : *modified;
   return kPlatErrNone;
 }
 
 PlatError PlatNativeFileInfo(const std::string& path, PlatFileInfo* info, PlatArchiveView view) {
-  if (PlatError err = PlatCheckNativeConfined(path); err != kPlatErrNone) return err;
+  int fd = -1;
+  if (PlatError err = OpenForRecord(path, &fd); err != kPlatErrNone) return err;
   // One statx gives the kind, size and both dates.
   struct statx sx;
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0) {
-    return PlatErrorFromErrno(errno, path.c_str());
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return PlatErrorFromErrno(error, path.c_str());
   }
-  if (!info) return kPlatErrNone;
+  if (!info) {
+    ::close(fd);
+    return kPlatErrNone;
+  }
+  // Asked of the item itself; a kernel without the empty-path form asks by name.
+  int writable = ::faccessat(fd, "", W_OK, AT_EMPTY_PATH);
+  if (writable != 0 && (errno == EINVAL || errno == ENOSYS)) writable = ::access(path.c_str(), W_OK);
+  ::close(fd);
   std::memset(info, 0, sizeof *info);
   std::string name = PlatDiskNameToData(BaseName(path));
   std::strncpy(info->name, name.c_str(), kPlatMaxName);
   info->readable = 1;
-  info->writable = ::access(path.c_str(), W_OK) == 0 ? 1 : 0;
+  info->writable = writable == 0 ? 1 : 0;
   info->folder = S_ISDIR(sx.stx_mode) ? 1 : 0;
   info->hidden = name[0] == '.' ? 1 : 0;
   info->modified = ClampSeconds(sx.stx_mtime.tv_sec);
@@ -422,12 +485,11 @@ PlatError PlatNativeIndexedInfo(const std::string& folder, uint32_t index, PlatF
   return PlatNativeFileInfo(JoinPath(folder, (*names)[index]), info, view);
 }
 
-PlatError PlatCreateNative(const std::string& folder, const PlatFileInfo* info, std::string* made) {
+PlatError PlatCreateNative(const std::string& folder, const PlatFileInfo* info, std::string* made, int* kept) {
   made->clear();
+  if (kept) *kept = -1;
   std::string stored;
   PlatError err = PlatNameToComponent(info->name, kPlatMaxName, &stored);
-  if (err != kPlatErrNone) return err;
-  err = PlatCheckNativeConfined(folder);
   if (err != kPlatErrNone) return err;
   std::string diskName;
   bool found = false;
@@ -444,8 +506,16 @@ PlatError PlatCreateNative(const std::string& folder, const PlatFileInfo* info, 
     if (fd < 0) return PlatErrorFromErrno(errno, path.c_str());
     int failure = 0;
     if (info->size != 0 && gPlatFileSys.ftruncate(fd, static_cast<off_t>(info->size)) != 0) failure = errno;
-    if (gPlatFileSys.close(fd) != 0 && failure == 0) failure = errno;
+    if (kept && failure == 0) {
+      // The caller writes the new file through this descriptor, never
+      // through its name, which a link could take over meanwhile.
+      *kept = fd;
+    } else if (gPlatFileSys.close(fd) != 0 && failure == 0) {
+      failure = errno;
+    }
     if (failure != 0) {
+      if (kept && *kept >= 0) gPlatFileSys.close(*kept);
+      if (kept) *kept = -1;
       // A file that could not be made whole is not left behind.
       gPlatFileSys.unlink(path.c_str());
       PlatForgetListing(folder);
@@ -458,8 +528,8 @@ PlatError PlatCreateNative(const std::string& folder, const PlatFileInfo* info, 
 }
 
 PlatError PlatDeleteNative(const std::string& path) {
-  // Removing a link removes the link alone; its folder is what must stay inside.
-  if (PlatError err = PlatCheckNativeConfined(ParentOf(path)); err != kPlatErrNone) return err;
+  // Removing a link removes the link alone; its folder is what must stay
+  // inside, which the removal beneath it sees to.
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return PlatErrorFromErrno(errno, path.c_str());
   int rc = S_ISDIR(st.st_mode) ? gPlatFileSys.rmdir(path.c_str()) : gPlatFileSys.unlink(path.c_str());
@@ -595,12 +665,15 @@ PlatError PlatOpenNativeStream(const std::string& path, PlatAccess access, PlatS
     *out = shared;
     return kPlatErrNone;
   }
-  PlatError err = PlatCheckNativeConfined(path);
-  if (err != kPlatErrNone) return err;
   int fd = -1;
   uint32_t size = 0;
-  err = OpenDescriptor(path, access, &fd, &size);
+  PlatError err = OpenDescriptor(path, access, &fd, &size);
   if (err != kPlatErrNone) return err;
+  return PlatAdoptNativeStream(path, fd, size, access, out);
+}
+
+PlatError PlatAdoptNativeStream(const std::string& path, int fd, uint32_t size, PlatAccess access, PlatStream** out) {
+  *out = nullptr;
   PlatStream* s = PlatNewStream();
   s->fd = fd;
   s->size = size;

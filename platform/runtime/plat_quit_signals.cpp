@@ -10,6 +10,10 @@ namespace {
 std::atomic<bool> gQuitRequested{false};
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPreviousActions[std::size(kQuitSignals)];
+// A write past a file-size limit would end the process with SIGXFSZ and lose
+// the game in progress; ignored, the write fails with EFBIG, which the file
+// layer reports as its own error and a save as its own words.
+struct sigaction gPreviousFileSizeAction;
 bool gInstalled = false;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -35,6 +39,13 @@ bool PlatInstallQuitSignals() {
       return false;
     }
   }
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (sigaction(SIGXFSZ, &ignore, &gPreviousFileSizeAction) != 0) {
+    for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &gPreviousActions[i], nullptr);
+    return false;
+  }
   gInstalled = true;
   return true;
 }
@@ -42,5 +53,6 @@ bool PlatInstallQuitSignals() {
 void PlatRemoveQuitSignals() {
   if (!gInstalled) return;
   for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &gPreviousActions[i], nullptr);
+  sigaction(SIGXFSZ, &gPreviousFileSizeAction, nullptr);
   gInstalled = false;
 }

@@ -1,13 +1,41 @@
 #include "presentation/dialogs/text_field.h"
 
+#include <algorithm>
+
 #include "core/app/input_state.h"
 #include "presentation/dialogs/dialog_text.h"
+#include "presentation/graphics/bitmap_font.h"
 #include "presentation/graphics/pixel_ops.h"
 
 namespace {
 constexpr PixelColor kWhite{255, 255, 255, 255};
 constexpr PixelColor kBlack{0, 0, 0, 255};
 constexpr int32_t kCaretHeight = 14;
+
+// How many letters of the start give way so that the rest of text is at
+// most maxWidth wide as the scene measures it: the widest line (each up to
+// and including its CR) in the sum of its glyphs' widths. Dropping a letter
+// from the start never widens the rest, so one pass from the end finds the
+// longest rest that fits, in time linear in the text.
+size_t LettersGivingWay(const BitmapFont& font, std::string_view text, int32_t maxWidth) {
+  int64_t widestDone = 0;  // the lines after the one being summed
+  int64_t line = 0;
+  for (size_t i = text.size(); i > 0; --i) {
+    const char ch = text[i - 1];
+    const PixelBuffer* glyph = font.GetGlyph(static_cast<uint8_t>(ch));
+    const int64_t width = glyph != nullptr ? glyph->width : 0;
+    if (ch == '\r') {
+      // A CR ends the line before it: the line summed so far is whole.
+      widestDone = std::max(widestDone, line);
+      line = width;
+    } else {
+      line += width;
+    }
+    if (std::max(widestDone, line) > maxWidth) return i;
+  }
+  return 0;
+}
+
 }  // namespace
 
 TextField::TextField(const IntRect& rect) : Control(rect) {
@@ -55,12 +83,7 @@ void TextField::Draw(Scene& scene) {
       scene.currentFont = scene.GetFont(font_);
       // The start of a long text gives way so that its end stays visible.
       std::string_view tail = text_;
-      IntRect measured;
-      for (;;) {
-        scene.MeasureText(0, 0, tail, &measured);
-        if (tail.empty() || measured.width <= rect_.width) break;
-        tail.remove_prefix(1);
-      }
+      if (scene.currentFont != nullptr) tail.remove_prefix(LettersGivingWay(*scene.currentFont, tail, rect_.width));
       scene.DrawWrappedText(IntRect{rect_.x + 2, rect_.y + 1, rect_.width, rect_.height}, tail, false);
       IntRect extent;
       scene.MeasureText(rect_.x + 2, rect_.y + 1, tail, &extent);

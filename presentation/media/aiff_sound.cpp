@@ -11,6 +11,11 @@ constexpr PlatFourCharCode kFormAifc = PlatMakeFourCharCode("AIFC");
 constexpr PlatFourCharCode kChunkComm = PlatMakeFourCharCode("COMM");
 constexpr PlatFourCharCode kChunkSsnd = PlatMakeFourCharCode("SSND");
 constexpr double kMaxSampleRate = 384000.0;
+// No sound device plays below this, and a slower rate stretched to the
+// mixer's 44100 Hz would cost many times the file's own bytes (at 3 Hz a
+// 4 KB file would become 235 MB). From here up a sound costs at most about
+// 176 bytes for each byte of its file.
+constexpr double kMinSampleRate = 1000.0;
 constexpr size_t kImaPacketBytes = 34;
 constexpr size_t kImaHeaderBytes = 2;
 
@@ -87,7 +92,7 @@ PlatError ReadAiffSound(const uint8_t* file, size_t size, SoundSamples* out) {
   if (compression != kSoundCompressionNone && compression != kSoundCompressionIma4) return kPlatErrUnhandled;
   if (channels > 1) return kPlatErrUnhandled;
   // NaN fails both tests.
-  if (!(rate >= 1.0 && rate <= kMaxSampleRate)) return kPlatErrUnhandled;
+  if (!(rate >= kMinSampleRate && rate <= kMaxSampleRate)) return kPlatErrUnhandled;
 
   uint64_t ssnd = 0;
   uint32_t ssndSize = 0;

@@ -56,9 +56,9 @@ void InitMovies() {
 void ShutdownMovies() { gCurrentMovie = nullptr; }
 
 MovieClip* OpenMovieClip(const std::string& path) {
-  const std::string file = ResolveMediaFile(path);
-  if (file.empty()) return nullptr;
-  std::unique_ptr<host::MediaPlayer> player = host::MediaPlayer::OpenFile(file, host::MediaKind::kAudioAndVideo);
+  const int file = OpenMediaFile(path, nullptr);
+  if (file < 0) return nullptr;
+  std::unique_ptr<host::MediaPlayer> player = host::MediaPlayer::OpenDescriptor(file, host::MediaKind::kAudioAndVideo);
   if (player == nullptr) return nullptr;
   return new MovieClip(std::move(player), path);
 }

@@ -112,12 +112,13 @@ MusicTrack* OpenMusicTrack(const std::string& path) {
   std::string tries[5] = {path};
   for (size_t i = 0; i < 4; ++i) tries[i + 1] = stem + "." + kTrackExtensions[i];
   for (const std::string& attempt : tries) {
-    const std::string file = ResolveMediaFile(attempt);
-    if (file.empty()) continue;
+    std::string file;
+    const int fd = OpenMediaFile(attempt, &file);
+    if (fd < 0) continue;
     // The loop joins without silence: the player decodes on into the next
     // pass, and the rewind at the end goes on into it.
     std::unique_ptr<host::MediaPlayer> player =
-        host::MediaPlayer::OpenFile(file, host::MediaKind::kAudio, host::MediaLoop::kRunOnIntoNextPass);
+        host::MediaPlayer::OpenDescriptor(fd, host::MediaKind::kAudio, host::MediaLoop::kRunOnIntoNextPass);
     if (player == nullptr) continue;
     auto* track = new MusicTrack(std::move(player), AfterLastSlash(path), path);
     track->file = file;

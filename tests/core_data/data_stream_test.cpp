@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/data/data_path.h"
+#include "platform/files/plat_file_internal.h"
 #include "platform/files/plat_files.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/scenario_builder.h"
@@ -152,6 +156,10 @@ TEST_P(DataStreamKinds, PositionsClampAndStack) {
 }
 
 TEST_P(DataStreamKinds, ReadLineDiffersBetweenBackEnds) {
+  // Lines longer than a piece of a sequential read, and a CR LF pair split
+  // between two pieces, read as short ones do.
+  const std::string longLine(5000, 'x');
+  const std::string atEdge(4095, 'y');
   struct Row {
     std::string data;
     std::vector<std::string> memoryLines;      // until kStreamEndOfData
@@ -160,29 +168,27 @@ TEST_P(DataStreamKinds, ReadLineDiffersBetweenBackEnds) {
   const Row rows[] = {
       {"ab\rcd\r", {"ab\r", "cd\r"}, {"ab", "cd"}},
       {"ab\r\ncd\r\n", {"ab\r", "\n", "cd\r", "\n"}, {"ab", "cd"}},
-      {"ab\ncd", {"ab\n"}, {"ab"}},
+      // A last line without a line end is a line on both.
+      {"ab\ncd", {"ab\n", "cd"}, {"ab", "cd"}},
       {"ab\rxy\n", {"ab\r", "xy\n"}, {"ab", "xy"}},
+      {longLine + "\n" + longLine, {longLine + "\n", longLine}, {longLine, longLine}},
+      {atEdge + "\r\nz", {atEdge + "\r", "\n", "z"}, {atEdge, "z"}},
+      {atEdge + "\rz\r", {atEdge + "\r", "z\r"}, {atEdge, "z"}},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.data);
+    SCOPED_TRACE(r.data.substr(0, 20));
     auto stream = StreamOver(GetParam(), r.data);
     std::vector<std::string> lines;
     for (int guard = 0; guard < 20; ++guard) {
       std::string line;
       stream->ReadLine(line);
       if (stream->GetError() != 0) {
-        if (Sequential() && !line.empty()) lines.push_back(line);  // the unterminated rest
+        EXPECT_EQ(line, "") << "the end gives no line";
         break;
       }
       lines.push_back(line);
     }
-    if (Sequential()) {
-      std::vector<std::string> want = r.sequentialLines;
-      if (r.data == "ab\ncd") want.push_back("cd");
-      EXPECT_EQ(lines, want);
-    } else {
-      EXPECT_EQ(lines, r.memoryLines);
-    }
+    EXPECT_EQ(lines, Sequential() ? r.sequentialLines : r.memoryLines);
   }
 }
 
@@ -203,6 +209,56 @@ TEST(DataStreamLines, TheEndOfMemoryDataGivesAnEmptyLine) {
     EXPECT_EQ(stream->GetError(), kStreamEndOfData);
     EXPECT_EQ(line, "");
   }
+}
+
+// A large command file read in place takes a read of the file per piece of
+// its text, not one per byte.
+TEST(DataStreamLines, AFileIsReadInPiecesNotBytes) {
+  static int reads = 0;
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += std::string(1000, static_cast<char>('a' + i % 26)) + "\r\n";
+  auto stream = StreamOver(StreamKind::kFile, text);
+  reads = 0;
+  gPlatFileSys.pread = [](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
+    ++reads;
+    return ::pread(fd, buffer, count, offset);
+  };
+  int lines = 0;
+  for (std::string line; stream->ReadLine(line), stream->GetError() == 0; line.clear()) {
+    EXPECT_EQ(line.size(), 1000u);
+    ++lines;
+  }
+  PlatResetFileSysCalls();
+  EXPECT_EQ(lines, 200);
+  EXPECT_LE(reads, 2 * lines);
+}
+
+// A memory stream written a byte at a time keeps its length in 1 KiB steps
+// (the image size a save stores) while its room doubles: the block moves a
+// few dozen times for megabytes, not once per step.
+TEST(DataStreamMemory, GrowingMovesTheBlockRarely) {
+  DataStream stream;
+  MovableBlock block(16);
+  ASSERT_EQ(stream.AttachBlock(block, BlockOwnership::kTake), 0);
+  const void* where = nullptr;
+  int moves = 0;
+  for (uint32_t i = 0; i < (4u << 20); i += 512) {
+    const std::vector<uint8_t> bytes(512, static_cast<uint8_t>(i >> 9));
+    ASSERT_EQ(stream.WriteBytes(bytes), 0);
+    MovableBlock* now = stream.GetBlock();
+    const void* at = now->Lock();
+    now->Unlock();
+    if (at != where) ++moves;
+    where = at;
+  }
+  EXPECT_LE(moves, 20);
+  // 16 bytes to begin with, then whole steps.
+  EXPECT_EQ(stream.GetLength(), 16u + (4u << 10) * 1024u);
+  EXPECT_EQ(stream.GetBlock()->GetSize(), stream.GetLength());
+  const auto* data = static_cast<const uint8_t*>(stream.GetBlock()->Lock());
+  EXPECT_EQ(data[(4u << 20) - 1], static_cast<uint8_t>(((4u << 20) - 512) >> 9));
+  EXPECT_EQ(data[1000], 1);
+  stream.GetBlock()->Unlock();
 }
 
 // Writes on the two back ends that take them: a memory block and a file open

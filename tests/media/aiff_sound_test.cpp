@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_audio_internal.h"
 #include "presentation/media/aiff_sound.h"
 #include "tests/fixtures/aiff_builder.h"
 
@@ -105,10 +106,10 @@ std::vector<AiffCase> AiffCases() {
   smallSsnd.ssndSizeOverride = 4;
   add("SSND size 4", smallSsnd, false);
   for (double rate : {0.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e12,
-                      -22050.0, 384001.0}) {
+                      -22050.0, 384001.0, 3.0, 999.0}) {
     AiffSpec bad = base;
     bad.rate = rate;
-    add("a rate outside 1 to 384000 Hz", bad, false);
+    add("a rate outside 1000 to 384000 Hz", bad, false);
   }
   AiffSpec fraction = base;
   fraction.rate = 11025.5;
@@ -173,6 +174,59 @@ TEST(AiffReader, SamplesMadeReadyForTheMixer) {
   EXPECT_EQ(pcm, (std::vector<uint8_t>{0x80, 0xFF, 0x00, 0x7F}));
   EXPECT_EQ(out.bitsPerSample, 8);
   EXPECT_EQ(out.sampleRate, 8000u);
+}
+
+// What a sound costs is what its conversion to the mixer's format makes:
+// no slower rate than a device plays is taken, so a small file never costs
+// more than a few hundred times its bytes, and the largest sane sounds stay
+// within the cap.
+TEST(SoundConversion, ASoundCostsAboutItsBytes) {
+  struct Row {
+    const char* what;
+    int32_t rate;
+    int32_t bits;
+    int32_t channels;
+    size_t bytes;
+    bool taken;
+  };
+  const Row rows[] = {
+      {"a 4 KB start-up cue at 3 Hz", 3, 8, 1, 4054, false},
+      {"just below the slowest rate", 999, 8, 1, 4054, false},
+      {"the slowest rate", 1000, 8, 1, 4054, true},
+      {"a telephone rate", 8000, 8, 1, 40000, true},
+      {"a CD-rate stereo sound", 44100, 16, 2, 400000, true},
+      {"a fast rate", 384000, 16, 1, 40000, true},
+      {"a long sound", 22050, 16, 1, size_t{8} << 20, true},
+      // 4 MiB at the slowest rate would pass the cap: refused before any
+      // memory is taken for it.
+      {"a long slow sound", 1000, 16, 1, size_t{4} << 20, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::vector<uint8_t> pcm(row.bytes, 0x80);
+    host::PcmFormat format;
+    format.sampleRate = row.rate;
+    format.bitsPerSample = row.bits;
+    format.channels = row.channels;
+    std::vector<int16_t> stereo;
+    EXPECT_EQ(host::detail::ConvertWholePcm(format, pcm.data(), pcm.size(), &stereo), row.taken);
+    const uint64_t cost = stereo.size() * sizeof(int16_t);
+    EXPECT_LE(cost, host::detail::kMaxConvertedBytes);
+    // 44100 / 1000 frames of 4 bytes for each one-byte frame, and the
+    // resampler's few frames of delay.
+    EXPECT_LE(cost, uint64_t{row.bytes} * 177 + 1024);
+    if (!row.taken) {
+      EXPECT_TRUE(stereo.empty());
+    }
+  }
+  // The reader refuses such a rate before anything is decoded.
+  kqtest::AiffSpec slow;
+  slow.rate = 3.0;
+  slow.bits = 8;
+  slow.samples = std::string(4000, '\x10');
+  const std::string file = kqtest::BuildAiff(slow);
+  SoundSamples parsed;
+  EXPECT_EQ(ReadAiffSound(Bytes(file), file.size(), &parsed), kPlatErrUnhandled);
 }
 
 struct ExtendedCase {

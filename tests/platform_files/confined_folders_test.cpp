@@ -1,9 +1,15 @@
 // Links on disk: one that leads nowhere is no item and ends no walk; inside a
 // confined folder (a scenario's, the plugins', the saves folder) one that
 // leads out is refused as a ".." name is, and one that stays inside works.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "core/saves/safe_file_write.h"
 
 #include "tests/platform_files/files_test_support.h"
 
@@ -144,6 +150,124 @@ TEST_F(ConfinedFoldersTest, TheSavesFolderIsConfinedAndOwnersAreForgottenApart) 
   PlatForgetConfinedFolders(PlatConfinedOwner::kScenario);
   EXPECT_EQ(Open("scen/config"), "secret");
   EXPECT_EQ(Open("xdg/kq/saves/old.sav"), refused);
+}
+
+
+// Swaps the link at `at` between two targets as fast as it can, each swap
+// one rename, so that the name always exists, until stopped.
+class LinkSwapper {
+ public:
+  LinkSwapper(std::string at, std::string inside, std::string outside)
+      : at_(std::move(at)), targets_{std::move(inside), std::move(outside)} {
+    thread_ = std::thread([this] {
+      for (uint64_t n = 0; !stop_.load(); ++n) {
+        const std::string fresh = at_ + ".new";
+        ::unlink(fresh.c_str());
+        if (::symlink(targets_[n % 2].c_str(), fresh.c_str()) == 0) ::rename(fresh.c_str(), at_.c_str());
+        swaps_.store(n + 1);
+      }
+    });
+  }
+  ~LinkSwapper() {
+    stop_.store(true);
+    thread_.join();
+  }
+  uint64_t Swaps() const { return swaps_.load(); }
+
+ private:
+  std::string at_;
+  std::string targets_[2];
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> swaps_{0};
+  std::thread thread_;
+};
+
+// Whatever a link on the way leads to at the moment of the open, the file
+// opened is inside: the open is made beneath the folder, with nothing
+// checked apart from it. Both ways of resolving beneath are tried: the
+// kernel's, and the walk of one component at a time.
+TEST_F(ConfinedFoldersTest, ALinkSwappedInALoopNeverOpensTheOutsideFile) {
+  Write("outside/dir/x", "outside x");
+  Link("real.txt", "scen/config");
+  Link("inner", "scen/dir");
+  Confine(PlatConfinedOwner::kScenario, "scen");
+  for (PlatBeneathMode mode : {PlatBeneathMode::kKernel, PlatBeneathMode::kWalk}) {
+    SCOPED_TRACE(mode == PlatBeneathMode::kKernel ? "kernel" : "walk");
+    PlatSetBeneathMode(mode);
+    struct Swapped {
+      const char* link;
+      const char* inside;
+      std::string outside;
+      const char* opened;
+      const char* insideBytes;
+    };
+    const Swapped cases[] = {
+        {"scen/config", "real.txt", "../outside/secret", "scen/config", "real"},
+        {"scen/config", "real.txt", Path("outside/secret"), "scen/config", "real"},
+        {"scen/dir", "inner", "../outside/dir", "scen/dir/x", "inner x"},
+    };
+    for (const Swapped& c : cases) {
+      SCOPED_TRACE(c.outside);
+      int inside = 0;
+      int refused = 0;
+      {
+        LinkSwapper swapper(Path(c.link), c.inside, c.outside);
+        for (int i = 0; i < 3000; ++i) {
+          const std::string got = Open(c.opened);
+          ASSERT_TRUE(got == c.insideBytes || got.rfind("error ", 0) == 0) << got;
+          (got == c.insideBytes ? inside : refused) += 1;
+        }
+        EXPECT_GT(swapper.Swaps(), 0u);
+      }
+      EXPECT_EQ(inside + refused, 3000);
+    }
+  }
+  PlatSetBeneathMode(PlatBeneathMode::kKernel);
+}
+
+// The walk follows links that stay inside, relative or absolute, and refuses
+// what leads out, as the kernel's resolution does.
+TEST_F(ConfinedFoldersTest, TheWalkFollowsLinksAsTheKernelDoes) {
+  Link("real.txt", "scen/alias");
+  Link(Path("scen/real.txt"), "scen/absolute_inside");
+  Link("../inner/x", "scen/inner/self");
+  Link("../outside/secret", "scen/config");
+  Link("loop_b", "scen/loop_a");
+  Link("loop_a", "scen/loop_b");
+  Confine(PlatConfinedOwner::kScenario, "scen");
+  for (PlatBeneathMode mode : {PlatBeneathMode::kKernel, PlatBeneathMode::kWalk}) {
+    PlatSetBeneathMode(mode);
+    EXPECT_EQ(Open("scen/alias"), "real");
+    EXPECT_EQ(Open("scen/absolute_inside"), "real");
+    EXPECT_EQ(Open("scen/inner/self"), "inner x");
+    EXPECT_EQ(Open("scen/config"), refused);
+    EXPECT_EQ(Open("scen/loop_a").rfind("error ", 0), 0u);
+  }
+  PlatSetBeneathMode(PlatBeneathMode::kKernel);
+}
+
+// A save writes its temporary file through the descriptor it made it with:
+// a link put at the temporary name meanwhile never leads the save to write
+// another file.
+TEST_F(ConfinedFoldersTest, ASavesTemporaryFileCannotBeRedirected) {
+  Write("saves/slot", "old");
+  const std::string temp = Path("saves/slot.tmp");
+  std::atomic<bool> stop{false};
+  std::thread attacker([&] {
+    while (!stop.load()) {
+      ::unlink(temp.c_str());
+      ::symlink(Path("outside/secret").c_str(), temp.c_str());
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    const std::string bytes = "save " + std::to_string(i);
+    const std::span<const uint8_t> span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    WriteFileSafely(dir_, "saves/slot", span);
+  }
+  stop.store(true);
+  attacker.join();
+  EXPECT_EQ(Read("outside/secret"), "secret");
+  ::unlink(temp.c_str());
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ PluginSpec ExtraPlugin() {
       "onload 'Nowhere' 'Lost'\r\n"
       "onload Town Welcome // no link: the last word is unquoted\r\n"
       "unknown 'Town' 'x'\r\n"
-      "onload 'town' 'Last' ";  // no line end: never read
+      "onload 'town' 'Last' ";  // no line end: a command all the same
   kqtest::ConfigSpec config;
   config.title = "Plugin Title::plugin-id";
   config.width = 123;
@@ -159,7 +159,7 @@ class PluginsTest : public kqtest::RecordsTest {
     EXPECT_FALSE(FindLocationByName("TOWN")->IsFromPlugin()) << "a plugin location is appended";
     EXPECT_TRUE(gLocationList.At(2)->IsFromPlugin());
     EXPECT_EQ(FindLocationByName("Town Square")->GetPluginLinks(), (Words{"Welcome", "Second"}));
-    EXPECT_TRUE(FindLocationByName("Town")->GetPluginLinks().empty());
+    EXPECT_EQ(FindLocationByName("Town")->GetPluginLinks(), (Words{"Last"})) << "the last line has no line end";
     EXPECT_FALSE(gRecordsFromPlugin);
     // The merge appends and changes no setting.
     EXPECT_EQ(GetScreenWidth(), 640);
@@ -219,13 +219,17 @@ TEST_F(PluginsTest, APluginOverAFolderTreeScenario) {
 
 TEST_F(PluginsTest, EveryLineEndRunsEachCommandOnce) {
   // Editors end lines with CR LF, LF or CR, and end the file with the line
-  // end too. A command file this large is read in place rather than copied
-  // into memory, which reads its lines one byte at a time.
+  // end too, or not. A command file this large is read in place rather than
+  // copied into memory; both forms run the same commands.
   const struct {
     const char* name;
     const char* end;
+    const char* last;  // after the last command
     bool large;
-  } rows[] = {{"CR LF", "\r\n", false}, {"LF", "\n", false}, {"CR", "\r", false}, {"large, CR", "\r", true}};
+  } rows[] = {{"CR LF", "\r\n", "\r\n", false},  {"LF", "\n", "\n", false},
+              {"CR", "\r", "\r", false},          {"large, CR", "\r", "\r", true},
+              {"large, CR LF", "\r\n", "\r\n", true}, {"no end at the end", "\r\n", "", false},
+              {"large, no end at the end", "\n", "", true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     RecordsTest::TearDown();
@@ -238,7 +242,7 @@ TEST_F(PluginsTest, EveryLineEndRunsEachCommandOnce) {
     std::string commands;
     while (row.large && commands.size() <= kLargeMemberSize) commands += std::string("// a note to skip") + row.end;
     commands += std::string("onload 'Town Square' 'Welcome'") + row.end;
-    commands += std::string("onload 'Town Square' 'Second'") + row.end;
+    commands += std::string("onload 'Town Square' 'Second'") + row.last;
     plugin.commands = commands;
     ASSERT_TRUE(kqtest::WritePlugin(dir_.Join("Plugins"), plugin));
     ReadScenarioFiles(LoadProgress::kShown);
