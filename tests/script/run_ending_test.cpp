@@ -10,7 +10,11 @@
 #include "core/app/engine_commands.h"
 #include "core/script/action_table.h"
 #include "core/data/data_files.h"
+#include "core/locations/location.h"
+#include "core/locations/location_return.h"
 #include "core/script/event.h"
+#include "tests/fixtures/data_stream_fixtures.h"
+#include "tests/fixtures/scenario_builder.h"
 #include "tests/script/script_test_support.h"
 
 namespace kqtest {
@@ -72,6 +76,43 @@ TEST_F(RunEndingTest, AnOpenEndsEveryRunOfTheOldGame) {
   ScopedActionHandler trace(kTraceRow, TraceAction);
   CallEventName("Later");
   EXPECT_EQ(gTrace, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// The opened game's places, as the open leaves them.
+void OpenAnotherGameWithItsPlaces(const EventAction& action) {
+  EndGameRuns();
+  LocationReturn square;
+  square.kind = kMapLocationKind;
+  square.x = 4;
+  square.y = 5;
+  square.placeName = "Square";
+  gLocationStack = {square};
+  OpenAnotherGame(action);
+}
+
+// A shop whose entry event opens another game: neither the rest of that event
+// nor the shop runs on, and the shop's way back leaves the opened game's
+// places as they were.
+TEST_F(RunEndingTest, AShopWhoseEventOpensAGameLeavesTheOpenedGameAlone) {
+  MountEvents({{"OnShop", {{{"", "Menu", {""}}, TraceStep("shop event went on")}}},
+               {"OpenedGameHook", {{TraceStep("new game")}}}});
+  RecordBytes out;
+  out.U16(static_cast<uint16_t>(kShopLocationKind)).U16(0).U16(0).U16(0).U16(0).Text("");
+  out.U16(0).U16(1).Text("OnShop").Text("").Raw(BuildEventBytes(EventSpec({TraceStep("shop's own event")})));
+  out.Text("").Text("");
+  auto stream = MemoryStreamOf(out.bytes());
+  std::unique_ptr<Location> shop = CreateLocationFromStream(*stream);
+  ASSERT_NE(shop, nullptr);
+  ScopedActionHandler trace(kTraceRow, TraceAction);
+  ScopedActionHandler opener(kMenuBarRow, OpenAnotherGameWithItsPlaces);
+  shop->Enter();
+  EXPECT_EQ(gTrace, (std::vector<std::string>{"new game"}));
+  EXPECT_FALSE(shop->IsActive());
+  ASSERT_EQ(gLocationStack.size(), 1u);
+  EXPECT_EQ(gLocationStack[0].placeName, "Square");
+  SetCurrentLocation(nullptr);
+  gLocationStack.clear();
+  ExpectRunStateClear();
 }
 
 // The spell book shows nothing without a player: a loop through it asks the
