@@ -39,11 +39,10 @@ constexpr size_t kUnknownStackAbove = size_t{256} << 10;
 
 bool GameRunning() { return (gGameState & kGameRunning) != 0; }
 
-// Where the calling thread's stack begins (its highest address), and the
-// size of a thread's own stack; found once per thread.
+// Where the calling thread's stack begins (its highest address) and how far
+// it may grow; found once per thread, when its first action runs.
 struct ThreadStack {
   bool known = false;
-  bool mainThread = false;
   uintptr_t top = 0;
   size_t size = 0;
 };
@@ -51,7 +50,7 @@ thread_local ThreadStack tStack;
 
 void LearnThreadStack(uintptr_t here) {
   tStack.known = true;
-  tStack.mainThread = getpid() == static_cast<pid_t>(syscall(SYS_gettid));
+  const bool mainThread = getpid() == static_cast<pid_t>(syscall(SYS_gettid));
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) == 0) {
     void* low = nullptr;
@@ -66,26 +65,26 @@ void LearnThreadStack(uintptr_t here) {
     tStack.top = here + kUnknownStackAbove;
     tStack.size = 0;
   }
+  // The main thread's stack grows up to the process's limit, which the
+  // thread's attributes need not tell.
+  if (mainThread) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) == 0) {
+      tStack.size = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kLargestActionStack
+                        ? kLargestActionStack
+                        : static_cast<size_t>(limit.rlim_cur);
+    }
+  }
+  if (tStack.size == 0) tStack.size = kLargestActionStack;
+  tStack.size = std::min(tStack.size, kLargestActionStack);
 }
 
 // The lowest address at which an action may start, for an outermost action
-// whose frame is here. The main thread's stack grows up to the process's
-// limit, which may have changed since the stack was first seen.
+// whose frame is here.
 uintptr_t StackFloorFor(uintptr_t here) {
   if (!tStack.known) LearnThreadStack(here);
-  size_t size = tStack.size;
-  if (tStack.mainThread) {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_STACK, &limit) == 0) {
-      size = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kLargestActionStack
-                 ? kLargestActionStack
-                 : static_cast<size_t>(limit.rlim_cur);
-    }
-  }
-  if (size == 0) size = kLargestActionStack;
-  size = std::min(size, kLargestActionStack);
-  const size_t margin = std::min(kActionStackMargin, size / 2);
-  const size_t room = size - margin;
+  const size_t margin = std::min(kActionStackMargin, tStack.size / 2);
+  const size_t room = tStack.size - margin;
   return tStack.top > room ? tStack.top - room : 0;
 }
 

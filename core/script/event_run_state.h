@@ -18,8 +18,8 @@ class EventAction;
 // many deep: scenario data that calls or uses itself cannot exhaust the
 // stack, whatever its handlers cost per level (several times more in a
 // sanitized build). The limit is the one the process runs under (the main
-// thread's stack limit, or a thread's own stack), read when an outermost
-// action starts; an unlimited stack counts as kLargestActionStack. The margin
+// thread's stack limit, or a thread's own stack), read when the thread runs
+// its first action; an unlimited stack counts as kLargestActionStack. The margin
 // is what the deepest action may still use for the dialogs it shows, the
 // drawing of a frame and the desktop's calls beneath it; it is at most half
 // the limit. A loop whose event calls itself again as its very last step
