@@ -15,6 +15,8 @@
 #include "core/rules/character.h"
 #include "core/script/action_table.h"
 #include "core/script/event_action.h"
+#include "core/script/event.h"
+#include "core/script/retire_list.h"
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/event_trace.h"
 #include "tests/fixtures/sample_course.h"
@@ -98,7 +100,12 @@ TEST(QuitDuringWaits, AClosedWindowEndsALoopThroughEachScreen) {
     EXPECT_FALSE(harness.LoopRunning());
     EXPECT_EQ(gPasses, kAnswers + 1);
     EXPECT_EQ(GetActionNestingDepth(), 0);
+    EXPECT_EQ(gEventRunning, 0);
     harness.Finish();
+    // The shutdown empties the registries after its last drain, and the map
+    // place's record retires its map then: freed here, as the next start's
+    // first drain would, so that the tests after this one start with none.
+    DrainRetired();
   }
 }
 
