@@ -1,5 +1,5 @@
 // Nesting within the stack the process has: under a stack limit of 1, 2, 4
-// and 8 MiB an event that calls itself without end nests as deep as that
+// and 8 MiB, or none, an event that calls itself without end nests as deep as that
 // stack allows, and the dialog its deepest level shows is drawn and answered
 // without running out of stack. Each limit runs in a fresh copy of this test
 // program started under it, as a player's shell would start the game.
@@ -76,7 +76,7 @@ TEST(StackLimitChild, DeepCallsAndADialogAtTheDeepestLevel) {
 }
 
 // The depth the child reached, or -1 when it failed.
-int32_t RunChildUnderStackLimit(size_t bytes) {
+int32_t RunChildUnderStackLimit(rlim_t bytes) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return -1;
   const pid_t child = fork();
@@ -87,7 +87,7 @@ int32_t RunChildUnderStackLimit(size_t bytes) {
     getrlimit(RLIMIT_STACK, &limit);
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > bytes ? bytes : limit.rlim_max;
     setrlimit(RLIMIT_STACK, &limit);
-    setenv(kChildVariable, std::to_string(bytes >> 20).c_str(), 1);
+    setenv(kChildVariable, bytes == RLIM_INFINITY ? "unlimited" : std::to_string(bytes >> 20).c_str(), 1);
     execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=StackLimitChild.*", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -99,7 +99,7 @@ int32_t RunChildUnderStackLimit(size_t bytes) {
   int status = 0;
   waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    ADD_FAILURE() << "the child under " << (bytes >> 20) << " MiB ended with status " << status << ":\n" << output;
+    ADD_FAILURE() << "the child ended with status " << status << ":\n" << output;
     return -1;
   }
   const size_t at = output.find(": ", output.find("stack limit "));
@@ -108,7 +108,7 @@ int32_t RunChildUnderStackLimit(size_t bytes) {
 
 TEST(StackLimit, EventsNestWithinEveryStackLimit) {
   int32_t previous = 0;
-  for (const size_t mib : {1, 2, 4, 8}) {
+  for (const rlim_t mib : {1, 2, 4, 8}) {
     SCOPED_TRACE(std::to_string(mib) + " MiB");
     const int32_t depth = RunChildUnderStackLimit(mib << 20);
     EXPECT_GT(depth, 0);
@@ -116,6 +116,12 @@ TEST(StackLimit, EventsNestWithinEveryStackLimit) {
     EXPECT_GT(depth, previous);
     previous = depth;
   }
+  // No limit at all: as deep as the nesting limit allows.
+  rlimit hard{};
+  getrlimit(RLIMIT_STACK, &hard);
+  if (hard.rlim_max != RLIM_INFINITY) return;
+  SCOPED_TRACE("unlimited");
+  EXPECT_EQ(RunChildUnderStackLimit(RLIM_INFINITY), kMaxActionNesting);
 }
 
 }  // namespace
