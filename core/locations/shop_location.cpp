@@ -3,6 +3,7 @@
 #include "core/data/data_stream.h"
 #include "core/locations/location_return.h"
 #include "core/script/event.h"
+#include "core/script/event_run_state.h"
 #include "presentation/screens/shop_dialog.h"
 
 ShopLocation::ShopLocation(DataStream& stream) : Location(stream) {
@@ -24,6 +25,10 @@ ShopLocation::ShopLocation(DataStream& stream) : Location(stream) {
 ShopLocation::~ShopLocation() = default;
 
 int32_t ShopLocation::Enter() {
+  // The shop belongs to the game it was entered in: when its events or the
+  // player in it open another game, nothing of it goes on there (no shop
+  // shown, no return that would pop the opened game's places).
+  const GameWatch game;
   PushLocationReturn();
   // The shop goes back to the place it pushed, even when its events went on
   // to other places meanwhile (their entries stand above it).
@@ -32,9 +37,12 @@ int32_t ShopLocation::Enter() {
   if (IsActive()) return 0;
   RunPluginLinks();
   CallEventName(entryEventName_);
+  if (game.Replaced()) return 0;
   RunEventCopy(entryEvent_.get());
+  if (game.Replaced()) return 0;
   SetActive(true);
   RunShop(*this);
+  if (game.Replaced()) return 0;
   Leave();
   while (gLocationStack.size() > depth) DropLocationReturn();
   ReturnToPreviousLocation();

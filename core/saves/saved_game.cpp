@@ -143,6 +143,8 @@ void PlaceOnSavedCell(Character& player, const std::vector<LocationReturn>& stac
 
 // Tears the running game down and puts the stage in its place.
 void Commit(StagedGame& stage, const std::string& path) {
+  // What the old game was running (its events, a shop, a dialog) ends with it.
+  EndGameRuns();
   SetGameInProgress(false);
   UpdateMenus(true);
   LeaveTheRunningGame();

@@ -16,9 +16,10 @@
 
 namespace {
 
-// Whether the program is to stop (a quit or a close came during the dialog):
-// no branch runs then.
-bool Stopping() { return (gGameState & kGameRunning) == 0; }
+// Whether the dialog's answer is to be acted on: not once the program is to
+// stop (a quit or a close came during the dialog), nor once the run's game
+// has ended (stopped, or replaced by an open while the dialog was up).
+bool Stopping() { return (gGameState & kGameRunning) == 0 || EventRunEnded(); }
 
 // Runs the running event's branch action of that label with the event's own
 // branch list, whatever the dialog's frames left published.

@@ -70,7 +70,8 @@ void Event::Run() {
   gEventEndRequested = 0;
   const bool outermost = gEventRunning == 0;
   if (StartsOutermostRun()) StartActionBudget();
-  const int32_t savedTail = EnterEventRun();
+  // This run's own state: the game it belongs to and its tail call.
+  const EventRunScope scope;
   gEventRunning = 1;
   // The scene is not rendered while an event runs, except where an action
   // asks for it.
@@ -95,7 +96,8 @@ void Event::Run() {
     for (size_t i = 0; i < actions.size(); ++i) {
       MarkLastMainAction(i + 1 == actions.size());
       actions[i].Execute();
-      if (gEventEndRequested != 0 || gEventAbortRequested != 0 || PlayerStaminaStop()) break;
+      // A run whose game stopped or was replaced goes no further.
+      if (gEventEndRequested != 0 || gEventAbortRequested != 0 || PlayerStaminaStop() || EventRunEnded()) break;
     }
     MarkLastMainAction(false);
     std::string calledName;
@@ -114,7 +116,6 @@ void Event::Run() {
   gCurrentBranchActionCount = savedBranchCount;
   PopPicturePool();
   if (gMainScene != nullptr && gMainScene->suspendCount > 0) --gMainScene->suspendCount;
-  LeaveEventRun(savedTail);
   if (outermost) gEventRunning = 0;
   // "End" ends only its own event; an abort reaches every caller.
   gEventEndRequested = 0;

@@ -40,8 +40,10 @@ class Event : public ScenarioRecord {
   bool RunsDuringEncounter() const { return duringEncounter_ != 0; }
 
   // Runs the main actions in order until one ends the event ("End", a save or
-  // an open), aborts every running event (a failed teleport), or leaves the
-  // player without stamina during a game. Nested runs save and restore the
+  // an open), aborts every running event (a failed teleport), leaves the
+  // player without stamina during a game, or until the game it began in
+  // stops (a quit, the window closed) or is replaced by an open game: then
+  // this run and every run it nests in end. Nested runs save and restore the
   // published state; the outermost one sets and clears gEventRunning. An
   // event called as the very last step runs in this one's place.
   void Run();

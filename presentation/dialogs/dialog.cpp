@@ -25,6 +25,7 @@ constexpr double kModalFrameMs = 1000.0 / 60.0;
 ModalFrameHook gModalFrameHook;
 ModalPacing gModalPacing = ModalPacing::kSixtiethSecond;
 bool gDialogOpened = false;
+int64_t gAnsweredModalDialogs = 0;
 // When the last modal frame ended; none before the first of a run.
 std::optional<Stopwatch> gSinceLastModalFrame;
 
@@ -344,16 +345,20 @@ void RunModalDialog(Dialog* dialog) {
     UpdateInput();
     dialog->Step();
     int32_t result = 0;
+    bool shown = false;
     while (dialog->IsRunning() && result == 0) {
       dialog->Draw();
       if (gModalFrameHook) gModalFrameHook(*dialog);
       result = RunFrame();
+      shown = shown || result == 0;
       WaitForModalFrame();
       AgeMouseButtons();
       UpdateInput();
       dialog->Step();
       IdleMedia();
     }
+    // Shown for a frame and closed with the game still running: answered.
+    if (shown && result == 0) ++gAnsweredModalDialogs;
     delete dialog;
     IdleMedia();
     ClearMainScene();
@@ -366,3 +371,4 @@ void SetModalPacing(ModalPacing pacing) { gModalPacing = pacing; }
 void ResetModalFramePacing() { gSinceLastModalFrame.reset(); }
 void SetDialogOpenedFlag(bool opened) { gDialogOpened = opened; }
 bool GetDialogOpenedFlag() { return gDialogOpened; }
+int64_t AnsweredModalDialogCount() { return gAnsweredModalDialogs; }

@@ -131,6 +131,9 @@ class Dialog {
 // Runs the dialog in frames of its own until it closes or the game stops,
 // then deletes it. A null dialog only switches frame skipping off and on.
 void RunModalDialog(Dialog* dialog);
+// How many modal dialogs the player has answered: shown for a frame at least
+// and closed while the game runs (not cut short by a quit).
+int64_t AnsweredModalDialogCount();
 
 // Called before each frame of a modal dialog (tests script their input here).
 using ModalFrameHook = std::function<void(Dialog& dialog)>;

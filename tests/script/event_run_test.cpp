@@ -1,5 +1,7 @@
 // Running events: nesting, "End", the abort rule, the nesting cap, and the
 // state every run puts back.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -129,7 +131,13 @@ TEST_F(EventRunTest, ASelfCallingEventStopsCleanlyWithinTheStack) {
   EXPECT_EQ(gTrace, expected);
   size_t deepest = 0;
   for (const Depth& d : gDepths) deepest = std::max(deepest, d.stack);
-  EXPECT_LE(deepest, kMaxActionStackBytes);
+  // Within the stack the process may use, less the margin the deepest action
+  // keeps for its dialogs.
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_STACK, &limit), 0);
+  const size_t allowed = limit.rlim_cur == RLIM_INFINITY ? kLargestActionStack
+                                                         : std::min<size_t>(limit.rlim_cur, kLargestActionStack);
+  EXPECT_LE(deepest + kActionStackMargin, allowed);
   // Far deeper than the 256 levels of a fixed cap, in every build.
   EXPECT_GT(levels, 2000u);
 }
