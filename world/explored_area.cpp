@@ -170,6 +170,11 @@ ExploredArea* GetExploredArea(std::string_view mapName, int32_t width, int32_t h
   return it->second.get();
 }
 
+const ExploredArea* FindExploredArea(std::string_view mapName) {
+  const auto it = gExploredAreas.find(std::string(mapName));
+  return it != gExploredAreas.end() ? it->second.get() : nullptr;
+}
+
 void ClearExploredAreas() { gExploredAreas.clear(); }
 
 void ResetExploredAreas() { ClearExploredAreas(); }

@@ -72,6 +72,8 @@ extern ExploredAreaMap gExploredAreas;
 // The area of the map; a map without one gets a blank area of width x height
 // cells. The sizes matter only then, or for an area that holds no cells yet.
 ExploredArea* GetExploredArea(std::string_view mapName, int32_t width, int32_t height);
+// The area of the map when it has one, else null; nothing is made.
+const ExploredArea* FindExploredArea(std::string_view mapName);
 // Deletes every area (a game ends, or a saved game is about to be read).
 void ClearExploredAreas();
 // The same, for a new game.

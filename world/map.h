@@ -336,6 +336,10 @@ class Map : public ScenarioRecord, public Retirable {
   uint8_t cameraUsesBasePosition = 1;
   uint8_t releasePlayerOnCameraArrival = 0;
   uint8_t steppedEventsRan = 0;
+  // Counts the player's steps begun (Map::StepPlayer): a step as fast as a
+  // cell a frame begins and ends within one update, and still runs the event
+  // of the cell it ends on.
+  uint32_t playerStepsBegun = 0;
   uint8_t loading = 0;
 
   // ---- Characters on the map (map_characters.cpp) ----

@@ -123,12 +123,17 @@ void Map::LaunchProjectileAt(ImageSlot* picture, int32_t x0, int32_t y0, int32_t
         ownOffsetX = frame.x;
         ownOffsetY = frame.y;
       } else {
-        const int64_t n = std::lround(bearing);
-        // A four-direction animation keeps one frame range per pair of
-        // facings (up, right, down, left), so its quarter names the first
-        // facing of its pair.
-        direction = static_cast<int32_t>(n * (mode == 1 ? 8 : 4) / 360) + 1;
-        if (mode == 3) direction = direction * 2 - 1;
+        if (mode == 3) {
+          // A four-direction animation keeps one frame range per pair of
+          // facings (up, right, down, left): the side nearest the bearing
+          // names the first facing of its pair, a bearing halfway between
+          // two sides taking the one clockwise of it.
+          const auto side = static_cast<int32_t>(std::floor((bearing + 45.0) / 90.0)) % 4;
+          direction = side * 2 + 1;
+        } else {
+          const int64_t n = std::lround(bearing);
+          direction = static_cast<int32_t>(n * (mode == 1 ? 8 : 4) / 360) + 1;
+        }
         if (direction < 1 || direction > 8) direction = 1;
       }
     }

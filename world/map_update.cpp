@@ -72,10 +72,12 @@ bool HoldsEvent(const std::vector<SteppedEvent>& list, const Event* event) {
 
 // Collects the event of the player's cell during a step and runs the
 // collected events once the step has ended; false when one moved the party.
-// Only a step from one cell to the next counts as moving: a turn on the spot,
-// a swing or a hit plays an animation too, and would otherwise run the cell's
-// event again each time, as would the first frame on a cell the party was put
-// on by an opened game or an event.
+// wasMoving tells that a step was under way when the frame's input came or
+// began during the frame: a step as fast as a cell a frame begins and ends
+// within the frame. Only a step from one cell to the next counts as moving:
+// a turn on the spot, a swing or a hit plays an animation too, and would
+// otherwise run the cell's event again each time, as would the first frame
+// on a cell the party was put on by an opened game or an event.
 bool RunSteppedEvents(Map& map, bool wasMoving, const PlaceGuard& place) {
   Character* player = gPlayer;
   if (player == nullptr) return true;
@@ -151,7 +153,8 @@ void Map::Update() {
   if (player == nullptr || player->stamina <= 0) return;
 
   if (!player->IsSpriteInMotion()) player->FreeOccupiedTiles();
-  const bool wasMoving = player->sprite != nullptr && player->sprite->HasMotionUnderWay();
+  const bool stepUnderWay = player->sprite != nullptr && player->sprite->HasMotionUnderWay();
+  const uint32_t stepsBegunBefore = playerStepsBegun;
 
   if (IsKeyboardControlEnabled()) HandlePlayerKeys();
   if (!goesOn()) return;
@@ -181,7 +184,8 @@ void Map::Update() {
   TickEffects();
   if (!goesOn()) return;
 
-  if (!RunSteppedEvents(*this, wasMoving, place)) return;
+  const bool stepped = stepUnderWay || playerStepsBegun != stepsBegunBefore;
+  if (!RunSteppedEvents(*this, stepped, place)) return;
 
   if (ExploredArea* area = GetExploredArea(GetName(), width, height)) {
     area->Reveal(gPlayer->tileX, gPlayer->tileY, width, height);

@@ -51,6 +51,10 @@ struct Direction {
 constexpr std::array<Direction, 8> kDirections = {{{0, -1}, {-1, 0}, {1, 0}, {0, 1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}}};
 constexpr int32_t kStepCost = 1;
 
+// How near a four-direction search's goal counts as arrived: next to it, or
+// within one cell of it counting the mover's collision circle.
+enum class NearGoalReach : uint8_t { kNextCell, kMoversCircle };
+
 int32_t Saturate(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
@@ -193,12 +197,17 @@ bool FindNearestEnterable(int32_t sx, int32_t sy, int32_t tx, int32_t ty, int32_
   return found;
 }
 
+int64_t CellsApart(const PathNode& n, int32_t gx, int32_t gy) {
+  return std::max(std::abs(int64_t{gx} - n.x), std::abs(int64_t{gy} - n.y));
+}
+
 // A four-direction search that may stop near its goal: n lies in the goal's
-// row or column, next to it or, for a mover, within one cell of it counting
-// the mover's collision circle.
-bool ArrivedNear(const PathNode& n, int32_t gx, int32_t gy) {
+// row or column, next to it or, when the reach counts the mover's circle,
+// within one cell of it counting the mover's collision circle.
+bool ArrivedNear(const PathNode& n, int32_t gx, int32_t gy, NearGoalReach reach) {
   if (n.x != gx && n.y != gy) return false;
-  if (std::max(std::abs(int64_t{gx} - n.x), std::abs(int64_t{gy} - n.y)) <= 1) return true;
+  if (CellsApart(n, gx, gy) <= 1) return true;
+  if (reach == NearGoalReach::kNextCell) return false;
   const MapSprite* mover = gFinder.mover;
   const Map& map = *gFinder.map;
   if (mover == nullptr || map.cellWidth <= 0) return false;
@@ -390,7 +399,7 @@ std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t t
   int32_t gx = toX;
   int32_t gy = toY;
   if (!map->CanEnterCell(gx, gy, gFinder.mover)) {
-    if (goalMode == GoalMode::kAcceptNearGoal) {
+    if (goalMode != GoalMode::kReachGoal) {
       // The goal's own cell must not count as the free cell near it.
       const MapCell* cell = map->CellAt(toX, toY);
       const uint8_t walkable = cell != nullptr ? cell->walkable : 0;
@@ -406,14 +415,19 @@ std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t t
   PathNodeSet& sets = *gFinder.sets;
   sets.AddOpen(NewNode(fromX, fromY, 0, SquaredDistance(fromX, fromY, gx, gy), nullptr));
   PathNode* goal = nullptr;
-  const bool mayStopNear = goalMode == GoalMode::kAcceptNearGoal && stepCount == 4;
+  const bool mayStopNear = goalMode != GoalMode::kReachGoal && stepCount == 4;
+  const NearGoalReach reach =
+      goalMode == GoalMode::kAcceptGoalNeighbour ? NearGoalReach::kNextCell : NearGoalReach::kMoversCircle;
+  // A goal in column 0 or row 0 of a way that keeps off them is never
+  // entered: the way ends next to it, the goal still its last entry.
+  const bool goalOnAvoidedBorder = border == BorderCells::kAvoid && (gx == 0 || gy == 0);
   while (!sets.IsEmpty()) {
     PathNode* n = sets.PopLowest();
     if (n->x == gx && n->y == gy) {
       goal = n;
       break;
     }
-    if (mayStopNear && ArrivedNear(*n, gx, gy)) {
+    if ((mayStopNear && ArrivedNear(*n, gx, gy, reach)) || (goalOnAvoidedBorder && CellsApart(*n, gx, gy) <= 1)) {
       goal = NewNode(gx, gy, n->g, n->h, n);
       sets.AddOpen(goal);
       break;

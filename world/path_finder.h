@@ -207,14 +207,19 @@ class Path {
 
 // Whether a search may end near a goal it cannot enter: kAcceptNearGoal
 // walks toward the nearest free cell around it (and lets a four-direction
-// search stop next to the goal in its row or column); kReachGoal walks to
-// the nearest enterable cell found from the goal back toward the start.
-enum class GoalMode : uint8_t { kReachGoal, kAcceptNearGoal };
+// search stop in the goal's row or column once the mover's collision circle
+// reaches within one cell of it, which may leave the goal two or more cells
+// ahead); kAcceptGoalNeighbour is the same but its four-direction search
+// stops only next to the goal, so that every step of the way is one cell, as
+// a walker that moves a cell at a time needs; kReachGoal walks to the
+// nearest enterable cell found from the goal back toward the start.
+enum class GoalMode : uint8_t { kReachGoal, kAcceptNearGoal, kAcceptGoalNeighbour };
 // The neighbours a search steps to: the first four directions (up, left,
 // right, down) or all eight.
 enum class StepDirections : uint8_t { kFour = 4, kEight = 8 };
 // Whether a way may lead through column 0 and row 0: a non-player walker's
-// one-cell moves never enter them, so its ways go around them.
+// one-cell moves never enter them, so its ways go around them, and a way to
+// a goal lying in them ends on a cell next to it.
 enum class BorderCells : uint8_t { kEnter, kAvoid };
 
 // Prepares the path finder at start-up: no map, no node sets.

@@ -111,6 +111,7 @@ void Map::StepPlayer(int32_t facing) {
         player->SetFacing(facing, FacingTurn::kKeep);
         x = tx;
         y = ty;
+        ++playerStepsBegun;
       }
     }
   }

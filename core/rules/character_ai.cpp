@@ -117,9 +117,11 @@ bool Character::WalkTowardTile(int32_t gx, int32_t gy, int32_t budget) {
     return StepTowardDirect(gx, gy, budget);
   }
 
-  // The way keeps off column 0 and row 0, which a move never enters.
+  // The way is made of one-cell moves: it keeps off column 0 and row 0,
+  // which a move never enters, and ends next to its goal rather than where
+  // the walker's collision circle would first reach it.
   auto search = [&] {
-    SetPath(FindPath(map, tileX, tileY, gx, gy, kPathCostLimit, GoalMode::kAcceptNearGoal, BorderCells::kAvoid));
+    SetPath(FindPath(map, tileX, tileY, gx, gy, kPathCostLimit, GoalMode::kAcceptGoalNeighbour, BorderCells::kAvoid));
   };
   if (path == nullptr) {
     search();

@@ -106,7 +106,7 @@ TEST_F(MapEffectsTest, DirectionsByBearingAndMode) {
       {"four.zan", 10, 0, 3},
       {"four.zan", 0, 10, 5},
       {"four.zan", -10, 0, 7},
-      {"four.zan", -1, -100, 7},  // just short of 360: still the left quarter
+      {"four.zan", -1, -100, 1},  // just short of 360: nearest to up
       {"arrow.bmp", 10, 0, 100},  // a picture has no direction frames
   };
   for (const auto& row : rows) {
@@ -117,6 +117,34 @@ TEST_F(MapEffectsTest, DirectionsByBearingAndMode) {
     EXPECT_EQ(Launched()->direction, row.direction);
     Launched()->DropImageSlot();
   }
+}
+
+// A four-direction projectile shows the side nearest its bearing, whole
+// degree by whole degree around the circle and at bearings between them
+// (the bearings halfway between two sides are left out: which side a
+// projectile there shows hangs on the last bit of the arc tangent).
+TEST_F(MapEffectsTest, AFourDirectionProjectileShowsItsNearestSide) {
+  ImageSlot slot("Pictures/four.zan");
+  auto launch = [&](double bearing) {
+    const double radians = bearing * std::acos(-1.0) / 180.0;
+    const auto dx = static_cast<int32_t>(std::lround(std::sin(radians) * 100000.0));
+    const auto dy = static_cast<int32_t>(std::lround(-std::cos(radians) * 100000.0));
+    map->LaunchProjectileAt(&slot, 0, 0, dx, dy, 2, 2, {});
+    const int32_t direction = Launched() != nullptr ? Launched()->direction : -1;
+    if (Launched() != nullptr) Launched()->DropImageSlot();
+    return direction;
+  };
+  // Up, right, down, left: the first facing of each pair.
+  constexpr int32_t kSides[4] = {1, 3, 5, 7};
+  for (int32_t degrees = 0; degrees < 360; ++degrees) {
+    if (degrees % 90 == 45) continue;
+    EXPECT_EQ(launch(degrees), kSides[(degrees + 45) / 90 % 4]) << "bearing " << degrees;
+  }
+  const struct {
+    double bearing;
+    int32_t side;
+  } between[] = {{260.5, 7}, {44.6, 1}, {45.4, 3}, {134.6, 3}, {225.4, 7}, {314.6, 7}, {315.4, 1}, {359.6, 1}};
+  for (const auto& row : between) EXPECT_EQ(launch(row.bearing), row.side) << "bearing " << row.bearing;
 }
 
 TEST_F(MapEffectsTest, ModeTwoCopiesTheFrameOfItsBearing) {

@@ -49,11 +49,11 @@ std::string Walk() {
 }
 
 // A sprite playing the walk, on the centre of the cell; its character owns it.
-MapSprite* WalkerSprite(int32_t x, int32_t y) {
+MapSprite* WalkerSprite(int32_t x, int32_t y, int32_t cellSize = 32) {
   auto* sprite = new MapSprite;
   sprite->SetImageSlot(new ImageSlot("Pictures/walk.zan"), SlotOwnership::kOwned);
   sprite->SetAnimation(0, PlayOnce::kNo);
-  sprite->SetPosition(x * 32 + 16, y * 32 + 16);
+  sprite->SetPosition(x * cellSize + cellSize / 2, y * cellSize + cellSize / 2);
   return sprite;
 }
 
@@ -100,9 +100,9 @@ void MapPlayTest::TearDown() {
   WorldTest::TearDown();
 }
 
-Map& MapPlayTest::MakeMap(const std::vector<std::string>& rows, int32_t px, int32_t py) {
+Map& MapPlayTest::MakeMap(const std::vector<std::string>& rows, int32_t px, int32_t py, int32_t cellSize) {
   map.reset();
-  map = MakeGridMap(rows);
+  map = MakeGridMap(rows, cellSize);
   map->viewRect = IntRect{0, 0, 320, 240};
   if (gPlayer == nullptr) {
     CreatePlayer();
@@ -115,7 +115,7 @@ Map& MapPlayTest::MakeMap(const std::vector<std::string>& rows, int32_t px, int3
   gPlayer->tileX = px;
   gPlayer->tileY = py;
   delete gPlayer->sprite;
-  gPlayer->sprite = WalkerSprite(px, py);
+  gPlayer->sprite = WalkerSprite(px, py, cellSize);
   return *map;
 }
 

@@ -24,9 +24,10 @@ class MapPlayTest : public WorldTest {
   void SetUp() override;
   void TearDown() override;
 
-  // A grid map ('#' blocked) that becomes gCurrentMap; the player (made on
-  // first use) stands on (px, py) with a sprite.
-  Map& MakeMap(const std::vector<std::string>& rows, int32_t px = 1, int32_t py = 1);
+  // A grid map ('#' blocked) of square cells of the side that becomes
+  // gCurrentMap; the player (made on first use) stands on (px, py) with a
+  // sprite.
+  Map& MakeMap(const std::vector<std::string>& rows, int32_t px = 1, int32_t py = 1, int32_t cellSize = 32);
   // A non-player character of the map on (x, y) with a sprite and stamina;
   // the map owns it.
   Character& Npc(int32_t x, int32_t y, int16_t stamina = 10);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app/main_loop.h"
@@ -19,6 +20,7 @@
 #include "presentation/graphics/scene.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/watched_slot.h"
+#include "tests/world/place_records.h"
 #include "tests/world/world_test_support.h"
 #include "world/explored_area.h"
 #include "world/image_slot.h"
@@ -328,6 +330,48 @@ TEST_F(MapReadTest, EveryCutGivesDamagedExceptTheLegalEnds) {
     }
   }
   gExploredAreas.clear();
+}
+
+// Items the map remembers once taken are looked up in the map's explored
+// area as they are placed: a file cut anywhere, among those items too, is
+// refused and leaves no area behind, while the whole file makes its area.
+TEST_F(MapReadTest, ACutAmongRememberedItemsLeavesNoExploredArea) {
+  // A key taken away once taken, a chest that stays, opened.
+  for (const auto& [name, pickUp] : {std::pair<const char*, uint8_t>{"key", 1}, {"chest", 0}}) {
+    Item* item = AddTakeItem(name, TakeItemSpec());
+    ASSERT_NE(item, nullptr);
+    item->rememberTaken = 1;
+    item->pickUp = pickUp;
+  }
+  MapSpec spec = SmallSpec();
+  spec.items = {{2, 2, 1, "key", "", 4}, {1, 1, 3, "chest", "lid", 5}, {3, 2, 1, "key", "", 6}};
+  const std::string bytes = BuildMapBytes(spec);
+  const MapEnds ends = MapLegalEnds(spec);
+  for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+    gExploredAreas.clear();
+    const int32_t result = ReadMap(bytes.substr(0, cut));
+    const bool legal = cut == ends.afterLocalEvents || cut == ends.beforeItems || cut == bytes.size();
+    EXPECT_EQ(result, legal ? 0 : kMapDamaged) << "cut at " << cut << " of " << bytes.size();
+    EXPECT_EQ(gExploredAreas.size(), result == 0 ? 1u : 0u) << "cut at " << cut;
+    if (cut == bytes.size()) {
+      EXPECT_EQ(map->items.size(), 3u);
+    }
+    map.reset();
+    DrainRetired();
+  }
+  // Taken on an earlier visit: the first key is gone, the chest lies opened.
+  ASSERT_EQ(gExploredAreas.size(), 1u);
+  gExploredAreas.begin()->second->MarkItemTaken(4);
+  gExploredAreas.begin()->second->MarkItemTaken(5);
+  ASSERT_EQ(ReadMap(bytes), 0);
+  ASSERT_EQ(map->items.size(), 2u);
+  EXPECT_EQ(map->items[0]->id, 5);
+  EXPECT_EQ(map->items[0]->opened, 1);
+  EXPECT_EQ(map->items[1]->id, 6);
+  EXPECT_EQ(map->items[1]->opened, 0);
+  map.reset();
+  gExploredAreas.clear();
+  ClearAllRecordLists();
 }
 
 TEST_F(MapReadTest, HostileSizesAndCountsAreRefusedBeforeAllocating) {

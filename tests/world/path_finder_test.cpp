@@ -278,6 +278,42 @@ TEST_F(PathFinderTest, FourDirectionWalkStopsNearTheGoalCountingTheMoversCircle)
   }
 }
 
+// A walker's search stops only next to the goal whatever the mover's
+// circle, so that each step of its way is one cell.
+TEST_F(PathFinderTest, AWalkersFourDirectionWalkStopsNextToTheGoal) {
+  for (const NearStopCase& c : {NearStopCase{0, 0, 4}, NearStopCase{40, 0, 4}, NearStopCase{72, 0, 4}}) {
+    SCOPED_TRACE(::testing::Message() << "radius " << c.radius);
+    GridMap grid = GridMapOf({"S....G"});
+    std::unique_ptr<MapSprite> mover = c.radius > 0 ? Mover(c.radius, c.centerX) : nullptr;
+    std::unique_ptr<Path> path =
+        Search(grid, GoalMode::kAcceptGoalNeighbour, StepDirections::kFour, kLimit, mover.get());
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(DrawPath({"S....G"}, *path), Rows({"S12345"}));
+  }
+}
+
+// A way that keeps off column 0 and row 0 ends next to a goal lying in them,
+// in four and in eight directions, the goal still its last entry.
+TEST_F(PathFinderTest, AWayOffTheBorderEndsNextToAGoalOnIt) {
+  const struct {
+    Rows grid;
+    StepDirections directions;
+    Rows expected;
+  } cases[] = {
+      {{"......G.", ".S..#...", "....#...", "........"},
+       StepDirections::kEight,
+       {"......6.", ".S1.#.5.", "...2#4..", "....3..."}},
+      {{"G.....", "..#...", "..#S..", "......"}, StepDirections::kFour, {"6.....", ".5#...", ".4#S..", ".321.."}},
+  };
+  for (const auto& c : cases) {
+    GridMap grid = GridMapOf(c.grid);
+    std::unique_ptr<Path> path = FindPath(grid.map.get(), grid.startX, grid.startY, grid.goalX, grid.goalY, kLimit,
+                                          GoalMode::kAcceptGoalNeighbour, c.directions, nullptr, BorderCells::kAvoid);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(DrawPath(c.grid, *path), c.expected);
+  }
+}
+
 TEST_F(PathFinderTest, EightDirectionWalkMustReachTheGoalItself) {
   GridMap grid = GridMapOf({"S....G"});
   std::unique_ptr<MapSprite> mover = Mover(72, 0);
