@@ -522,6 +522,10 @@ DecodeResult MediaDecoder::DecodeStream(MediaStream stream, std::vector<int16_t>
   return DecodeResult::kDecoded;
 }
 
+void MediaDecoder::SetSkipUnreferenced(bool skip) {
+  if (s_->video != nullptr) s_->video->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
 bool MediaDecoder::Rewind() {
   DecoderState& s = *s_;
   if (s.format == nullptr) return false;

@@ -59,6 +59,9 @@ class MediaDecoder {
   // are timed from the file's start: pictures carry their time from it, and
   // audio that starts later than the file begins with silence.
   DecodeResult DecodeStream(MediaStream stream, std::vector<int16_t>* audio, std::vector<MediaFrame>* frames);
+  // While pictures come out later than they are due, the pictures nothing
+  // refers to are not decoded at all, so that the decoding catches up.
+  void SetSkipUnreferenced(bool skip);
   // Back to the beginning, so that the first pass's first picture and sample
   // come again; false when the source cannot seek.
   bool Rewind();

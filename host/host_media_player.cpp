@@ -90,8 +90,13 @@ class MediaPlayerImpl {
     }
     const int64_t position = ClockLocked();
     while (true) {
-      while (queue.size() >= 2 && queue[1].ptsMicroseconds <= position) queue.pop_front();
+      while (queue.size() >= 2 && queue[1].ptsMicroseconds <= position) {
+        queue.pop_front();
+        picturesLate = true;
+      }
       if (pendingFrames.empty() || queue.size() >= kFrameQueue) break;
+      // A picture handed over before it is due: the decoding keeps up.
+      if (pendingFrames.front().ptsMicroseconds > position) picturesLate = false;
       queue.push_back(std::move(pendingFrames.front()));
       pendingFrames.erase(pendingFrames.begin());
     }
@@ -133,6 +138,7 @@ class MediaPlayerImpl {
         audioDrained = !ok || !decoder.HasAudio();
         videoDrained = !ok || !decoder.HasVideo();
         audioBlocked = videoBlocked = false;
+        picturesLate = false;
         decodedFrames = 0;
         passFrames = 0;
         passEnds.clear();
@@ -145,7 +151,9 @@ class MediaPlayerImpl {
         wake.wait_for(guard, IdleWait());
         continue;
       }
+      const bool skip = picturesLate;
       guard.unlock();
+      if (!wantAudio) decoder.SetSkipUnreferenced(skip);
       const size_t before = pendingSamples.size();
       const detail::DecodeResult result =
           decoder.DecodeStream(wantAudio ? detail::MediaStream::kAudio : detail::MediaStream::kVideo,
@@ -337,6 +345,8 @@ class MediaPlayerImpl {
   // Reading that stream waits for the other stream's read-ahead to be taken.
   bool audioBlocked = false;
   bool videoBlocked = false;
+  // Pictures have been passed by the clock before they were shown.
+  bool picturesLate = false;
   std::vector<int16_t> pendingSamples;
   std::vector<MediaFrame> pendingFrames;
   int64_t decodedFrames = 0;

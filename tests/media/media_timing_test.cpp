@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,8 @@ struct ContainerRow {
   const char* audio;  // "" for none
   int32_t audioRate;
 };
+
+void PrintTo(const ContainerRow& row, std::ostream* out) { *out << row.name; }
 
 class ContainerTest : public ::testing::TestWithParam<ContainerRow> {};
 
