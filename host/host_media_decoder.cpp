@@ -1,13 +1,15 @@
 // Demuxing and decoding with FFmpeg over the host's own reader. FFmpeg opens
-// no path or protocol itself, only the listed demuxers may take the data,
-// probing is bounded, frames are held to a size no scenario's movie reaches,
-// and no single allocation may exceed what the largest such frame needs.
+// no path or protocol itself (any of its demuxers may take the data, but none
+// may reach another file or the network), frames are held to a size no
+// scenario's movie reaches, and no single allocation may exceed what the
+// largest such frame needs.
 #include "host/host_media_decoder.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -19,6 +21,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
@@ -31,8 +34,6 @@ namespace host::detail {
 namespace {
 
 constexpr int kReadBufferBytes = 32 * 1024;
-constexpr int64_t kProbeBytes = 1 << 20;
-constexpr int64_t kAnalyzeMicroseconds = 2 * 1000000;
 constexpr int32_t kMaxSide = 16384;
 // 16 Mpixels (4096 x 4096): a movie shows in a window of the screen's size.
 constexpr int64_t kMaxPixels = int64_t{16} << 20;
@@ -45,13 +46,14 @@ constexpr size_t kMaxAllocBytes = size_t{96} << 20;
 // Rates above this are damage: building a resampler for a rate of millions of
 // samples a second takes seconds.
 constexpr int32_t kMaxSampleRate = 384000;
-// Packets held for the stream not being decoded. A stream with no packet of
-// its own within this much of the other's is taken as ended (an audio track
-// shorter than its pictures is the usual case), so memory stays bounded
-// whatever the interleaving and the other stream loses nothing.
+// Packets held for the stream not being decoded. Past this much, reading
+// waits until that stream has been decoded, so memory stays bounded whatever
+// the interleaving and neither stream loses anything.
 constexpr int64_t kMaxHeldBytes = int64_t{32} << 20;
 constexpr size_t kMaxHeldPackets = 16384;
-constexpr const char* kDemuxers = "aiff,mp3,mov,mpeg,mpegvideo,mpegts,avi,wav";
+// A stream starting this long after the file's start is damage: its lead is
+// not made up with silence.
+constexpr int64_t kMaxLeadMicroseconds = int64_t{3600} * 1000000;
 
 int ReadSource(void* opaque, uint8_t* buffer, int size) {
   auto* src = static_cast<MediaSource*>(opaque);
@@ -111,10 +113,56 @@ bool SizeAllowed(int width, int height) {
 
 bool RateAllowed(int rate) { return rate > 0 && rate <= kMaxSampleRate; }
 
-int64_t ToMicroseconds(int64_t ts, AVRational base, int64_t start) {
+// A stream the probe found without its parameters is still taken: its
+// decoder finds them in its packets.
+bool StreamUsable(const AVCodecParameters* par) {
+  if (par->codec_id == AV_CODEC_ID_NONE) return false;
+  if (par->codec_type == AVMEDIA_TYPE_AUDIO) return par->sample_rate == 0 || RateAllowed(par->sample_rate);
+  return (par->width == 0 && par->height == 0) || SizeAllowed(par->width, par->height);
+}
+
+int64_t ToMicroseconds(int64_t ts, AVRational base) {
   if (ts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
-  if (start != AV_NOPTS_VALUE) ts -= start;
   return av_rescale_q(ts, base, AVRational{1, 1000000});
+}
+
+// The quarter turns (0 to 3, clockwise) the stream's display matrix asks for.
+int QuarterTurns(const AVStream* stream) {
+  size_t size = 0;
+  const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (matrix == nullptr || size < 9 * sizeof(int32_t)) return 0;
+  const double counterclockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+  if (counterclockwise != counterclockwise) return 0;  // not a rotation
+  const long turns = std::lround(-counterclockwise / 90.0);
+  return static_cast<int>(((turns % 4) + 4) % 4);
+}
+
+// Turns a BGRA picture clockwise by quarter turns.
+void TurnPicture(MediaFrame* picture, int turns) {
+  if (turns == 0) return;
+  const int32_t w = picture->width, h = picture->height;
+  const int32_t outW = turns == 2 ? w : h, outH = turns == 2 ? h : w;
+  std::vector<uint8_t> out(picture->bgra.size());
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      int32_t tx = x, ty = y;
+      if (turns == 1) {
+        tx = h - 1 - y;
+        ty = x;
+      } else if (turns == 2) {
+        tx = w - 1 - x;
+        ty = h - 1 - y;
+      } else {
+        tx = y;
+        ty = w - 1 - x;
+      }
+      std::memcpy(&out[(static_cast<size_t>(ty) * outW + tx) * 4], &picture->bgra[(static_cast<size_t>(y) * w + x) * 4],
+                  4);
+    }
+  }
+  picture->bgra = std::move(out);
+  picture->width = outW;
+  picture->height = outH;
 }
 
 }  // namespace
@@ -140,9 +188,22 @@ struct DecoderState {
   int swrChannels = 2;
   std::vector<int16_t> converted;
   SwsContext* sws = nullptr;
-  int32_t width = 0;
-  int32_t height = 0;
+  // Set once the size is known (maybe from the first picture, on the
+  // decoder thread) and read by the player's owner.
+  std::atomic<int32_t> width{0};
+  std::atomic<int32_t> height{0};
+  int turns = 0;
   int64_t nextVideoPts = 0;
+  // The file's start in microseconds: the earliest start of the streams in play.
+  int64_t fileStart = 0;
+  // Silence that leads the audio of a pass when it starts after the file
+  // does, in output frames: the lead, and what of it is still to come.
+  int64_t leadFrames = 0;
+  int64_t silenceDue = 0;
+  // Where the first packet of the file was read: a rewind by bytes goes back
+  // there for formats whose own seek lands past the first pictures.
+  int64_t firstPacketPosition = -1;
+  bool firstPacketSeen = false;
   bool demuxEnded = false;
   // Per stream (audio, video): drained to its end, and the packets read ahead for it.
   bool drained[2] = {false, false};
@@ -244,14 +305,38 @@ struct DecoderState {
     uint8_t* planes[4] = {picture.bgra.data(), nullptr, nullptr, nullptr};
     int strides[4] = {frame->width * 4, 0, 0, 0};
     if (sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0) return;
-    const AVStream* stream = format->streams[videoIndex];
-    int64_t pts = ToMicroseconds(frame->best_effort_timestamp, stream->time_base, stream->start_time);
+    AVStream* stream = format->streams[videoIndex];
+    if (width == 0 || height == 0) SetDisplaySize(stream, frame->width, frame->height, frame);
+    TurnPicture(&picture, turns);
+    int64_t pts = ToMicroseconds(frame->best_effort_timestamp, stream->time_base);
+    if (pts != AV_NOPTS_VALUE) pts = std::max<int64_t>(pts - fileStart, 0);
     if (pts == AV_NOPTS_VALUE) pts = nextVideoPts;
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : AVRational{25, 1};
     nextVideoPts = pts + av_rescale_q(1, av_inv_q(rate), AVRational{1, 1000000});
     picture.ptsMicroseconds = pts;
     picture.endMicroseconds = nextVideoPts;
     out->push_back(std::move(picture));
+  }
+
+  // The box the pictures show in: the coded size with the sample aspect
+  // applied to its width, its sides swapped by a quarter turn.
+  void SetDisplaySize(AVStream* stream, int codedWidth, int codedHeight, AVFrame* decoded) {
+    const AVRational aspect = av_guess_sample_aspect_ratio(format, stream, decoded);
+    int64_t w = codedWidth;
+    if (aspect.num > 0 && aspect.den > 0) {
+      w = std::clamp<int64_t>((int64_t{codedWidth} * aspect.num + aspect.den / 2) / aspect.den, 1, kMaxSide);
+    }
+    height = static_cast<int32_t>(turns % 2 == 0 ? codedHeight : w);
+    width = static_cast<int32_t>(turns % 2 == 0 ? w : codedHeight);
+  }
+
+  // Appends up to count frames of the silence still due before the audio.
+  bool TakeSilence(std::vector<int16_t>* out, int64_t count) {
+    if (silenceDue <= 0) return false;
+    const int64_t n = std::min(silenceDue, count);
+    out->insert(out->end(), static_cast<size_t>(n) * kMixChannels, 0);
+    silenceDue -= n;
+    return true;
   }
 
   void Receive(AVCodecContext* ctx, std::vector<int16_t>* audioOut, std::vector<MediaFrame>* frames) {
@@ -328,13 +413,9 @@ bool MediaDecoder::Open(std::unique_ptr<MediaSource> source, MediaKind kind, con
   s.format->pb = s.io;
   s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
   s.format->io_open = RefuseOpen;
-  s.format->probesize = kProbeBytes;
-  s.format->format_probesize = static_cast<int>(kProbeBytes);
-  s.format->max_analyze_duration = kAnalyzeMicroseconds;
   s.format->interrupt_callback.callback = Interrupted;
   s.format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(interrupt);
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "format_whitelist", kDemuxers, 0);
   av_dict_set(&options, "protocol_whitelist", "none", 0);
   const int opened = avformat_open_input(&s.format, nullptr, nullptr, &options);
   av_dict_free(&options);
@@ -344,11 +425,13 @@ bool MediaDecoder::Open(std::unique_ptr<MediaSource> source, MediaKind kind, con
   }
   if (avformat_find_stream_info(s.format, nullptr) < 0) return false;
   for (unsigned i = 0; i < s.format->nb_streams; ++i) {
-    const AVCodecParameters* par = s.format->streams[i]->codecpar;
+    const AVStream* stream = s.format->streams[i];
+    const AVCodecParameters* par = stream->codecpar;
+    if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0 || !StreamUsable(par)) continue;
     if (par->codec_type == AVMEDIA_TYPE_AUDIO && s.audioIndex < 0) {
-      if (RateAllowed(par->sample_rate)) s.audioIndex = static_cast<int>(i);
+      s.audioIndex = static_cast<int>(i);
     } else if (par->codec_type == AVMEDIA_TYPE_VIDEO && s.videoIndex < 0 && kind == MediaKind::kAudioAndVideo) {
-      if (SizeAllowed(par->width, par->height)) s.videoIndex = static_cast<int>(i);
+      s.videoIndex = static_cast<int>(i);
     }
   }
   if (s.audioIndex >= 0) {
@@ -360,11 +443,32 @@ bool MediaDecoder::Open(std::unique_ptr<MediaSource> source, MediaKind kind, con
     if (s.video == nullptr) {
       s.videoIndex = -1;
     } else {
-      s.width = s.format->streams[s.videoIndex]->codecpar->width;
-      s.height = s.format->streams[s.videoIndex]->codecpar->height;
+      AVStream* stream = s.format->streams[s.videoIndex];
+      s.turns = QuarterTurns(stream);
+      if (stream->codecpar->width > 0) s.SetDisplaySize(stream, stream->codecpar->width, stream->codecpar->height, nullptr);
     }
   }
   if (s.audioIndex < 0 && s.videoIndex < 0) return false;
+  // Both streams are timed from the earliest start of the two; the later
+  // one waits (its lead in silence for the audio, the first picture held for
+  // the pictures).
+  int64_t starts[2] = {AV_NOPTS_VALUE, AV_NOPTS_VALUE};
+  for (int which = 0; which < 2; ++which) {
+    const int index = s.IndexOf(which);
+    if (index < 0) continue;
+    const AVStream* stream = s.format->streams[index];
+    starts[which] = ToMicroseconds(stream->start_time, stream->time_base);
+  }
+  s.fileStart = 0;
+  if (starts[0] != AV_NOPTS_VALUE || starts[1] != AV_NOPTS_VALUE) {
+    s.fileStart = std::min(starts[0] == AV_NOPTS_VALUE ? INT64_MAX : starts[0],
+                           starts[1] == AV_NOPTS_VALUE ? INT64_MAX : starts[1]);
+  }
+  if (starts[0] != AV_NOPTS_VALUE) {
+    const int64_t lead = starts[0] - s.fileStart;
+    if (lead > 0 && lead <= kMaxLeadMicroseconds) s.leadFrames = lead * kMixRate / 1000000;
+  }
+  s.silenceDue = s.leadFrames;
   s.packet = av_packet_alloc();
   s.frame = av_frame_alloc();
   return s.packet != nullptr && s.frame != nullptr;
@@ -375,47 +479,70 @@ bool MediaDecoder::HasVideo() const { return s_->videoIndex >= 0; }
 int32_t MediaDecoder::Width() const { return s_->width; }
 int32_t MediaDecoder::Height() const { return s_->height; }
 
-bool MediaDecoder::DecodeStream(MediaStream stream, std::vector<int16_t>* audio, std::vector<MediaFrame>* frames) {
+DecodeResult MediaDecoder::DecodeStream(MediaStream stream, std::vector<int16_t>* audio,
+                                        std::vector<MediaFrame>* frames) {
   DecoderState& s = *s_;
   const int which = stream == MediaStream::kAudio ? 0 : 1;
   const int other = 1 - which;
-  if (s.packet == nullptr || s.IndexOf(which) < 0 || s.drained[which]) return false;
+  if (s.packet == nullptr || s.IndexOf(which) < 0 || s.drained[which]) return DecodeResult::kEnded;
+  // A tenth of a second of the lead at a time, as a packet would give.
+  if (which == 0 && s.TakeSilence(audio, kMixRate / 10)) return DecodeResult::kDecoded;
   if (!s.held[which].empty()) {
     AVPacket* p = s.TakeHeld(which);
     s.Feed(which, p, audio, frames);
     av_packet_free(&p);
-    return true;
+    return DecodeResult::kDecoded;
   }
-  while (!s.demuxEnded && !s.HeldFull(other)) {
+  while (!s.demuxEnded) {
+    if (s.HeldFull(other)) return DecodeResult::kBlocked;
     if (av_read_frame(s.format, s.packet) < 0) {
       // The end (or data that cannot be read on).
       s.demuxEnded = true;
       break;
     }
+    if (!s.firstPacketSeen) {
+      s.firstPacketSeen = true;
+      s.firstPacketPosition = s.packet->pos;
+    }
     const int index = s.packet->stream_index;
     if (index == s.IndexOf(which)) {
       s.Feed(which, s.packet, audio, frames);
       av_packet_unref(s.packet);
-      return true;
+      return DecodeResult::kDecoded;
     }
     if (index == s.IndexOf(other) && !s.drained[other]) s.Hold(other, s.packet);
     av_packet_unref(s.packet);
   }
-  // Nothing more in the file for this stream (or nothing near): drain its decoder.
+  // Nothing more in the file for this stream: drain its decoder.
   AVCodecContext* ctx = s.ContextOf(which);
   avcodec_send_packet(ctx, nullptr);
   s.Receive(ctx, audio, frames);
   if (which == 0) s.Convert(nullptr, 0, audio);
   s.drained[which] = true;
-  return true;
+  return DecodeResult::kDecoded;
+}
+
+void MediaDecoder::SetSkipUnreferenced(bool skip) {
+  if (s_->video != nullptr) s_->video->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
 bool MediaDecoder::Rewind() {
   DecoderState& s = *s_;
   if (s.format == nullptr) return false;
-  if (av_seek_frame(s.format, -1, s.format->start_time == AV_NOPTS_VALUE ? 0 : s.format->start_time,
-                    AVSEEK_FLAG_BACKWARD) < 0 &&
-      avformat_seek_file(s.format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0) {
+  // Formats of self-contained packets whose time stamps may jump (MPEG
+  // transport and program streams) seek by time to the nearest key picture
+  // at or after the time asked, past the first group of pictures when the
+  // file does not begin with one: those go back to the first packet's bytes.
+  const bool byBytes = (s.format->iformat->flags & AVFMT_TS_DISCONT) != 0 &&
+                       (s.format->iformat->flags & AVFMT_NO_BYTE_SEEK) == 0 && s.firstPacketPosition >= 0;
+  if (byBytes) {
+    if (avformat_seek_file(s.format, -1, INT64_MIN, s.firstPacketPosition, s.firstPacketPosition,
+                           AVSEEK_FLAG_BYTE) < 0) {
+      return false;
+    }
+  } else if (av_seek_frame(s.format, -1, s.format->start_time == AV_NOPTS_VALUE ? 0 : s.format->start_time,
+                           AVSEEK_FLAG_BACKWARD) < 0 &&
+             avformat_seek_file(s.format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0) {
     return false;
   }
   for (AVCodecContext* ctx : {s.audio, s.video}) {
@@ -427,6 +554,7 @@ bool MediaDecoder::Rewind() {
   }
   s.DropHeld();
   s.nextVideoPts = 0;
+  s.silenceDue = s.leadFrames;
   s.demuxEnded = false;
   s.drained[0] = s.drained[1] = false;
   return true;

@@ -25,6 +25,15 @@ struct DecoderState;
 
 enum class MediaStream : uint8_t { kAudio, kVideo };
 
+// What one DecodeStream call did.
+enum class DecodeResult : uint8_t {
+  kDecoded,  // a packet was decoded (its output may be empty)
+  // Nothing read: the packets read ahead for the other stream fill their
+  // bound, and that stream must be decoded first. Reading resumes after.
+  kBlocked,
+  kEnded,  // the stream has been drained to its end (or has none)
+};
+
 class MediaDecoder {
  public:
   MediaDecoder();
@@ -36,16 +45,25 @@ class MediaDecoder {
   bool Open(std::unique_ptr<MediaSource> source, MediaKind kind, const std::atomic<bool>* interrupt);
   bool HasAudio() const;
   bool HasVideo() const;
+  // The size the pictures are shown at: the coded size stretched by the
+  // sample aspect and turned by the rotation the file asks for (pictures come
+  // out turned). 0 until known; a stream whose size the probe did not find
+  // takes it from its first picture.
   int32_t Width() const;
   int32_t Height() const;
 
   // Decodes the next packet of one stream: stereo 44100 Hz frames are
   // appended to audio, pictures to frames. Packets of the other stream read
   // on the way are held for it, so neither stream waits on the other however
-  // the file interleaves them. False once that stream has been drained (or
-  // the data cannot be read on), and for a stream the file does not have.
-  bool DecodeStream(MediaStream stream, std::vector<int16_t>* audio, std::vector<MediaFrame>* frames);
-  // Back to the beginning; false when the source cannot seek.
+  // the file interleaves them, up to a bound (then kBlocked). Both streams
+  // are timed from the file's start: pictures carry their time from it, and
+  // audio that starts later than the file begins with silence.
+  DecodeResult DecodeStream(MediaStream stream, std::vector<int16_t>* audio, std::vector<MediaFrame>* frames);
+  // While pictures come out later than they are due, the pictures nothing
+  // refers to are not decoded at all, so that the decoding catches up.
+  void SetSkipUnreferenced(bool skip);
+  // Back to the beginning, so that the first pass's first picture and sample
+  // come again; false when the source cannot seek.
   bool Rewind();
 
  private:

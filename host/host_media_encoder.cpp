@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
@@ -24,6 +25,7 @@ struct Writer {
   AVStream* audioStream = nullptr;
   AVPacket* packet = av_packet_alloc();
   SwsContext* sws = nullptr;
+  bool inOrder = false;  // packets written as they come, not interleaved
   ~Writer() {
     sws_freeContext(sws);
     av_packet_free(&packet);
@@ -44,7 +46,7 @@ struct Writer {
       if (packet->duration == 0 && ctx->codec_type == AVMEDIA_TYPE_VIDEO) packet->duration = 1;
       av_packet_rescale_ts(packet, ctx->time_base, stream->time_base);
       packet->stream_index = stream->index;
-      if (av_interleaved_write_frame(oc, packet) < 0) return false;
+      if ((inOrder ? av_write_frame(oc, packet) : av_interleaved_write_frame(oc, packet)) < 0) return false;
     }
   }
 };
@@ -113,12 +115,20 @@ bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
     w.video->time_base = AVRational{1, spec.fps};
     w.video->framerate = AVRational{spec.fps, 1};
     w.video->pix_fmt = codec->id == AV_CODEC_ID_RAWVIDEO ? RawFormatFor(spec.container) : AV_PIX_FMT_YUV420P;
-    w.video->gop_size = 1;
+    w.video->gop_size = std::max(spec.gopSize, 1);
+    if (spec.aspectNum > 0) w.video->sample_aspect_ratio = AVRational{spec.aspectNum, spec.aspectDen};
     if (codec->id != AV_CODEC_ID_RAWVIDEO) w.video->bit_rate = 4000000;
     if (globalHeader) w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(w.video, codec, nullptr) < 0) return false;
     avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
     w.videoStream->time_base = w.video->time_base;
+    w.videoStream->sample_aspect_ratio = w.video->sample_aspect_ratio;
+    if (spec.rotationDegrees != 0) {
+      auto* matrix = reinterpret_cast<int32_t*>(
+          av_stream_new_side_data(w.videoStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+      if (matrix == nullptr) return false;
+      av_display_rotation_set(matrix, spec.rotationDegrees);
+    }
   }
   if (withAudio) {
     const AVCodec* codec = avcodec_find_encoder_by_name(spec.audioCodec.c_str());
@@ -144,9 +154,15 @@ bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
   const int64_t audioTotal = static_cast<int64_t>(spec.audioSeconds * spec.audioRate);
   const int audioChunk = w.audio != nullptr && w.audio->frame_size > 0 ? w.audio->frame_size : 1024;
   int32_t videoNext = 0;
+  const int64_t videoFirst = std::llround(spec.videoStartSeconds * spec.fps);
+  const int64_t audioFirst = std::llround(spec.audioStartSeconds * spec.audioRate);
+  w.inOrder = spec.videoAheadSeconds != 0.0;
   while (ok && ((withVideo && videoNext < spec.frames) || (withAudio && audioNext < audioTotal))) {
-    const double videoTime = withVideo && videoNext < spec.frames ? double(videoNext) / spec.fps : 1e30;
-    const double audioTime = withAudio && audioNext < audioTotal ? double(audioNext) / spec.audioRate : 1e30;
+    const double videoTime = withVideo && videoNext < spec.frames
+                                 ? double(videoNext + videoFirst) / spec.fps - spec.videoAheadSeconds
+                                 : 1e30;
+    const double audioTime =
+        withAudio && audioNext < audioTotal ? double(audioNext + audioFirst) / spec.audioRate : 1e30;
     av_frame_unref(frame);
     if (videoTime <= audioTime) {
       frame->format = w.video->pix_fmt;
@@ -173,7 +189,7 @@ bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
                                      static_cast<AVPixelFormat>(frame->format), SWS_POINT, nullptr, nullptr, nullptr);
         sws_scale(w.sws, src, srcStride, 0, spec.height, frame->data, frame->linesize);
       }
-      frame->pts = videoNext++;
+      frame->pts = videoFirst + videoNext++;
       ok = avcodec_send_frame(w.video, frame) >= 0 && w.Drain(w.video, w.videoStream);
     } else {
       frame->format = w.audio->sample_fmt;
@@ -188,7 +204,7 @@ bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
         break;
       }
       FillAudio(frame, audioNext, spec);
-      frame->pts = audioNext;
+      frame->pts = audioFirst + audioNext;
       audioNext += frame->nb_samples;
       ok = avcodec_send_frame(w.audio, frame) >= 0 && w.Drain(w.audio, w.audioStream);
     }

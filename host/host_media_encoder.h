@@ -20,6 +20,16 @@ struct TestClipSpec {
   int32_t audioRate = 44100;
   int32_t audioChannels = 1;
   double audioLevel = 0.25;  // a square wave of this amplitude (0 to 1), period 100 samples
+  // Each stream's first time stamp, in seconds after 0.
+  double videoStartSeconds = 0.0;
+  double audioStartSeconds = 0.0;
+  // Pictures written this far ahead of the audio of the same time (packets
+  // written in this order, not interleaved by the muxer).
+  double videoAheadSeconds = 0.0;
+  int32_t gopSize = 1;  // pictures from one key picture to the next
+  int32_t aspectNum = 0;  // the sample aspect (0: none given)
+  int32_t aspectDen = 1;
+  int32_t rotationDegrees = 0;  // a display matrix turning the pictures clockwise
 };
 
 // False when the container or a codec is not available, or writing failed.

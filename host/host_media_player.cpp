@@ -60,16 +60,25 @@ class MediaPlayerImpl {
     }
     audioDrained = !decoder.HasAudio();
     videoDrained = !decoder.HasVideo();
-    // The first picture is there before the first paint asks for it.
+    // The first picture is there before the first paint asks for it (unless
+    // the audio ahead of it fills the read-ahead first).
     while (!videoDrained && pendingFrames.empty()) {
-      videoDrained = !decoder.DecodeStream(detail::MediaStream::kVideo, &pendingSamples, &pendingFrames);
+      const detail::DecodeResult result =
+          decoder.DecodeStream(detail::MediaStream::kVideo, &pendingSamples, &pendingFrames);
+      if (result == detail::DecodeResult::kBlocked) break;
+      videoDrained = result == detail::DecodeResult::kEnded;
     }
+    std::lock_guard<std::mutex> guard(lock);
     HandOver();
     thread = std::thread([this] { Run(); });
     return true;
   }
 
-  // Hands over what was decoded, as far as there is room. Under the lock.
+  // Hands over what was decoded, as far as there is room. A picture whose
+  // successor is already due by the clock would never be shown: it is
+  // dropped, so that pictures that decode late give way to the sound and the
+  // clock, and pictures nobody takes (a menu open over the movie) do not stop
+  // the decoding. Under the lock.
   void HandOver() {
     if (!pendingSamples.empty() && audio) {
       const int32_t count = static_cast<int32_t>(pendingSamples.size() / kMixChannels);
@@ -79,7 +88,15 @@ class MediaPlayerImpl {
     } else if (!audio) {
       pendingSamples.clear();
     }
-    while (!pendingFrames.empty() && queue.size() < kFrameQueue) {
+    const int64_t position = ClockLocked();
+    while (true) {
+      while (queue.size() >= 2 && queue[1].ptsMicroseconds <= position) {
+        queue.pop_front();
+        picturesLate = true;
+      }
+      if (pendingFrames.empty() || queue.size() >= kFrameQueue) break;
+      // A picture handed over before it is due: the decoding keeps up.
+      if (pendingFrames.front().ptsMicroseconds > position) picturesLate = false;
       queue.push_back(std::move(pendingFrames.front()));
       pendingFrames.erase(pendingFrames.begin());
     }
@@ -90,12 +107,13 @@ class MediaPlayerImpl {
   // How long the decoder thread rests with nothing to decode. While the audio
   // goes on, until its queue has played down to half, so that it is topped up
   // a few times a second rather than every few milliseconds; a picture taken,
-  // a rewind or the end wakes it sooner. Without audio, or once the audio is
-  // all decoded, a short rest as ever: the end is handed over and seen at once.
-  // Under the lock.
+  // a rewind or the end wakes it sooner. Without audio, once the audio is all
+  // decoded, or while reading waits for pictures to be taken or to fall due,
+  // a short rest: the end is handed over and seen at once, and a picture
+  // falling due makes room without a wait. Under the lock.
   std::chrono::milliseconds IdleWait() const {
     constexpr int64_t kShortest = 5, kLongest = 100;
-    if (!audio || audioDrained) return std::chrono::milliseconds(kShortest);
+    if (!audio || audioDrained || audioBlocked || videoBlocked) return std::chrono::milliseconds(kShortest);
     const int64_t aboveHalf = int64_t{audio->FramesQueued()} - AudioStream::kCapacity / 2;
     return std::chrono::milliseconds(std::clamp<int64_t>(aboveHalf * 1000 / kMixRate, kShortest, kLongest));
   }
@@ -103,6 +121,8 @@ class MediaPlayerImpl {
   // The decoder thread. Each stream is decoded while its own output has room
   // (the audio stream, the picture queue), so that neither waits on the other
   // whatever the file's interleaving; the audio goes first, as it is the clock.
+  // A stream whose reading is blocked by the other's read-ahead waits for the
+  // other to be decoded; nothing ends before its stream's end.
   void Run() {
     std::unique_lock<std::mutex> guard(lock);
     while (!quit) {
@@ -117,41 +137,49 @@ class MediaPlayerImpl {
         if (audio) audio->Clear();
         audioDrained = !ok || !decoder.HasAudio();
         videoDrained = !ok || !decoder.HasVideo();
+        audioBlocked = videoBlocked = false;
+        picturesLate = false;
         decodedFrames = 0;
         passFrames = 0;
         passEnds.clear();
         continue;
       }
       HandOver();
-      const bool wantAudio = !audioDrained && pendingSamples.empty();
-      const bool wantVideo = !videoDrained && pendingFrames.empty();
+      const bool wantAudio = !audioDrained && pendingSamples.empty() && !audioBlocked;
+      const bool wantVideo = !videoDrained && pendingFrames.empty() && !videoBlocked;
       if (!wantAudio && !wantVideo) {
         wake.wait_for(guard, IdleWait());
         continue;
       }
+      const bool skip = picturesLate;
       guard.unlock();
+      if (!wantAudio) decoder.SetSkipUnreferenced(skip);
       const size_t before = pendingSamples.size();
-      bool more = true;
-      if (wantAudio) {
-        more = decoder.DecodeStream(detail::MediaStream::kAudio, &pendingSamples, &pendingFrames);
-      } else {
-        more = decoder.DecodeStream(detail::MediaStream::kVideo, &pendingSamples, &pendingFrames);
-      }
+      const detail::DecodeResult result =
+          decoder.DecodeStream(wantAudio ? detail::MediaStream::kAudio : detail::MediaStream::kVideo,
+                               &pendingSamples, &pendingFrames);
       const int64_t made = static_cast<int64_t>((pendingSamples.size() - before) / kMixChannels);
       // Running on into the next pass: the rewind happens here, ahead of the
       // output, so the next pass's samples follow the last ones directly.
       bool runOn = false;
-      if (!more && wantAudio && loop == MediaLoop::kRunOnIntoNextPass && passFrames + made > 0) {
+      if (result == detail::DecodeResult::kEnded && wantAudio && loop == MediaLoop::kRunOnIntoNextPass &&
+          passFrames + made > 0) {
         runOn = decoder.Rewind();
       }
       guard.lock();
       if (rewindAsked) continue;
       decodedFrames += made;
       passFrames += made;
+      if (result == detail::DecodeResult::kBlocked) {
+        (wantAudio ? audioBlocked : videoBlocked) = true;
+      } else {
+        // This stream's packets read ahead were taken: the other reads on.
+        (wantAudio ? videoBlocked : audioBlocked) = false;
+      }
       if (runOn) {
         passEnds.push_back(decodedFrames);
         passFrames = 0;
-      } else if (!more) {
+      } else if (result == detail::DecodeResult::kEnded) {
         (wantAudio ? audioDrained : videoDrained) = true;
       }
     }
@@ -160,49 +188,65 @@ class MediaPlayerImpl {
   // Whether the clock's pass ended at the frames played. Under the lock.
   bool PassEndReached(int64_t played) const { return !passEnds.empty() && played >= passEnds.front(); }
 
-  // Main thread: the clock and what it makes due.
-  int64_t Position() {
+  // The clock, from either thread, under the lock. With an open output the
+  // samples played are the clock; while the audio starves (or once it has
+  // ended) the wall clock goes on from the last sample, and audio that comes
+  // back skips what the clock has passed, so that sound and pictures keep
+  // time. At a pass's start the clock waits for the first samples. Without
+  // an output the wall clock plays the audio: the samples it has passed are
+  // taken as played.
+  int64_t ClockLocked() {
     const int64_t now = MediaClockMicroseconds();
-    if (audio && audio->IsAttached()) {
+    const bool attached = audio && audio->IsAttached();
+    if (attached && onAudio) {
       const int64_t played = audio->FramesPlayed() - passStart;
-      if (!AudioFinished()) {
-        base = FramesToMicroseconds(played);
-        runningSince = now;
-        return base;
-      }
-      // The audio has ended: the clock goes on from its last sample.
-      if (!audioEndSeen) {
-        audioEndSeen = true;
-        base = FramesToMicroseconds(played);
-        runningSince = now;
-      }
+      const int64_t heard = FramesToMicroseconds(played);
+      if (audio->FramesQueued() > 0 || !playing || (played == 0 && !audioEnded)) return heard;
+      onAudio = false;
+      base = heard;
+      runningSince = now;
+      return base;
     }
-    int64_t position = base + (playing ? now - runningSince : 0);
-    if (audio && !audio->IsAttached() && playing) {
-      // No output pulls the stream: it is played by the clock.
-      const int64_t due = passStart + position * kMixRate / 1000000 - audio->FramesPlayed();
+    const int64_t position = base + (playing ? now - runningSince : 0);
+    if (audio && playing) {
+      const int64_t dueFrames = (position * kMixRate + 999999) / 1000000;
+      const int64_t due = passStart + dueFrames - audio->FramesPlayed();
       if (due > 0) audio->Drain(static_cast<int32_t>(std::min<int64_t>(due, INT32_MAX)));
-      wake.notify_all();
+      if (attached && audio->FramesQueued() > 0) {
+        onAudio = true;
+        return std::max(position, FramesToMicroseconds(audio->FramesPlayed() - passStart));
+      }
     }
     return position;
   }
 
-  bool AudioFinished() {
-    std::lock_guard<std::mutex> guard(lock);
-    return audioEnded && audio->FramesQueued() == 0;
+  // Main thread: the clock and what it makes due.
+  int64_t Position() {
+    int64_t position = 0;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      position = ClockLocked();
+    }
+    wake.notify_all();
+    return position;
   }
 
   void Start() {
-    if (playing) return;
-    Position();
-    runningSince = MediaClockMicroseconds();
-    playing = true;
-    if (audio) audio->SetPaused(false);
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (playing) return;
+      base = ClockLocked();
+      runningSince = MediaClockMicroseconds();
+      playing = true;
+      if (audio) audio->SetPaused(false);
+    }
+    wake.notify_all();
   }
 
   void Stop() {
+    std::lock_guard<std::mutex> guard(lock);
     if (!playing) return;
-    base = Position();
+    base = ClockLocked();
     playing = false;
     if (audio) audio->SetPaused(true);
   }
@@ -211,6 +255,7 @@ class MediaPlayerImpl {
     {
       std::lock_guard<std::mutex> guard(lock);
       const int64_t played = audio ? audio->FramesPlayed() : 0;
+      const int64_t now = MediaClockMicroseconds();
       if (PassEndReached(played)) {
         // The next pass is already queued behind the one that ended: it goes
         // on from where the output is, with nothing dropped.
@@ -219,8 +264,8 @@ class MediaPlayerImpl {
           passEnds.pop_front();
         }
         base = FramesToMicroseconds(played - passStart);
-        runningSince = MediaClockMicroseconds();
-        audioEndSeen = false;
+        runningSince = now;
+        onAudio = true;
         return;
       }
       rewindAsked = true;
@@ -229,12 +274,12 @@ class MediaPlayerImpl {
       queue.clear();
       passEnds.clear();
       if (audio) audio->Clear();
+      base = 0;
+      passStart = 0;
+      runningSince = now;
+      onAudio = true;
     }
     wake.notify_all();
-    base = 0;
-    passStart = 0;
-    runningSince = MediaClockMicroseconds();
-    audioEndSeen = false;
     // The picture shown stays until the first of the new pass is due, so a
     // loop never leaves the box empty.
     lastEnd = 0;
@@ -252,9 +297,10 @@ class MediaPlayerImpl {
   // Takes the pictures due by the clock; the newest becomes the current one.
   // Before any, the first picture shows from the first look.
   int64_t Advance() {
-    const int64_t position = Position();
+    int64_t position = 0;
     {
       std::lock_guard<std::mutex> guard(lock);
+      position = ClockLocked();
       while (!queue.empty() && (current == nullptr || queue.front().ptsMicroseconds <= position)) {
         current = std::make_unique<MediaFrame>(std::move(queue.front()));
         queue.pop_front();
@@ -284,10 +330,23 @@ class MediaPlayerImpl {
   std::deque<MediaFrame> queue;
   // The stream frames at which each pass decoded ahead ends.
   std::deque<int64_t> passEnds;
+  // The clock: playing (written by the main thread), on the audio or on the
+  // wall clock from base at runningSince, and the stream frame the clock's
+  // pass began at.
+  bool playing = false;
+  bool onAudio = true;
+  int64_t base = 0;
+  int64_t runningSince = 0;
+  int64_t passStart = 0;
   // Decoder thread only (and Open before it starts).
   MediaLoop loop = MediaLoop::kStopAtEnd;
   bool audioDrained = false;
   bool videoDrained = false;
+  // Reading that stream waits for the other stream's read-ahead to be taken.
+  bool audioBlocked = false;
+  bool videoBlocked = false;
+  // Pictures have been passed by the clock before they were shown.
+  bool picturesLate = false;
   std::vector<int16_t> pendingSamples;
   std::vector<MediaFrame> pendingFrames;
   int64_t decodedFrames = 0;
@@ -295,11 +354,6 @@ class MediaPlayerImpl {
   // Main thread only.
   std::unique_ptr<MediaFrame> current;
   int64_t lastEnd = 0;
-  bool playing = false;
-  bool audioEndSeen = false;
-  int64_t base = 0;
-  int64_t runningSince = 0;
-  int64_t passStart = 0;  // the stream frame the clock's pass began at
 };
 
 MediaPlayer::MediaPlayer(std::unique_ptr<MediaPlayerImpl> impl) : impl_(std::move(impl)) {}
@@ -344,6 +398,10 @@ std::unique_ptr<MediaPlayer> MediaPlayer::OpenMemory(const uint8_t* data, size_t
 bool MediaPlayer::HasAudio() const { return impl_->decoder.HasAudio(); }
 bool MediaPlayer::HasVideo() const { return impl_->decoder.HasVideo(); }
 int32_t MediaPlayer::AudioFramesAhead() const { return impl_->audio ? impl_->audio->FramesQueued() : 0; }
+bool MediaPlayer::AudioAllQueued() const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  return impl_->audioEnded;
+}
 bool MediaPlayer::AudioIsOutput() const { return impl_->audio != nullptr && impl_->audio->IsAttached(); }
 int32_t MediaPlayer::Width() const { return impl_->decoder.Width(); }
 int32_t MediaPlayer::Height() const { return impl_->decoder.Height(); }
@@ -383,15 +441,20 @@ int32_t DecodeMediaInMemory(const uint8_t* data, size_t size, int32_t maxFrames,
     std::vector<MediaFrame> pictures;
     int64_t audioFrames = 0;
     const int64_t maxAudioFrames = maxAudioMicroseconds * kMixRate / 1000000;
-    // The streams in turn, as the players decode them.
+    // The streams in turn, as the players decode them (a stream blocked by
+    // the other's read-ahead reads on once the other has been decoded).
     bool audioOn = decoder.HasAudio();
     bool videoOn = decoder.HasVideo();
     while ((audioOn || videoOn) && frames < maxFrames && audioFrames < maxAudioFrames &&
            MonotonicMicroseconds() < until && !interrupt.load()) {
       samples.clear();
       pictures.clear();
-      if (audioOn) audioOn = decoder.DecodeStream(detail::MediaStream::kAudio, &samples, &pictures);
-      if (videoOn) videoOn = decoder.DecodeStream(detail::MediaStream::kVideo, &samples, &pictures);
+      if (audioOn) {
+        audioOn = decoder.DecodeStream(detail::MediaStream::kAudio, &samples, &pictures) != detail::DecodeResult::kEnded;
+      }
+      if (videoOn) {
+        videoOn = decoder.DecodeStream(detail::MediaStream::kVideo, &samples, &pictures) != detail::DecodeResult::kEnded;
+      }
       frames += static_cast<int32_t>(pictures.size());
       audioFrames += static_cast<int64_t>(samples.size() / kMixChannels);
     }

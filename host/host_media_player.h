@@ -70,7 +70,11 @@ class MediaPlayer {
   bool AudioIsOutput() const;
   // Audio decoded ahead and not yet played, in output frames.
   int32_t AudioFramesAhead() const;
-  // The picture's size (0 without video).
+  // Every sample of the pass has been decoded and handed to the output (true
+  // without audio): what is ahead is all there is to come.
+  bool AudioAllQueued() const;
+  // The size the pictures are shown at, their sample aspect and rotation
+  // applied (0 without video).
   int32_t Width() const;
   int32_t Height() const;
 

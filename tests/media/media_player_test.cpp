@@ -177,12 +177,14 @@ TEST_F(MediaPlayerTest, VideoAheadOfAudioPlaysThroughAnOpenDevice) {
     })) << "position " << lastPosition << ", pictures shown " << shown.size();
     // Both streams played out by the device's clock, and the pictures moved
     // on with it to the last one (how many show depends on how often this
-    // loop looks).
+    // loop looks). The muxer starts the pictures a little after the sound,
+    // and they are timed from the file's start: the first one held first.
     const int64_t longest = std::max<int64_t>(row.frames * 40000, static_cast<int64_t>(row.audioSeconds * 1e6));
     EXPECT_GE(lastPosition, longest - 100000);
     ASSERT_GE(shown.size(), std::min<size_t>(3, static_cast<size_t>(row.frames)));
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
-    EXPECT_EQ(shown.back(), (row.frames - 1) * 40000);
+    EXPECT_LT(shown.front(), 40000);
+    EXPECT_EQ(shown.back() - shown.front(), (row.frames - 1) * 40000);
   }
   manager.reset();
 }
@@ -199,12 +201,6 @@ TEST_F(MediaPlayerTest, RefusesWhatItMayNotOpen) {
   EXPECT_TRUE(kqtest::FinishesWithoutHanging(fifo, [&] {
     EXPECT_EQ(host::MediaPlayer::OpenFile(fifo, host::MediaKind::kAudioAndVideo), nullptr);
   }));
-  // A container outside the list (a still picture) does not open.
-  host::test::TestClipSpec flv = RawClip();
-  flv.container = "nut";
-  const std::string other = dir.Join("clip.nut");
-  ASSERT_TRUE(host::test::WriteTestClip(other, flv));
-  EXPECT_EQ(host::MediaPlayer::OpenFile(other, host::MediaKind::kAudioAndVideo), nullptr);
   // Music takes no picture: a video-only file is no track.
   const std::string video = dir.Join("clip.mov");
   ASSERT_TRUE(host::test::WriteTestClip(video, RawClip()));

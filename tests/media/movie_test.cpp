@@ -10,6 +10,7 @@
 
 #include "core/app/settings.h"
 #include "host/host.h"
+#include "host/host_audio.h"
 #include "host/host_media_encoder.h"
 #include "host/host_media_player.h"
 #include "host/host_test_hooks.h"
@@ -18,6 +19,7 @@
 #include "presentation/graphics/pixel_buffer.h"
 #include "presentation/graphics/region.h"
 #include "presentation/media/movie_clip.h"
+#include "presentation/media/sound_effect.h"
 #include "presentation/window/game_window.h"
 #include "presentation/window/screen_presenter.h"
 #include "tests/fixtures/golden_frames.h"
@@ -146,6 +148,41 @@ TEST_F(MovieTest, DoneWithAndWithoutLooping) {
       EXPECT_TRUE(clip->movie->IsPlaying());
     }
   }
+}
+
+// A one-shot movie while a menu is open: the menu's timers give it idle
+// time, but nothing paints, so no picture is taken. Its pictures (raw
+// 640 x 480 ones, 0.9 MB each, past the decoder's 32 MiB read-ahead) give
+// way to the clock and its sound plays on to its end.
+TEST_F(MovieTest, AMovieUnderAnOpenMenuKeepsItsSound) {
+  InitSound(NativeHandles{});
+  ASSERT_NE(gSoundManager, nullptr);
+  host::test::TestClipSpec spec = Clip(640, 480, 50);
+  spec.container = "avi";
+  spec.fps = 10;
+  spec.audioCodec = "pcm_s16le";
+  spec.audioSeconds = 5.0;
+  WriteMovie("Movies/menu.avi", spec);
+  std::unique_ptr<MovieClip> clip(LoadMovieByName("menu.avi"));
+  ASSERT_NE(clip, nullptr);
+  SetCurrentMovie(clip.get());
+  clip->RequestPlay();
+  PaintCurrentMovie(nullptr);  // the start, at the paint before the menu opens
+  ASSERT_TRUE(clip->playing);
+  constexpr int32_t kBlock = 441;
+  int64_t sounding = 0;
+  for (int64_t pulled = 0; pulled < 5 * host::kMixRate; pulled += kBlock) {
+    IdleMovie();
+    ASSERT_TRUE(WaitFor([&] { return clip->movie->AudioFramesAhead() >= kBlock; }))
+        << "the sound stopped after " << pulled << " frames";
+    const std::vector<int16_t> out = Pull(kBlock);
+    for (int32_t i = 0; i < kBlock; ++i) sounding += out[static_cast<size_t>(i) * 2] != 0 ? 1 : 0;
+  }
+  EXPECT_EQ(sounding, 5 * host::kMixRate);
+  // The menu closes: the movie ends with its last picture.
+  EXPECT_TRUE(WaitFor([&] { return clip->IsDone(); }));
+  PaintCurrentMovie(nullptr);
+  EXPECT_EQ(clip->movie->CurrentFrame()->ptsMicroseconds, 4900000);
 }
 
 TEST_F(MovieTest, APluginsMovieComesFirst) {
