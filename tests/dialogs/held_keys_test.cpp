@@ -301,6 +301,24 @@ TEST_F(HeldKeys, AHotKeyHeldThroughTheScreenItOpenedOpensItOnce) {
   EXPECT_EQ(harness.TopDialog(), nullptr);
 }
 
+// A press shorter than a frame (a slow frame under load) still counts: 'i'
+// pressed and let go before the frame that reads it opens the inventory.
+TEST_F(HeldKeys, AHotKeyPressedAndLetGoWithinOneFrameOpensItsScreen) {
+  bool opened = false;
+  const int32_t watching = harness.Watch([&] {
+    if (auto* inventory = dynamic_cast<InventoryDialog*>(harness.TopDialog()); inventory != nullptr && !opened) {
+      opened = true;
+      harness.HoldKey(kEscapeKeycode, 2);
+    }
+  });
+  harness.PushKey(kInventoryKey, true);
+  harness.PushKey(kInventoryKey, false);
+  harness.RunFrames(6);
+  harness.StopWatching(watching);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(harness.TopDialog(), nullptr);
+}
+
 // The name entry's OK is enabled by the text as this frame's typing leaves
 // it: a Return in the frame of the first letter closes the dialog at once.
 TEST_F(HeldKeys, ReturnInTheFrameOfTheFirstLetterClosesTheNameEntry) {
