@@ -231,9 +231,10 @@ TEST_F(HeldKeys, TheShopsTabAndRowsMoveOnThePressAndOnEachRepeatOnly) {
 }
 
 // Keypad 2 shares its code with keypad 5, which the keyboard's state lists
-// after it: held five seconds, with the keyboard reread in the frame of the
-// press and every second after, it walks as the Down arrow does, its key
-// down in every frame until it is let go.
+// after it: held five seconds down the forest, with the keyboard reread in
+// the frame of the press and every second after, it walks as the Down arrow
+// does, off the forest's edge onto the square, its key down in every frame
+// until it is let go.
 TEST(HeldWalk, KeypadTwoAndDownHeldFiveSecondsWalkWithoutStoppingAcrossRereads) {
   constexpr int32_t kHeldFrames = 300;
   struct Reached {
@@ -250,6 +251,16 @@ TEST(HeldWalk, KeypadTwoAndDownHeldFiveSecondsWalkWithoutStoppingAcrossRereads) 
     ASSERT_EQ(harness.Start(), 0);
     kqtest::StartNewSampleGame(harness);
     ASSERT_NE(gPlayer, nullptr);
+    // Into the forest by the village path's east end, everyone else still;
+    // the forest is open southward to its edge, which leads to the square.
+    gCurrentMap->SetAllCharactersFrozen(FreezeChange::kFreeze);
+    gPlayer->FreeOccupiedTiles();
+    gPlayer->SetTilePosition(wt::kVillageWidth - 2, wt::kPathRow);
+    gCurrentMap->SnapPlayerSprite();
+    harness.RunFrames(2);
+    ASSERT_TRUE(kqtest::WalkUntil(harness, host::test::ArrowKey::kRight,
+                                  [] { return GetCurrentLocation()->GetName() == wt::kForestLocation; }));
+    gCurrentMap->SetAllCharactersFrozen(FreezeChange::kFreeze);
     harness.RunFrames(4);
     const int32_t at = harness.FramesRun();
     harness.PushKey(keycode, true);
@@ -269,6 +280,7 @@ TEST(HeldWalk, KeypadTwoAndDownHeldFiveSecondsWalkWithoutStoppingAcrossRereads) 
     now.place = GetCurrentLocation() != nullptr ? GetCurrentLocation()->GetName() : "";
     now.x = gPlayer->tileX;
     now.y = gPlayer->tileY;
+    EXPECT_EQ(now.place, "Square") << "walked off the forest's south edge";
     reached.push_back(now);
     EXPECT_EQ(harness.Finish(), 0);
   }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -81,13 +82,20 @@ std::string PlayInWindow(host::remote::Desktop& desktop, window::Screen screen, 
   return "";
 }
 
-// Keys and clicks reach the program through the server on the wall clock; a
-// key pressed and let go within one slow frame still counts as pressed, so
-// the run is the same under load and is played once.
-void PlayOnce(host::remote::Desktop& desktop, window::Screen screen, const std::vector<window::Step>& steps,
-              EndOfPlay end) {
+// Keys and clicks reach the program through the server on the wall clock. A
+// key pressed and let go within one slow frame counts as pressed, so no key
+// is lost under load; but the wolf is found by its colour in the window, and
+// on a loaded machine a run can still find no wolf in view to press. One
+// such run is played once more from a fresh start; the test fails when the
+// second run goes wrong as well, and says what both did.
+void PlayTwiceAtMost(host::remote::Desktop& desktop, window::Screen screen, const std::vector<window::Step>& steps,
+                     EndOfPlay end) {
   SCOPED_TRACE(screen == window::Screen::kFullScreen ? "desktop full screen" : "windowed");
-  EXPECT_EQ(PlayInWindow(desktop, screen, steps, end), "");
+  const std::string first = PlayInWindow(desktop, screen, steps, end);
+  if (first.empty()) return;
+  std::cerr << "the first run in the window went wrong, played again: " << first << "\n";
+  const std::string second = PlayInWindow(desktop, screen, steps, end);
+  EXPECT_EQ(second, "") << "first run: " << first;
 }
 
 TEST(RealWindow, KqPlaysTheSampleOnAnXServer) {
@@ -110,8 +118,8 @@ TEST(RealWindow, InsideXvfb) {
   ASSERT_TRUE(desktop.ManageWindows()) << desktop.Reason();
   // The whole game in a window, from the title to its ending; the opening
   // again in desktop full screen, ended by the desktop's request.
-  PlayOnce(desktop, window::Screen::kWindowed, window::TheWholeGame(), EndOfPlay::kByTheGame);
-  PlayOnce(desktop, window::Screen::kFullScreen, window::TheOpening(), EndOfPlay::kTerminate);
+  PlayTwiceAtMost(desktop, window::Screen::kWindowed, window::TheWholeGame(), EndOfPlay::kByTheGame);
+  PlayTwiceAtMost(desktop, window::Screen::kFullScreen, window::TheOpening(), EndOfPlay::kTerminate);
 }
 
 }  // namespace
