@@ -16,13 +16,13 @@ uint8_t AsciiUpper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint
 // codes always were: bytes 128-255 become negative and name no slot.
 int32_t SlotOf(uint8_t c) { return static_cast<int8_t>(c); }
 
-bool IsDown(const HotKeyInput& input, int32_t code) {
-  return code >= 0 && input.isKeyDown != nullptr && input.isKeyDown(code) != 0;
+bool Pressed(const HotKeyInput& input, int32_t code) {
+  return code >= 0 && input.wasPressed != nullptr && input.wasPressed(code);
 }
 
 }  // namespace
 
-HotKeyInput GameKeyInput() { return HotKeyInput{IsKeyDown, ReleaseKey}; }
+HotKeyInput GameKeyInput() { return HotKeyInput{WasKeyPressed, ConsumeKeyPress}; }
 
 HotKeyList::HotKeyList(DataStream& stream) : ScenarioRecord(stream) { Read(stream); }
 
@@ -47,18 +47,17 @@ bool HotKeyList::Check(const HotKeyInput& input) const {
     const uint8_t c = entry.key.empty() ? 0 : static_cast<uint8_t>(entry.key[0]);
     int32_t slot = -1;
     if (entry.exactCase == 0) {
-      if (IsDown(input, SlotOf(AsciiLower(c)))) {
+      if (Pressed(input, SlotOf(AsciiLower(c)))) {
         slot = SlotOf(AsciiLower(c));
-      } else if (IsDown(input, SlotOf(AsciiUpper(c)))) {
+      } else if (Pressed(input, SlotOf(AsciiUpper(c)))) {
         slot = SlotOf(AsciiUpper(c));
       }
-    } else if (IsDown(input, SlotOf(c))) {
+    } else if (Pressed(input, SlotOf(c))) {
       slot = SlotOf(c);
     }
     if (slot < 0) continue;
-    // The slot that was found down is the one released: a capital key
-    // matched through its lower-case slot must not fire again every frame.
-    if (input.releaseKey != nullptr) input.releaseKey(slot);
+    // The slot whose press was found is the one spent.
+    if (input.consumePress != nullptr) input.consumePress(slot);
     // The event may end the list's owner; nothing of the list is touched
     // after it runs.
     RunEventCopy(entry.event.get());

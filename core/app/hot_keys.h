@@ -25,14 +25,14 @@ struct HotKeyEntry {
   std::unique_ptr<Event> event;
 };
 
-// How a check reads and consumes the keys of the frame (the input state's
-// IsKeyDown and ReleaseKey).
+// How a check reads and spends the presses of the frame (the input state's
+// WasKeyPressed and ConsumeKeyPress).
 struct HotKeyInput {
-  int32_t (*isKeyDown)(int32_t code) = nullptr;
-  void (*releaseKey)(int32_t code) = nullptr;
+  bool (*wasPressed)(int32_t code) = nullptr;
+  void (*consumePress)(int32_t code) = nullptr;
 };
 
-// The input state's keys of the frame (IsKeyDown, ReleaseKey).
+// The input state's presses of the frame (WasKeyPressed, ConsumeKeyPress).
 HotKeyInput GameKeyInput();
 
 class HotKeyList : public ScenarioRecord {
@@ -42,12 +42,13 @@ class HotKeyList : public ScenarioRecord {
   // Appends the record's entries; marks the list loaded.
   void Read(DataStream& stream);
 
-  // Walks the entries in order and fires the first whose key is down:
-  // without exactCase the key's lower or upper case form counts, with it only
-  // the key as stored (letter keys arrive lower-cased, so an exact capital
-  // never fires). The fired key is released so that only a repeated or new
-  // key-down fires it again. A copy of the fired entry's event runs; true
-  // when an entry fired.
+  // Walks the entries in order and fires the first whose key was pressed in
+  // this frame: without exactCase the key's lower or upper case form counts,
+  // with it only the key as stored (letter keys arrive lower-cased, so an
+  // exact capital never fires). A press fires once: a key held on, repeated
+  // by the desktop or held again once a screen it opened has closed, fires
+  // nothing more; the press is spent so nothing else acts on it. A copy of
+  // the fired entry's event runs; true when an entry fired.
   bool Check(const HotKeyInput& input) const;
 
   // The count always equals the entries held.

@@ -4,8 +4,8 @@
 
 #include "host/host_event.h"
 
-KeyArray* gKeysLive = nullptr;
-KeyArray* gKeysFrame = nullptr;
+KeyRecords* gKeysLive = nullptr;
+KeyRecords* gKeysFrame = nullptr;
 uint8_t gControlHeld = 0;
 int32_t gMouseX = 0, gMouseY = 0;
 int32_t gFrameMouseX = 0, gFrameMouseY = 0;
@@ -20,12 +20,10 @@ uint32_t gTypedTextLimit = 0;
 
 namespace {
 
-// The keys that went down since the last snapshot, and those of the snapshot:
-// a key that goes down and up within one frame still counts as pressed.
-std::bitset<kKeySlotCount> gPressesLive;
-// Whether a key message came since the frame's snapshot.
-bool gKeyMessageSinceSnapshot = false;
-std::bitset<kKeySlotCount> gPressesFrame;
+constexpr int32_t kVirtualKeyCount = 256;
+// The virtual keys held: the one truth of what is down, from which every
+// code's level follows.
+std::bitset<kVirtualKeyCount> gHeldKeys;
 
 constexpr int32_t kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B;
 constexpr int32_t kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
@@ -71,6 +69,38 @@ int32_t CharacterCode(int32_t vk) {
   }
 }
 
+// The engine codes of a virtual key, in every translation mode (Return gives
+// 280, 13 and 10), and for each code the virtual keys that give it.
+struct KeyTables {
+  std::array<std::vector<int32_t>, kVirtualKeyCount> codesOf;
+  std::array<std::vector<int32_t>, kKeySlotCount> keysOf;
+};
+
+const KeyTables& Tables();
+
+bool ValidCode(int32_t code) { return code >= 0 && code < kKeySlotCount; }
+
+KeyRecord* LiveRecord(int32_t code) {
+  if (gKeysLive == nullptr || !ValidCode(code)) return nullptr;
+  return &(*gKeysLive)[static_cast<size_t>(code)];
+}
+
+// A code is down while any key that gives it is held.
+void RecomputeLevel(int32_t code) {
+  KeyRecord* record = LiveRecord(code);
+  if (record == nullptr) return;
+  bool down = false;
+  for (const int32_t vk : Tables().keysOf[static_cast<size_t>(code)]) down = down || gHeldKeys.test(static_cast<size_t>(vk));
+  record->down = down;
+}
+
+void SetHeld(int32_t virtualKey, bool held) {
+  if (virtualKey < 0 || virtualKey >= kVirtualKeyCount) return;
+  if (gHeldKeys.test(static_cast<size_t>(virtualKey)) == held) return;
+  gHeldKeys.set(static_cast<size_t>(virtualKey), held);
+  for (const int32_t code : Tables().codesOf[static_cast<size_t>(virtualKey)]) RecomputeLevel(code);
+}
+
 void SetButton(int32_t& button, int32_t x, int32_t y, int32_t state) {
   gMouseX = x;
   gMouseY = y;
@@ -110,41 +140,91 @@ void TranslateVirtualKey(int32_t virtualKey, int32_t mode, int32_t& code, int32_
   }
 }
 
+namespace {
+const KeyTables& Tables() {
+  static const KeyTables tables = [] {
+    KeyTables t;
+    for (int32_t vk = 0; vk < kVirtualKeyCount; ++vk) {
+      int32_t mode = 0;
+      do {
+        int32_t code = 0, next = 0;
+        TranslateVirtualKey(vk, mode, code, next);
+        if (ValidCode(code)) {
+          t.codesOf[static_cast<size_t>(vk)].push_back(code);
+          t.keysOf[static_cast<size_t>(code)].push_back(vk);
+        }
+        mode = next;
+      } while (mode != 0);
+    }
+    return t;
+  }();
+  return tables;
+}
+}  // namespace
+
+void OnKeyMessage(int32_t virtualKey, KeyMessage message) {
+  if (gKeysLive == nullptr || virtualKey < 0 || virtualKey >= kVirtualKeyCount) return;
+  // A repeat says the key is held as much as a press does: a key held since
+  // before a reset is held again at its next repeat.
+  SetHeld(virtualKey, message != KeyMessage::kRelease);
+  if (message == KeyMessage::kRelease) return;
+  for (const int32_t code : Tables().codesOf[static_cast<size_t>(virtualKey)]) {
+    KeyRecord& record = (*gKeysLive)[static_cast<size_t>(code)];
+    if (message == KeyMessage::kPress) {
+      record.pressed = true;
+    } else {
+      record.repeated = true;
+    }
+  }
+}
+
 void SetKeyState(int32_t code, int32_t value) {
-  if (gKeysLive == nullptr || code < 0 || code >= kKeySlotCount) return;
-  int32_t& slot = (*gKeysLive)[static_cast<size_t>(code)];
-  if (value != 0 && slot == 0) gPressesLive.set(static_cast<size_t>(code));
-  slot = value;
-}
-
-void HoldKeyWithoutPress(int32_t code) {
-  if (gKeysLive == nullptr || code < 0 || code >= kKeySlotCount) return;
-  (*gKeysLive)[static_cast<size_t>(code)] = 1;
-}
-
-bool WasKeyPressed(int32_t code) {
-  return code >= 0 && code < kKeySlotCount && gPressesFrame.test(static_cast<size_t>(code));
-}
-
-void ConsumeKeyPress(int32_t code) {
-  if (code >= 0 && code < kKeySlotCount) gPressesFrame.reset(static_cast<size_t>(code));
-}
-
-void ForgetKeyPresses() {
-  gPressesLive.reset();
-  gPressesFrame.reset();
+  if (!ValidCode(code)) return;
+  const std::vector<int32_t>& keys = Tables().keysOf[static_cast<size_t>(code)];
+  if (value != 0) {
+    if (!keys.empty()) OnKeyMessage(keys.front(), KeyMessage::kPress);
+    return;
+  }
+  for (const int32_t vk : keys) OnKeyMessage(vk, KeyMessage::kRelease);
 }
 
 void ReleaseKey(int32_t code) { SetKeyState(code, 0); }
 
-int32_t IsKeyDownIn(const KeyArray* keys, int32_t code) {
-  if (keys == nullptr || code < 0 || code >= kKeySlotCount) return 0;
-  return (*keys)[static_cast<size_t>(code)];
+int32_t VirtualKeyOf(int32_t code) {
+  if (!ValidCode(code)) return -1;
+  const std::vector<int32_t>& keys = Tables().keysOf[static_cast<size_t>(code)];
+  return keys.empty() ? -1 : keys.front();
+}
+
+bool WasKeyPressed(int32_t code) {
+  return gKeysFrame != nullptr && ValidCode(code) && (*gKeysFrame)[static_cast<size_t>(code)].pressed;
+}
+
+bool WasKeyPressedOrRepeated(int32_t code) {
+  if (gKeysFrame == nullptr || !ValidCode(code)) return false;
+  const KeyRecord& record = (*gKeysFrame)[static_cast<size_t>(code)];
+  return record.pressed || record.repeated;
+}
+
+void ConsumeKeyPress(int32_t code) {
+  if (gKeysFrame != nullptr && ValidCode(code)) (*gKeysFrame)[static_cast<size_t>(code)].pressed = false;
+}
+
+void ForgetKeyPresses() {
+  for (KeyRecords* records : {gKeysLive, gKeysFrame}) {
+    if (records == nullptr) continue;
+    for (KeyRecord& record : *records) record.pressed = record.repeated = false;
+  }
+}
+
+int32_t IsKeyDownIn(const KeyRecords* keys, int32_t code) {
+  if (keys == nullptr || !ValidCode(code)) return 0;
+  return (*keys)[static_cast<size_t>(code)].down ? 1 : 0;
 }
 
 int32_t IsKeyDown(int32_t code) { return IsKeyDownIn(gKeysFrame, code); }
 
-const KeyArray* GetKeyArray() { return gKeysFrame; }
+const KeyRecords* GetKeyArray() { return gKeysFrame; }
 
 bool IsDirectionKeyDown() {
   for (int32_t code = kKeyUp; code <= kKeyRight; ++code) {
@@ -160,16 +240,8 @@ bool IsControlHeld() { return gControlHeld != 0; }
 void SetControlHeld(bool held) { gControlHeld = held ? 1 : 0; }
 
 void RereadKeyboardStateFrom(const uint8_t states[256]) {
-  for (int32_t vk = 0; vk < 256; ++vk) {
-    int32_t code = 0, next = 0;
-    TranslateVirtualKey(vk, 1, code, next);
-    // The keyboard's state says what is held, not what was pressed.
-    if ((states[vk] & 0x80) != 0) {
-      HoldKeyWithoutPress(code);
-    } else {
-      SetKeyState(code, 0);
-    }
-  }
+  if (gKeysLive == nullptr) return;
+  for (int32_t vk = 0; vk < kVirtualKeyCount; ++vk) SetHeld(vk, (states[vk] & 0x80) != 0);
 }
 
 void RereadKeyboardState() {
@@ -226,11 +298,13 @@ void ResetMouse() {
   gMouseDoubleClicked = 0;
 }
 
-void ResetInput() {
+void ResetInput(HeldKeys held) {
   ResetMouse();
-  gControlHeld = 0;
-  if (gKeysLive != nullptr) gKeysLive->fill(0);
   ForgetKeyPresses();
+  if (held == HeldKeys::kKeep) return;
+  gControlHeld = 0;
+  gHeldKeys.reset();
+  if (gKeysLive != nullptr) gKeysLive->fill(KeyRecord{});
 }
 
 void EnableTextInput(bool enable) {
@@ -268,11 +342,11 @@ void InitInput() {
   gMouseMoved = 1;
   gMouseClicked = 0;
   gMouseDoubleClicked = 0;
-  ForgetKeyPresses();
+  gHeldKeys.reset();
   delete gKeysLive;
   delete gKeysFrame;
-  gKeysLive = new KeyArray{};
-  gKeysFrame = new KeyArray{};
+  gKeysLive = new KeyRecords{};
+  gKeysFrame = new KeyRecords{};
 }
 
 void ShutdownInput() {
@@ -280,16 +354,12 @@ void ShutdownInput() {
   delete gKeysFrame;
   gKeysLive = nullptr;
   gKeysFrame = nullptr;
+  gHeldKeys.reset();
   gTypedChars.clear();
   gTypedText.clear();
 }
 
-void NoteKeyMessage() { gKeyMessageSinceSnapshot = true; }
-
-bool KeyMessageSinceSnapshot() { return gKeyMessageSinceSnapshot; }
-
 void UpdateInput() {
-  gKeyMessageSinceSnapshot = false;
   if (gMouseX != gFrameMouseX || gMouseY != gFrameMouseY) {
     gFrameMouseX = gMouseX;
     gFrameMouseY = gMouseY;
@@ -297,9 +367,12 @@ void UpdateInput() {
   } else {
     gMouseMoved = 0;
   }
-  if (gKeysLive != nullptr && gKeysFrame != nullptr) *gKeysFrame = *gKeysLive;
-  gPressesFrame = gPressesLive;
-  gPressesLive.reset();
+  // The snapshot takes the levels and the edges since the last one; the live
+  // edges start again.
+  if (gKeysLive != nullptr && gKeysFrame != nullptr) {
+    *gKeysFrame = *gKeysLive;
+    for (KeyRecord& record : *gKeysLive) record.pressed = record.repeated = false;
+  }
   if (gTextInputEnabled != 0) {
     for (const uint8_t c : gTypedChars) {
       if (c == 8) {

@@ -40,10 +40,23 @@ enum : int32_t {
   kButtonDoubleClick = 32,
 };
 
-using KeyArray = std::array<int32_t, kKeySlotCount>;
+// One record per engine key code. The level is what walking, blocking and
+// every held key read; the two edges are what a button, a list's Return, a
+// closing key, a focus move or a hot key reads, so that a press acts once.
+struct KeyRecord {
+  // One of the keys that give the code is held.
+  bool down = false;
+  // One of them went down (the desktop's repeats not counted).
+  bool pressed = false;
+  // The desktop repeated one of them.
+  bool repeated = false;
+};
+using KeyRecords = std::array<KeyRecord, kKeySlotCount>;
 
-extern KeyArray* gKeysLive;
-extern KeyArray* gKeysFrame;
+// The live records, written as key messages arrive (edges since the last
+// snapshot), and the frame's snapshot, which every query reads.
+extern KeyRecords* gKeysLive;
+extern KeyRecords* gKeysFrame;
 extern uint8_t gControlHeld;
 extern int32_t gMouseX, gMouseY;
 extern int32_t gFrameMouseX, gFrameMouseY;
@@ -58,30 +71,41 @@ extern uint32_t gTypedTextLimit;
 
 // Keys.
 void TranslateVirtualKey(int32_t virtualKey, int32_t mode, int32_t& code, int32_t& nextMode);
+
+// What a key message says of its virtual key.
+enum class KeyMessage : uint8_t { kPress, kRepeat, kRelease };
+// A key message of the desktop: every engine code of the virtual key (all
+// translation modes) follows it. The input state keeps which virtual keys are
+// held, so a code that two keys give (keypad 2 and 5, 'j' to 'o' and the
+// keypad's operators) is down while either is held.
+void OnKeyMessage(int32_t virtualKey, KeyMessage message);
+// The key that gives the code goes down (a press) or, with 0, every key that
+// gives it goes up; codes no key gives are ignored. For callers that speak in
+// engine codes.
 void SetKeyState(int32_t code, int32_t value);
+// The first virtual key that gives the code; -1 when none does.
+int32_t VirtualKeyOf(int32_t code);
 void ReleaseKey(int32_t code);
-// Marks the key held without counting a press: the desktop's key repeat and
-// the re-reading of the keyboard say that a key is down, not that it went down.
-void HoldKeyWithoutPress(int32_t code);
-// Whether the key went down (a press, not a repeat) before this frame's
-// snapshot; each press shows in one snapshot only.
+// Whether one of the code's keys went down since the snapshot before this
+// frame's; each press shows in one snapshot only.
 bool WasKeyPressed(int32_t code);
+// Whether it went down or the desktop repeated it (the moves that follow a
+// held key as fast as the desktop repeats it, and no faster).
+bool WasKeyPressedOrRepeated(int32_t code);
 // Spends the snapshot's press of the key, so that nothing else acts on it.
 void ConsumeKeyPress(int32_t code);
-// Drops every press not yet acted on (input reset, a dialog that opens).
+// Drops every press and repeat not yet acted on, live and in the snapshot
+// (a dialog that opens or closes); what is held stays held.
 void ForgetKeyPresses();
 int32_t IsKeyDown(int32_t code);
-int32_t IsKeyDownIn(const KeyArray* keys, int32_t code);
-const KeyArray* GetKeyArray();
+int32_t IsKeyDownIn(const KeyRecords* keys, int32_t code);
+const KeyRecords* GetKeyArray();
 bool IsDirectionKeyDown();
 bool IsControlHeld();
 void SetControlHeld(bool held);
-// Notes a key message; whether one came since this frame's snapshot. The
-// keyboard's reread waits for a frame without one: a reread in the frame of
-// a press would decide the key before the game has seen it go down.
-void NoteKeyMessage();
-bool KeyMessageSinceSnapshot();
-// Refreshes the live keys from the host's keyboard state (states[v] & 0x80 = held).
+// Reconciles the held keys with the host's keyboard state (states[v] & 0x80 =
+// held): a key the desktop holds is held, one it does not is let go. It makes
+// no press and no repeat.
 void RereadKeyboardState();
 void RereadKeyboardStateFrom(const uint8_t states[256]);
 
@@ -100,7 +124,19 @@ void ClearClick();
 bool WasDoubleClicked();
 void ClearDoubleClick();
 void ResetMouse();
-void ResetInput();
+// What an input reset does to the keys that are held.
+enum class HeldKeys : uint8_t {
+  // They stay held: the window still has the keyboard and will hear them go
+  // up (a dialog that closes, a location entered, a game loaded).
+  kKeep,
+  // They are let go: the window lost the keyboard, and what was let go
+  // meanwhile was never heard (the desktop's repeat or the reread holds
+  // again what is still held).
+  kLetGo,
+};
+// The mouse reset, every press and repeat dropped, and the held keys as
+// asked.
+void ResetInput(HeldKeys held = HeldKeys::kKeep);
 
 // Typed text.
 void EnableTextInput(bool enable);

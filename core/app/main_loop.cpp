@@ -79,14 +79,22 @@ struct MainLoopState {
   int32_t result = 0;
 };
 MainLoopState* gLoop = nullptr;
+KeyboardRereadClock gRereadClock;
+
+double RereadClockNow() {
+  if (gRereadClock) return gRereadClock();
+  return gLoop != nullptr ? gLoop->keyboard.GetElapsedMs() : 0.0;
+}
 }  // namespace
+
+void SetKeyboardRereadClock(KeyboardRereadClock clock) { gRereadClock = std::move(clock); }
 
 void BeginMainLoop() {
   PushPicturePool();
   SelectPicturePool(gGamePicturePool);
   delete gLoop;
   gLoop = new MainLoopState();
-  gLoop->lastReread = gLoop->keyboard.GetElapsedMs();
+  gLoop->lastReread = RereadClockNow();
   ResetFrameClock();
   gFrameCount = 0;
 }
@@ -101,11 +109,11 @@ bool MainLoopPass() {
   StepTopDialogOrLocation();
   gLoop->result = RunFrame();
   ++gFrameCount;
-  const double now = gLoop->keyboard.GetElapsedMs();
-  // Not in a frame whose messages pressed or let go a key: the reread would
-  // decide the key before the game's next snapshot sees the message (a code
-  // shared by two keys, 'j' to 'o', would lose the press).
-  if (now - gLoop->lastReread > kKeyboardRereadMs && !KeyMessageSinceSnapshot()) {
+  // The reread only corrects what is held (a key let go while another
+  // program had the keyboard); it makes no press, and a code that two keys
+  // give stays down while either is held.
+  const double now = RereadClockNow();
+  if (now - gLoop->lastReread > kKeyboardRereadMs) {
     gLoop->lastReread = now;
     RereadKeyboardState();
   }

@@ -2,6 +2,7 @@
 // The main loop: one pass per frame takes the input, steps the top dialog,
 // draws, presents, pumps the window's events and waits for the next frame.
 #include <cstdint>
+#include <functional>
 
 class GameWindow;
 class Region;
@@ -22,6 +23,12 @@ int32_t RunMainLoop();
 void BeginMainLoop();
 bool MainLoopPass();
 int32_t EndMainLoop();
+// The main loop rereads the keyboard's state once this clock (milliseconds)
+// has gone on 2000 ms since the last reread, or since BeginMainLoop. The
+// main loop's own stopwatch unless a test drives the reread itself; empty
+// restores the stopwatch.
+using KeyboardRereadClock = std::function<double()>;
+void SetKeyboardRereadClock(KeyboardRereadClock clock);
 // One frame of drawing and event pumping: -1 when the game stops, else 0.
 int32_t RunFrame();
 void StepTopDialogOrLocation();

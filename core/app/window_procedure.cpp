@@ -27,24 +27,6 @@ bool IsSystemKey(const host::Event& e) {
   return (e.modifiers & host::kModAlt) != 0 || e.virtualKey == kVkF10 || e.virtualKey == kVkMenu;
 }
 
-// What a key message does to each engine code of its virtual key.
-enum class KeyChange : uint8_t { kPress, kRepeat, kRelease };
-
-void SetKeyCodes(uint16_t virtualKey, KeyChange change) {
-  NoteKeyMessage();
-  int32_t mode = 0;
-  do {
-    int32_t code = 0, next = 0;
-    TranslateVirtualKey(virtualKey, mode, code, next);
-    switch (change) {
-      case KeyChange::kPress: SetKeyState(code, 1); break;
-      case KeyChange::kRepeat: HoldKeyWithoutPress(code); break;
-      case KeyChange::kRelease: SetKeyState(code, 0); break;
-    }
-    mode = next;
-  } while (mode != 0);
-}
-
 using ButtonSetter = void (*)(int32_t, int32_t, int32_t);
 
 ButtonSetter SetterOf(uint8_t button) {
@@ -76,20 +58,20 @@ void KeyDown(const host::Event& e) {
   if (e.virtualKey == kVkControl) SetControlHeld(true);
   // A repeat keeps the key held (the map walks on) but is no new press: a
   // button or a dialog's answer acts once however long the key stays down.
-  SetKeyCodes(e.virtualKey, e.repeat ? KeyChange::kRepeat : KeyChange::kPress);
+  OnKeyMessage(e.virtualKey, e.repeat ? KeyMessage::kRepeat : KeyMessage::kPress);
 }
 
 void KeyUp(const host::Event& e) {
   if (IsSystemKey(e) && e.virtualKey != kVkMenu) {
     // The end of an Alt+Tab: the window is about to lose the keyboard.
     if (e.virtualKey == kVkTab) {
-      ResetInput();
+      ResetInput(HeldKeys::kLetGo);
       Activate(false);
     }
     return;
   }
   if (e.virtualKey == kVkControl) SetControlHeld(false);
-  SetKeyCodes(e.virtualKey, KeyChange::kRelease);
+  OnKeyMessage(e.virtualKey, KeyMessage::kRelease);
 }
 
 }  // namespace
@@ -142,18 +124,18 @@ void MainWindowProc(const host::Event& e) {
       ResetInput();
       return;
     case EventKind::kFocusLost:
-      ResetInput();
+      ResetInput(HeldKeys::kLetGo);
       Activate(false);
       PauseGame(true, true);
       return;
     case EventKind::kFocusGained:
-      ResetInput();
+      ResetInput(HeldKeys::kLetGo);
       Activate(true);
       PauseGame(false, true);
       host::SetCursor(host::Cursor::kHidden);
       return;
     case EventKind::kMinimised:
-      ResetInput();
+      ResetInput(HeldKeys::kLetGo);
       Activate(false);
       return;
     case EventKind::kCloseRequest:

@@ -47,8 +47,6 @@ class CurrentLayerScope {
   Scene& scene_;
 };
 
-bool KeyDown(int32_t key) { return IsKeyDown(key) != 0; }
-
 void ClearClicks() {
   ClearClick();
   ClearDoubleClick();
@@ -112,6 +110,7 @@ Dialog::~Dialog() {
   }
   DeleteLayers();
   controls_.clear();
+  // Nothing pressed in the dialog acts after it; what is held stays held.
   ResetInput();
   ClearTypedText();
   if (gMainScene != nullptr) gMainScene->PopBackdrop();
@@ -283,9 +282,6 @@ void Dialog::Step() {
       Close();
     }
   }
-  escapeWasUp_ = !KeyDown(kKeyEscape);
-  returnWasUp_ = !KeyDown(kKeyReturn);
-  tabWasUp_ = !KeyDown(kKeyTab);
   scope.reset();
   ClearClicks();
 }

@@ -74,6 +74,8 @@ class Dialog {
   // Only controls that lie inside the dialog join.
   void AddToFocusGroup(int32_t index);
   void FocusFirstControl();
+  // A move acts on a press and on each of the desktop's repeats of the key,
+  // never on a key merely held; the elapsed time is not used.
   void TrackKeyboardFocus(double elapsed);
   void TrackMouseFocus(double elapsed);
   // The focused control, or null.
@@ -100,9 +102,6 @@ class Dialog {
   bool closeOnReturn_ = false;
   bool closeOnEscape_ = true;
   bool closeOnTab_ = false;
-  bool returnWasUp_ = false;
-  bool escapeWasUp_ = false;
-  bool tabWasUp_ = false;
   bool needsRedraw_ = true;
   IntRect rect_;
   LayerRef backgroundLayer_;
@@ -125,7 +124,6 @@ class Dialog {
   std::vector<std::vector<Control*>> groups_;
   size_t currentGroup_ = 0;
   int32_t focusedMember_ = -1;
-  double lastNavigation_ = 0.0;
 };
 
 // Runs the dialog in frames of its own until it closes or the game stops,

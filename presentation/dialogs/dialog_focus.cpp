@@ -4,11 +4,12 @@
 #include "presentation/dialogs/dialog.h"
 
 namespace {
-constexpr double kNavigationRepeatMs = 150.0;
-
-bool AnyDown(std::initializer_list<int32_t> keys) {
+// A focus move acts on the press and on each desktop repeat, so a held key
+// moves once, then as fast as the desktop repeats it; a key held on without
+// repeats moves nothing more, however many frames see it down.
+bool AnyMoved(std::initializer_list<int32_t> keys) {
   for (const int32_t key : keys) {
-    if (IsKeyDown(key) != 0) return true;
+    if (WasKeyPressedOrRepeated(key)) return true;
   }
   return false;
 }
@@ -64,13 +65,13 @@ void Dialog::FocusFirstControl() {
   if (FocusFirstActive()) needsRedraw_ = true;
 }
 
-void Dialog::TrackKeyboardFocus(double elapsed) {
-  if (!HasFocusGroups() || !(elapsed - lastNavigation_ > kNavigationRepeatMs)) return;
+void Dialog::TrackKeyboardFocus(double) {
+  if (!HasFocusGroups()) return;
   const size_t oldGroup = currentGroup_;
   const int32_t oldMember = focusedMember_;
   const size_t groupCount = groups_.size();
   bool acted = true;
-  if (AnyDown({kKeyTab, kKeyRight, kKeyPad6})) {
+  if (AnyMoved({kKeyTab, kKeyRight, kKeyPad6})) {
     for (size_t k = 1; k <= groupCount; ++k) {
       const size_t g = (currentGroup_ + k) % groupCount;
       if (const int32_t m = FirstActive(groups_[g]); m >= 0) {
@@ -78,7 +79,7 @@ void Dialog::TrackKeyboardFocus(double elapsed) {
         break;
       }
     }
-  } else if (AnyDown({kKeyLeft, kKeyPad4})) {
+  } else if (AnyMoved({kKeyLeft, kKeyPad4})) {
     for (size_t k = 1; k <= groupCount; ++k) {
       const size_t g = (currentGroup_ + groupCount - k) % groupCount;
       if (const int32_t m = FirstActive(groups_[g]); m >= 0) {
@@ -86,8 +87,8 @@ void Dialog::TrackKeyboardFocus(double elapsed) {
         break;
       }
     }
-  } else if (AnyDown({kKeyUp, kKeyPad8, kKeyDown, kKeyPad2})) {
-    const bool up = AnyDown({kKeyUp, kKeyPad8});
+  } else if (AnyMoved({kKeyUp, kKeyPad8, kKeyDown, kKeyPad2})) {
+    const bool up = AnyMoved({kKeyUp, kKeyPad8});
     const std::vector<Control*>& group = groups_[currentGroup_];
     const int64_t size = static_cast<int64_t>(group.size());
     if (focusedMember_ >= 0 && size > 0) {
@@ -103,7 +104,6 @@ void Dialog::TrackKeyboardFocus(double elapsed) {
     acted = false;
   }
   if (!acted) return;
-  lastNavigation_ = elapsed;
   if (currentGroup_ != oldGroup || focusedMember_ != oldMember) needsRedraw_ = true;
 }
 

@@ -9,7 +9,6 @@ constexpr int32_t kPartCount = 8;
 constexpr int32_t kPixelStep = 6;
 constexpr double kFirstRepeatMs = 200.0;
 constexpr double kRepeatMs = 20.0;
-constexpr double kKeyRepeatMs = 150.0;
 
 int32_t Clamp32(int64_t v) { return SaturateToInt32(v); }
 }  // namespace
@@ -153,15 +152,16 @@ int32_t ScrollingList::TrackList(int32_t mouseX, int32_t mouseY, int32_t buttons
     }
   }
 
-  if (!mouseRan && count > 0 && keyClock_.GetElapsedMs() > kKeyRepeatMs) {
-    const bool up = IsKeyDown(kKeyUp) != 0;
-    const bool down = IsKeyDown(kKeyDown) != 0;
+  // Up and Down move the row on a press and on each of the desktop's repeats,
+  // as the dialog's focus does: a key merely held moves nothing more.
+  if (!mouseRan && count > 0) {
+    const bool up = WasKeyPressedOrRepeated(kKeyUp);
+    const bool down = WasKeyPressedOrRepeated(kKeyDown);
     if (up) {
       chosen_ = std::max(0, chosen_ - 1);
       const int64_t top = int64_t{chosen_} * pitch;
       if (top < offset_) offset_ = Clamp32(top);
       code = MovedCode();
-      keyClock_.Restart();
       moved = true;
     }
     if (down) {
@@ -169,7 +169,6 @@ int32_t ScrollingList::TrackList(int32_t mouseX, int32_t mouseY, int32_t buttons
       const int64_t bottom = (int64_t{chosen_} + 1) * pitch - rect_.height;
       if (bottom > offset_) offset_ = Clamp32(bottom);
       code = MovedCode();
-      keyClock_.Restart();
       moved = true;
     }
   }
@@ -208,7 +207,6 @@ int32_t ScrollingList::TrackList(int32_t mouseX, int32_t mouseY, int32_t buttons
   if (chosen_ >= 0 && chosen_ < count && WasKeyPressed(kKeyReturn)) {
     ConsumeKeyPress(kKeyReturn);
     code = Activate();
-    keyClock_.Restart();
   }
   pressedPart_ = part;
   return code;

@@ -40,7 +40,7 @@ class ScrollingList : public Control {
   virtual int32_t RowPictureHeight() const = 0;
   // A click or double click on a valid row of the rows area.
   virtual int32_t HitRow(int32_t row, int32_t mouseX) = 0;
-  // Return on the chosen row (the key clock has passed its 200 ms).
+  // Return pressed on the chosen row.
   virtual int32_t Activate() = 0;
   // The code of a key or scroll-bar move of the chosen row.
   virtual int32_t MovedCode() const = 0;
@@ -70,7 +70,6 @@ class ScrollingList : public Control {
   bool pixelScrolling_ = true;
   bool firstRepeatPending_ = true;
   Stopwatch repeatClock_;
-  Stopwatch keyClock_;
 
  private:
   // One firing of an arrow or of the track.

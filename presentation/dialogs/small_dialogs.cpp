@@ -65,6 +65,9 @@ void GateButtonOnText(Dialog& dialog, int32_t fieldIndex, int32_t buttonIndex, b
   auto* field = dynamic_cast<TextField*>(dialog.GetControl(fieldIndex));
   auto* button = dynamic_cast<ClickableControl*>(dialog.GetControl(buttonIndex));
   if (field == nullptr || button == nullptr) return;
+  // The field follows the typed text again in the step; taking it now only
+  // makes the gate see the same text the button's press will.
+  field->Track(0, 0, 0);
   const bool hasText = !field->GetText().empty();
   if (hasText != button->IsEnabled()) {
     button->SetEnabled(hasText);

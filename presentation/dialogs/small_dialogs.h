@@ -24,6 +24,8 @@ class TextInputDialog : public Dialog {
   void Step() override;
 };
 
-// Keeps a dialog's "OK" button enabled only while its text field holds text
-// (one step behind the typing, as the field follows the typed text when tracked).
+// Keeps a dialog's "OK" button enabled only while its text field holds text,
+// as the text stands after this frame's typing: the field takes the typed
+// text first, so a Return in the frame of the first letter already finds
+// the button enabled.
 void GateButtonOnText(Dialog& dialog, int32_t fieldIndex, int32_t buttonIndex, bool& needsRedraw);

@@ -88,7 +88,7 @@ TEST_F(ControlsTest, AFocusedButtonAnswersEachPressOfReturnOnce) {
   for (int32_t press = 0; press < 2; ++press) {
     Hold(kKeyReturn, true);
     for (int32_t step = 0; step < 4; ++step) {
-      if (step > 1) HoldKeyWithoutPress(kKeyReturn);  // the desktop's repeat
+      if (step > 1) OnKeyMessage(VirtualKeyOf(kKeyReturn), KeyMessage::kRepeat);  // the desktop's repeat
       Frame();
       codes.push_back(button.Track(0, 0, 0));
     }

@@ -63,6 +63,8 @@ TEST_F(DialogFrameworkTest, ClosingKeysActOnlyWhenUnhandledAndPressedAfterBeingU
     if (row.upFirst) StepOnce(dialog);
     if (row.input == kClick) {
       Click();
+    } else if (!row.upFirst) {
+      OnKeyMessage(VirtualKeyOf(key), KeyMessage::kRepeat);  // still held: the desktop repeats it
     } else {
       Hold(key, true);
     }
@@ -77,7 +79,7 @@ TEST_F(DialogFrameworkTest, AKeyHeldThroughTheOpeningClosesAfterItIsPressedAgain
   Hold(kKeyEscape, true);
   ProbeDialog dialog(1, {});
   StepOnce(dialog);
-  HoldKeyWithoutPress(kKeyEscape);  // the desktop's repeat
+  OnKeyMessage(VirtualKeyOf(kKeyEscape), KeyMessage::kRepeat);  // the desktop's repeat
   StepOnce(dialog);
   EXPECT_TRUE(dialog.IsRunning());
   Hold(kKeyEscape, false);
@@ -160,7 +162,7 @@ TEST_F(DialogFrameworkTest, ResultBitsActOnTheStep) {
     int32_t result;
     bool secondTracked;
     bool clickKept;
-    bool keysReset;
+    bool pressesDropped;
   };
   const Row rows[] = {
       {0, true, false, false},
@@ -174,14 +176,17 @@ TEST_F(DialogFrameworkTest, ResultBitsActOnTheStep) {
     first->tracks.clear();
     second->tracks.clear();
     dialog.forcedIdle = row.result;
-    Hold('A', true);
+    Hold('a', true);
     Frame();
     Click();
     dialog.Step();
     EXPECT_EQ(first->tracks.size(), 1u);
     EXPECT_EQ(second->tracks.size(), row.secondTracked ? 1u : 0u);
     EXPECT_EQ(WasClicked(), row.clickKept);
-    EXPECT_EQ(IsKeyDownIn(gKeysLive, 'A') == 0, row.keysReset);
+    // A reset drops the presses; the key stays held.
+    EXPECT_EQ(WasKeyPressed('a'), !row.pressesDropped);
+    EXPECT_EQ(IsKeyDownIn(gKeysLive, 'a'), 1);
+    Hold('a', false);
     ClearClick();
   }
   // The scene's current layer comes back however the step ended.
@@ -235,13 +240,17 @@ TEST_F(DialogFrameworkTest, TheDestructorUndoesWhatTheDialogSetUp) {
   auto dialog = std::make_unique<Dialog>(1, std::vector<int32_t>{kControlTextField}, DialogPicturePool::kDialog);
   EXPECT_EQ(gTextInputEnabled, 1);
   QueueTypedChar('x');
-  Hold('A', true);
+  Hold('a', true);
   Frame();
   ASSERT_EQ(gTypedText, "x");
+  ASSERT_TRUE(WasKeyPressed('a'));
   dialog.reset();
   EXPECT_EQ(gTextInputEnabled, 0);
   EXPECT_TRUE(gTypedText.empty());
-  EXPECT_EQ(IsKeyDownIn(gKeysLive, 'A'), 0);
+  // Nothing pressed in the dialog acts after it; a key held through its
+  // closing stays held (the map walks on with an arrow still down).
+  EXPECT_FALSE(WasKeyPressed('a'));
+  EXPECT_EQ(IsKeyDownIn(gKeysLive, 'a'), 1);
   for (const auto& [name, entry] : gDialogPicturePool->pictures) EXPECT_EQ(entry.inUse, 0) << name;
   // The pictures stay cached.
   EXPECT_FALSE(gDialogPicturePool->pictures.empty());

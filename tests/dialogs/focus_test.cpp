@@ -1,4 +1,5 @@
 // Keyboard and mouse focus through the dialog's focus groups.
+#include <iterator>
 #include <string>
 
 #include "core/app/input_state.h"
@@ -85,15 +86,27 @@ TEST_F(FocusTest, KeysMoveThroughActiveMembersAndWrap) {
   EXPECT_NE(dialog->log.find("-0 +2"), std::string::npos);
 }
 
-TEST_F(FocusTest, AHeldKeyMovesAgainOnlyAfterMoreThan150Ms) {
-  Hold(kKeyDown, true);
-  // Moves at 151, 302 and 453 ms: each more than 150 ms after the last.
-  const int32_t expected[] = {2, 2, 2, 2, 0, 0, 2};
-  const double waits[] = {151, 49, 100, 1, 1, 150, 1};
-  for (size_t i = 0; i < 7; ++i) {
-    AdvanceMs(waits[i]);
+// A held key moves the focus on its press and once per desktop repeat, never
+// from being held alone, however long the steps take.
+TEST_F(FocusTest, AHeldKeyMovesOnItsPressAndOnEachRepeatOnly) {
+  enum Message { kNone, kPress, kRepeat, kRepeatTwice };
+  const struct {
+    Message message;
+    double waitMs;
+    int32_t focused;
+  } steps[] = {
+      {kPress, 0, 2},   {kNone, 151, 2},  {kNone, 1000, 2},      {kRepeat, 1, 0},
+      {kNone, 400, 0},  {kRepeat, 33, 2}, {kRepeatTwice, 33, 0}, {kNone, 33, 0},
+  };
+  const int32_t vk = VirtualKeyOf(kKeyDown);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    AdvanceMs(steps[i].waitMs);
+    if (steps[i].message == kPress) OnKeyMessage(vk, KeyMessage::kPress);
+    if (steps[i].message != kNone && steps[i].message != kPress) OnKeyMessage(vk, KeyMessage::kRepeat);
+    // Two repeats in one step move once: the step sees that the key repeated.
+    if (steps[i].message == kRepeatTwice) OnKeyMessage(vk, KeyMessage::kRepeat);
     StepOnce(*dialog);
-    EXPECT_EQ(Focused(), expected[i]) << i;
+    EXPECT_EQ(Focused(), steps[i].focused) << i;
   }
   Hold(kKeyDown, false);
 }

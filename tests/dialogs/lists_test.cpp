@@ -157,19 +157,21 @@ TEST_F(ListsTest, ClicksAndKeys) {
   DoubleClick();
   EXPECT_EQ(list->Track(20, 5, 0), kCommandListActivate);
   EXPECT_EQ(list->GetSelection(), 0);
-  // Keys act after 150 ms of the key clock.
+  // Keys move the row on their press and on each desktop repeat; a key held
+  // without repeats moves nothing more however long it is held.
   Hold(kKeyUp, true);
   Frame();
-  AdvanceMs(151);
   EXPECT_EQ(list->Track(200, 200, 0), kCommandListMoved);
   EXPECT_EQ(list->GetSelection(), 0);
   Hold(kKeyUp, false);
   Hold(kKeyDown, true);
   Frame();
-  EXPECT_EQ(list->Track(200, 200, 0), 0);  // too soon
-  AdvanceMs(151);
   EXPECT_EQ(list->Track(200, 200, 0), kCommandListMoved);
-  AdvanceMs(151);
+  AdvanceMs(500);
+  Frame();
+  EXPECT_EQ(list->Track(200, 200, 0), 0) << "held, not repeated";
+  OnKeyMessage(VirtualKeyOf(kKeyDown), KeyMessage::kRepeat);
+  Frame();
   EXPECT_EQ(list->Track(200, 200, 0), kCommandListMoved);
   EXPECT_EQ(list->GetSelection(), 2);
   EXPECT_EQ(list->GetOffset(), 0);  // three rows fit

@@ -72,10 +72,10 @@ TEST(ModalScript, ReturnHeldOverTwoFramesOnTheFocusedButtonClosesIt) {
 }
 
 // The map reads the keys of its own frames: an arrow key that went down
-// before a modal dialog is up for the frames after it, whether it was let go
-// inside the dialog or not (the dialog's close lets every key go); one still
-// held comes back with the keyboard's next re-reading.
-TEST(ModalScript, AnArrowKeyHeldIntoAModalDialogIsUpAfterIt) {
+// before a modal dialog and was let go inside it is up after it; one held
+// throughout is still held when the dialog has closed, with no reread of the
+// keyboard to bring it back.
+TEST(ModalScript, AnArrowKeyHeldIntoAModalDialogIsHeldAfterItOnlyWhileHeld) {
   struct Row {
     const char* name;
     bool letGoInside;
@@ -98,11 +98,11 @@ TEST(ModalScript, AnArrowKeyHeldIntoAModalDialogIsUpAfterIt) {
     });
     harness.RunFrames(3);
     EXPECT_TRUE(gDialogStack.empty());
-    EXPECT_EQ(IsKeyDown(kKeyRight), 0);
-    RereadKeyboardState();
-    harness.RunFrames(1);
     EXPECT_EQ(IsKeyDown(kKeyRight) != 0, !row.letGoInside);
+    EXPECT_FALSE(WasKeyPressed(kKeyRight)) << "the press came before the dialog";
     if (!row.letGoInside) harness.PushKey(right, false);
+    harness.RunFrames(2);
+    EXPECT_EQ(IsKeyDown(kKeyRight), 0);
     EXPECT_EQ(harness.Finish(), 0);
   }
 }
@@ -125,10 +125,11 @@ TEST(ModalScript, ASecondRunInOneProcessPacesItsFirstModalFrameAfresh) {
     int64_t first = 0;
     int64_t second = 0;
     harness.AtFrame(at, [&] {
-      harness.AtFrame(at, [&] { first = kqtest::VirtualClock::Now(); });
-      harness.AtFrame(at + 1, [&] { second = kqtest::VirtualClock::Now(); });
-      harness.AtFrame(at + 2, [&] { host::test::PushText(harness.Window(), "Bo"); });
-      harness.AtFrame(at + 5, [&] { harness.HoldKey(kReturnKeycode); });
+      // The dialog's first two frames.
+      harness.AtFrame(at + 1, [&] { first = kqtest::VirtualClock::Now(); });
+      harness.AtFrame(at + 2, [&] { second = kqtest::VirtualClock::Now(); });
+      harness.AtFrame(at + 3, [&] { host::test::PushText(harness.Window(), "Bo"); });
+      harness.AtFrame(at + 6, [&] { harness.HoldKey(kReturnKeycode); });
       RunModalDialog(new TextInputDialog("", "Your name?", 10));
     });
     harness.RunFrames(3);

@@ -65,7 +65,8 @@ TEST(PlayerDialogsGolden, NotesJournalTextsNameAndLevelUpOverTheSample) {
       });
       RunModalDialog(shot.make());
     });
-    harness.RunFrames(1);
+    // The closing key is let go in the frames after.
+    harness.RunFrames(3);
     EXPECT_TRUE(taken);
     EXPECT_TRUE(gDialogStack.empty());
   }

@@ -337,7 +337,7 @@ RunResult PlayDamagedSample(const SampleCopy& copy) {
       // Frames run as fast as they can: the run counts frames, not time.
       PushFramePacing(false);
       Answerer answer(harness);
-      for (int32_t frame = 0; frame <= kFrameLimit + 50; ++frame) harness.AtFrame(frame, [&answer] { answer(); });
+      const int32_t answering = harness.Watch([&answer] { answer(); });
       harness.RunFrames(3);
       harness.HoldKey(kqtest::walkthrough::kNewGameKey);
       harness.RunFrames(40);
@@ -348,6 +348,7 @@ RunResult PlayDamagedSample(const SampleCopy& copy) {
       if (GetCurrentLocationName(&place)) result.placeAfterMap = place;
       harness.AtFrame(harness.FramesRun(), [] { CallEventName(kClimbEvent); });
       harness.RunFrames(10);
+      harness.StopWatching(answering);
       PopFramePacing();
     }
     result.asked = harness.AskedMessageBoxes();

@@ -82,10 +82,12 @@ std::string PlayInWindow(host::remote::Desktop& desktop, window::Screen screen, 
   return "";
 }
 
-// Keys and clicks reach the program through the server on the wall clock, so
-// on a heavily loaded machine a press can land in a frame the run did not
-// foresee. One such run is played once more from a fresh start; the test
-// fails when the second run goes wrong as well, and says what both did.
+// Keys and clicks reach the program through the server on the wall clock. A
+// key pressed and let go within one slow frame counts as pressed, so no key
+// is lost under load; but the wolf is found by its colour in the window, and
+// on a loaded machine a run can still find no wolf in view to press. One
+// such run is played once more from a fresh start; the test fails when the
+// second run goes wrong as well, and says what both did.
 void PlayTwiceAtMost(host::remote::Desktop& desktop, window::Screen screen, const std::vector<window::Step>& steps,
                      EndOfPlay end) {
   SCOPED_TRACE(screen == window::Screen::kFullScreen ? "desktop full screen" : "windowed");

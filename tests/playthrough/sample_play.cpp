@@ -251,7 +251,9 @@ const std::vector<CheckpointExpectation>& Checkpoints() {
         {"level", std::to_string(wt::kLevelAfterFight)},
         {"experience", std::to_string(wt::kWolfExperience)}}},
       {"saved", {{"location", wt::kVillageLocation}, {"cell", CellText(kSaveCell)}}},
-      {"forest", {{"location", wt::kForestLocation}, {"cell", CellText(wt::kForestArrival)},
+      // The right arrow is let go once the forest shows: held through the
+      // map's loading, it takes the hero one cell on from the arrival.
+      {"forest", {{"location", wt::kForestLocation}, {"cell", CellText({wt::kForestArrival.x + 1, wt::kForestArrival.y})},
                   {"level", std::to_string(wt::kLevelAfterFight)}}},
       {"gate", {{"location", wt::kForestLocation}, {"cell", CellText(wt::kGateCell)}}},
       {"farewell", {{"global " + std::string(wt::kEndingGlobal), wt::kEndingReached}}},

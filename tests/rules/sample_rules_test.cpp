@@ -89,6 +89,9 @@ TEST(SampleRules, TheTrainingKeyEquipsAndLevelsTheHero) {
   ASSERT_NE(noted, nullptr);
   EXPECT_EQ(noted->value, std::to_string(hero->strength));
 
+  // The keys are let go: 't' now, the last notice's Return as queued.
+  harness.PushKey('t', false);
+  harness.RunFrames(3);
   EXPECT_EQ(harness.Finish(), 0);
   EXPECT_FALSE(HasPlayer());
   EXPECT_FALSE(HasQueuedSpells());

@@ -97,15 +97,13 @@ void RunUntilNoDialog(EngineHarness& harness, int32_t frames = 120) {
   }
 }
 
-// Presses 'q' and answers its question with Play on; gives the question's
-// text. It is answered some frames after it opens, once 'q' is up again: a
-// key still held when a dialog closes counts as pressed anew.
+// Presses 'q' and answers its question with Play on, in the question's
+// first frame, while 'q' is still held; gives the question's text.
 std::string AskToQuitAndPlayOn(EngineHarness& harness) {
   std::string asked;
-  int32_t seen = 0;
   DialogAnswers answers(harness, [&](Dialog* top) {
     auto* dialog = dynamic_cast<EventDialog*>(top);
-    if (dialog == nullptr || ++seen != 10) return;
+    if (dialog == nullptr || !asked.empty()) return;
     asked = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
     harness.ClickControl(kPlayOnChoice);
   });

@@ -20,12 +20,12 @@ namespace {
 std::array<int32_t, 289> gKeys{};
 std::vector<int32_t> gReleased;
 
-int32_t FakeIsKeyDown(int32_t code) { return (code >= 0 && code < 289) ? gKeys[size_t(code)] : 0; }
-void FakeReleaseKey(int32_t code) {
+bool FakeWasPressed(int32_t code) { return (code >= 0 && code < 289) && gKeys[size_t(code)] != 0; }
+void FakeConsumePress(int32_t code) {
   gReleased.push_back(code);
   if (code >= 0 && code < 289) gKeys[size_t(code)] = 0;
 }
-const HotKeyInput kInput{FakeIsKeyDown, FakeReleaseKey};
+const HotKeyInput kInput{FakeWasPressed, FakeConsumePress};
 
 // Each entry's event traces its own name, except "Missing", which has no
 // file; the list loads them as it is read.
@@ -121,16 +121,29 @@ TEST(HotKeyListTest, ReadingAppendsAndCountsWhatIsHeld) {
   EXPECT_EQ(negative->ReadByte(), 0x55);
 }
 
-TEST(HotKeyListTest, ChecksTheGameInputState) {
+// A hot key fires on its press: held on, repeated by the desktop or held
+// again by the keyboard's reread, it fires nothing more until pressed anew.
+TEST(HotKeyListTest, ChecksTheGameInputStateAndFiresOncePerPress) {
   InitInput();
   auto list = ListOf({{"m", 0, "Map"}});
-  SetKeyState('m', 1);
-  UpdateInput();
-  EXPECT_TRUE(list->Check(GameKeyInput()));
-  // The live slot is released: the next frame's snapshot no longer has it.
-  UpdateInput();
-  EXPECT_EQ(IsKeyDown('m'), 0);
-  EXPECT_FALSE(list->Check(GameKeyInput()));
+  int32_t fired = 0;
+  auto frame = [&](std::initializer_list<KeyMessage> messages) {
+    for (const KeyMessage message : messages) OnKeyMessage('M', message);
+    UpdateInput();
+    fired += list->Check(GameKeyInput()) ? 1 : 0;
+  };
+  frame({KeyMessage::kPress});
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(IsKeyDown('m'), 1) << "the key stays held";
+  frame({});
+  frame({KeyMessage::kRepeat});
+  uint8_t states[256] = {};
+  states['M'] = 0x80;
+  RereadKeyboardStateFrom(states);
+  frame({});
+  EXPECT_EQ(fired, 1);
+  frame({KeyMessage::kRelease, KeyMessage::kPress});
+  EXPECT_EQ(fired, 2);
   ShutdownInput();
 }
 

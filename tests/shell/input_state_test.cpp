@@ -48,7 +48,7 @@ TEST_F(InputStateTest, KeySlotsAreBoundsCheckedAndReadFromTheFrameCopy) {
   EXPECT_EQ(IsKeyDown(97), 0) << "the frame copy is taken only by UpdateInput";
   UpdateInput();
   EXPECT_EQ(IsKeyDown(97), 1);
-  EXPECT_EQ(IsKeyDown(288), 1);
+  EXPECT_EQ(IsKeyDown(288), 0) << "no key gives 288";
   EXPECT_EQ(IsKeyDown(-1), 0);
   EXPECT_EQ(IsKeyDown(289), 0);
   EXPECT_FALSE(IsDirectionKeyDown());
@@ -64,20 +64,119 @@ TEST_F(InputStateTest, KeySlotsAreBoundsCheckedAndReadFromTheFrameCopy) {
   EXPECT_TRUE(IsDirectionKeyDown());
 }
 
-TEST_F(InputStateTest, RereadDecidesSharedCodesByTheLastKey) {
+// Each key has one record: the level, and the press and repeat edges since
+// the last snapshot. Each row sends key messages of one virtual key, then
+// takes a snapshot and reads the record of one code.
+TEST_F(InputStateTest, KeyMessagesMakeTheLevelAndTheEdgesOfEachSnapshot) {
+  using M = KeyMessage;
+  struct Snapshot {
+    std::vector<M> messages;
+    bool down, pressed, repeated;
+  };
+  struct Row {
+    const char* name;
+    int32_t virtualKey;
+    int32_t code;
+    std::vector<Snapshot> snapshots;
+  };
+  const Row rows[] = {
+      {"a press shows once, the level stays", 0x28, kKeyDown,
+       {{{M::kPress}, true, true, false}, {{}, true, false, false}, {{M::kRelease}, false, false, false}}},
+      {"the desktop's repeats are no press", 0x28, kKeyDown,
+       {{{M::kPress}, true, true, false},
+        {{M::kRepeat}, true, false, true},
+        {{M::kRepeat, M::kRepeat}, true, false, true},
+        {{}, true, false, false}}},
+      {"pressed and let go within a frame", 'J', 'j', {{{M::kPress, M::kRelease}, false, true, false}}},
+      {"every mode's code of Return", 0x0D, 13, {{{M::kPress}, true, true, false}, {{M::kRelease}, false, false, false}}},
+      {"a repeat holds a key no press was heard of", 0x26, kKeyUp, {{{M::kRepeat}, true, false, true}}},
+      {"a let go without a press", 0x26, kKeyUp, {{{M::kRelease}, false, false, false}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    InitInput();
+    for (size_t i = 0; i < row.snapshots.size(); ++i) {
+      const Snapshot& snapshot = row.snapshots[i];
+      for (const M message : snapshot.messages) OnKeyMessage(row.virtualKey, message);
+      UpdateInput();
+      EXPECT_EQ(IsKeyDown(row.code) != 0, snapshot.down) << "snapshot " << i;
+      EXPECT_EQ(WasKeyPressed(row.code), snapshot.pressed) << "snapshot " << i;
+      EXPECT_EQ(WasKeyPressedOrRepeated(row.code), snapshot.pressed || snapshot.repeated) << "snapshot " << i;
+    }
+  }
+}
+
+// Keypad 2 and 5 give one code, as 'j' to 'o' and the keypad's operators do:
+// the code is down while either of its keys is held, whatever the order of
+// their messages.
+TEST_F(InputStateTest, ACodeTwoKeysGiveIsDownWhileEitherIsHeld) {
+  constexpr int32_t kPad2 = 0x62, kPad5 = 0x65;
+  OnKeyMessage(kPad2, KeyMessage::kPress);
+  OnKeyMessage(kPad5, KeyMessage::kPress);
+  OnKeyMessage(kPad5, KeyMessage::kRelease);
+  UpdateInput();
+  EXPECT_EQ(IsKeyDown(kKeyPad2), 1);
+  OnKeyMessage(kPad2, KeyMessage::kRelease);
+  UpdateInput();
+  EXPECT_EQ(IsKeyDown(kKeyPad2), 0);
+  OnKeyMessage(0x6A, KeyMessage::kPress);  // the keypad's multiply, 106 as 'j'
+  OnKeyMessage('J', KeyMessage::kRelease);
+  UpdateInput();
+  EXPECT_EQ(IsKeyDown('j'), 1);
+}
+
+// The reread reconciles what is held with the desktop's keyboard: a code is
+// cleared only when all of its keys are up, a key the desktop holds is held
+// in every code of it, and no press or repeat comes of it.
+TEST_F(InputStateTest, TheRereadSetsOnlyTheLevelAndKeepsASharedCodeDownWhileAnyKeyIs) {
   uint8_t states[256] = {};
-  states[0x4A] = 0x80;  // 'J'; 'j' = 106, shared with the pad's multiply (0x6A)
+  states[0x62] = 0x80;  // keypad 2 held; keypad 5, later in the table, is up
+  states[0x4A] = 0x80;  // 'J'; the pad's multiply (0x6A), later, is up
   states[0x0D] = 0x80;
   RereadKeyboardStateFrom(states);
   UpdateInput();
-  EXPECT_EQ(IsKeyDown('j'), 0) << "the pad's multiply key comes after 'J' and is up";
-  EXPECT_EQ(IsKeyDown(10), 1) << "the reread uses the character form";
-  EXPECT_EQ(IsKeyDown(280), 0);
+  EXPECT_EQ(IsKeyDown(kKeyPad2), 1);
+  EXPECT_EQ(IsKeyDown('j'), 1);
+  for (const int32_t code : {int32_t{kKeyReturn}, 13, 10}) {
+    EXPECT_EQ(IsKeyDown(code), 1) << code;
+    EXPECT_FALSE(WasKeyPressedOrRepeated(code)) << code;
+  }
+  EXPECT_FALSE(WasKeyPressed(kKeyPad2));
+  // A key held by its message and by the desktop's state stays held; one the
+  // desktop no longer holds is let go.
+  OnKeyMessage(0x65, KeyMessage::kPress);
+  states[0x62] = 0;
+  states[0x65] = 0x80;
   states[0x4A] = 0;
-  states[0x6A] = 0x80;
   RereadKeyboardStateFrom(states);
   UpdateInput();
-  EXPECT_EQ(IsKeyDown('j'), 1);
+  EXPECT_EQ(IsKeyDown(kKeyPad2), 1);
+  EXPECT_TRUE(WasKeyPressed(kKeyPad2)) << "the press of keypad 5 before the reread still counts";
+  EXPECT_EQ(IsKeyDown('j'), 0);
+  states[0x65] = 0;
+  RereadKeyboardStateFrom(states);
+  UpdateInput();
+  EXPECT_EQ(IsKeyDown(kKeyPad2), 0);
+}
+
+// A reset drops every press and keeps what is held; the reset of a lost
+// keyboard lets every key go.
+TEST_F(InputStateTest, AResetDropsThePressesAndLetsGoOnlyWhenTheKeyboardWasLost) {
+  OnKeyMessage(0x28, KeyMessage::kPress);
+  SetControlHeld(true);
+  ResetInput();
+  UpdateInput();
+  EXPECT_EQ(IsKeyDown(kKeyDown), 1);
+  EXPECT_FALSE(WasKeyPressed(kKeyDown));
+  EXPECT_TRUE(IsControlHeld());
+  OnKeyMessage(0x28, KeyMessage::kPress);
+  UpdateInput();
+  ForgetKeyPresses();
+  EXPECT_FALSE(WasKeyPressed(kKeyDown)) << "dropped from the snapshot too";
+  ResetInput(HeldKeys::kLetGo);
+  UpdateInput();
+  EXPECT_EQ(IsKeyDown(kKeyDown), 0);
+  EXPECT_FALSE(IsControlHeld());
 }
 
 struct ButtonStep {
@@ -139,7 +238,7 @@ TEST_F(InputStateTest, MousePositionSnapshotAndCombinedButtons) {
   EXPECT_FALSE(HasMouseMoved());
   SetKeyState(5, 1);
   SetControlHeld(true);
-  ResetInput();
+  ResetInput(HeldKeys::kLetGo);
   EXPECT_FALSE(IsControlHeld());
   EXPECT_EQ(gLeftButton, 0);
   EXPECT_EQ(gMouseX, 0);

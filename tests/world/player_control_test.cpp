@@ -31,7 +31,7 @@ class PlayerControlTest : public MapPlayTest {
   Cell PlayerCell() { return {Player().tileX, Player().tileY}; }
   // The keys held in this frame's snapshot.
   static void Hold(const std::vector<int32_t>& codes) {
-    ResetInput();
+    ResetInput(HeldKeys::kLetGo);
     for (int32_t code : codes) SetKeyState(code, 1);
     UpdateInput();
   }
