@@ -53,16 +53,15 @@ TEST(StackLimitChild, DeepCallsAndADialogAtTheDeepestLevel) {
   ASSERT_EQ(harness.Start(), 0);
   harness.RunFrames(2);
   bool answered = false;
-  for (int32_t frame = harness.FramesRun(); frame < harness.FramesRun() + 300; ++frame) {
-    // Return, held over two frames, until the dialog has gone.
-    harness.AtFrame(frame, [&, frame] {
-      if (harness.TopDialog() == nullptr || frame % 6 != 0) return;
-      answered = true;
-      harness.HoldKey(kReturnKey, 2);
-    });
-  }
+  // Return, held over two frames, every sixth frame until the dialog has gone.
+  const int32_t watch = harness.Watch([&] {
+    if (harness.TopDialog() == nullptr || harness.FramesRun() % 6 != 0) return;
+    answered = true;
+    harness.HoldKey(kReturnKey, 2);
+  });
   harness.ChooseMenuItem(1, 0);
   harness.RunFrames(20);
+  harness.StopWatching(watch);
   EXPECT_TRUE(answered);
   // Shown and answered once, and the event that showed it went on after it.
   EXPECT_EQ(ValueOf("shown"), "1");
