@@ -124,6 +124,19 @@ class SampleGame : public ::testing::Test {
     }
     return false;
   }
+  // File > Save; returns the word the written save says (Return closes it).
+  std::string SaveFromTheFileMenu() {
+    std::string said;
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      auto* word = dynamic_cast<EventDialog*>(top);
+      if (word == nullptr || !said.empty()) return;
+      said = dynamic_cast<TextLabel*>(word->GetControl(0))->GetText();
+      harness.HoldKey(kReturnKeycode);
+    });
+    harness.ChooseMenuItem(wt::kFileMenu, wt::kSaveMenuItem);
+    harness.RunFrames(12);
+    return said;
+  }
   // Walks from the cell west of this one onto it and answers the dialog its
   // event opens: a choice's control, or 0 for Return.
   bool StepEastAndChoose(wt::Cell cell, int32_t choice, const std::function<void(EventDialog&)>& seen = {}) {
@@ -306,16 +319,24 @@ TEST_F(SampleGame, TheAltarTeachesTheSpellAndTheBookCastsIt) {
   EXPECT_TRUE(gPlayer->KnowsSpell(spell));
   ASSERT_TRUE(gPlayer->spellEffects.empty());
   bool cast = false;
+  std::string said;
   {
     DialogAnswers answers(harness, [&](Dialog* top) {
+      if (auto* word = dynamic_cast<EventDialog*>(top); word != nullptr && said.empty()) {
+        said = dynamic_cast<TextLabel*>(word->GetControl(0))->GetText();
+        harness.HoldKey(kReturnKeycode);
+      }
       if (cast || dynamic_cast<SpellBookDialog*>(top) == nullptr) return;
       cast = true;
       harness.ClickControl(wt::kCastControl);
     });
     harness.HoldKey(wt::kSpellBookKey);
-    for (int32_t frame = 0; frame < 60 && gPlayer->spellEffects.empty(); ++frame) harness.RunFrames(1);
+    for (int32_t frame = 0; frame < 60 && (gPlayer->spellEffects.empty() || harness.TopDialog() != nullptr); ++frame) {
+      harness.RunFrames(1);
+    }
   }
   EXPECT_TRUE(cast);
+  EXPECT_EQ(said, kBlessCast) << "the cast spell says what it did";
   ASSERT_EQ(gPlayer->spellEffects.size(), 1u) << "the blessing holds the caster";
 }
 
@@ -425,8 +446,7 @@ TEST_F(SampleGame, TheFileMenusSaveAndOpenRunTheEnginesSaveAndOpen) {
   gChosenSave = saves.Join("menu.qeb");
   PlatSetFileChooser(AnswerChooser);
   const int32_t gold = gPlayer->gold;
-  harness.ChooseMenuItem(wt::kFileMenu, wt::kSaveMenuItem);
-  harness.RunFrames(6);
+  EXPECT_EQ(SaveFromTheFileMenu(), std::string("Saved as ") + kSampleHeroName + ", in the village.");
   EXPECT_EQ(gLastSavedGamePath, gChosenSave);
   gPlayer->gold = gold + 500;
   harness.ChooseMenuItem(wt::kFileMenu, wt::kOpenMenuItem);
@@ -445,8 +465,7 @@ TEST_F(SampleGame, AGameSavedOnTheWellOpensWithoutItsDialog) {
   TempDir saves;
   gChosenSave = saves.Join("well.qeb");
   PlatSetFileChooser(AnswerChooser);
-  harness.ChooseMenuItem(wt::kFileMenu, wt::kSaveMenuItem);
-  harness.RunFrames(6);
+  EXPECT_NE(SaveFromTheFileMenu(), "");
   int32_t dialogFrames = 0;
   {
     DialogAnswers answers(harness, [&](Dialog* top) {

@@ -13,6 +13,7 @@
 
 #include "core/app/main_loop.h"
 #include "core/locations/location.h"
+#include "core/locations/location_return.h"
 #include "core/records/item.h"
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
@@ -49,8 +50,9 @@ namespace {
 namespace wt = walkthrough;
 
 constexpr int32_t kReturnKeycode = 13;
-// The quit question's second choice.
-constexpr int32_t kPlayOnChoice = 2;
+// The quit question's first choice plays on, its second quits.
+constexpr int32_t kPlayOnChoice = 1;
+constexpr int32_t kQuitChoice = 2;
 
 // A press of the left button over a point of the view, let go three frames
 // later, as a player clicks.
@@ -342,17 +344,58 @@ TEST_F(SampleGuide, QuittingARunningGameAsksFirst) {
   EXPECT_TRUE(harness.LoopRunning()) << "playing on keeps the game";
   EXPECT_TRUE(IsGameInProgress());
 
+  // Return, held as a player holds it, takes the focused first choice.
   asked.clear();
   {
     DialogAnswers answers(harness, [&](Dialog* top) {
       if (dynamic_cast<EventDialog*>(top) == nullptr || !asked.empty()) return;
       asked = "yes";
-      harness.HoldKey(kReturnKeycode, 3);  // the first choice, Quit, has the focus
+      harness.HoldKey(kReturnKeycode, 4);
     });
     harness.HoldKey(wt::kQuitKey, 3);
     RunUntilNoDialog(harness);
   }
-  EXPECT_FALSE(harness.LoopRunning()) << "the first choice quits";
+  EXPECT_EQ(asked, "yes");
+  EXPECT_TRUE(harness.LoopRunning()) << "Return plays on";
+
+  // The second choice quits, and is not asked again on the way out.
+  std::vector<std::string> questions;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      auto* dialog = dynamic_cast<EventDialog*>(top);
+      if (dialog == nullptr) return;
+      const std::string text = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
+      if (!questions.empty() && questions.back() == text) return;
+      questions.push_back(text);
+      harness.ClickControl(kQuitChoice);
+    });
+    harness.HoldKey(wt::kQuitKey, 3);
+    RunUntilNoDialog(harness);
+  }
+  EXPECT_EQ(questions, (std::vector<std::string>{kQuitQuestion}));
+  EXPECT_FALSE(harness.LoopRunning()) << "the second choice quits";
+}
+
+// Ctrl+Q (the engine's own Exit) closes the game whatever is answered: a
+// running game is offered a save first, and closing without one quits.
+TEST_F(SampleGuide, CtrlQOffersASaveBeforeTheGameCloses) {
+  std::vector<std::string> asked;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      auto* dialog = dynamic_cast<EventDialog*>(top);
+      if (dialog == nullptr) return;
+      const std::string text = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
+      if (!asked.empty() && asked.back() == text) return;
+      asked.push_back(text);
+      harness.ClickControl(2);  // "Close without saving"
+    });
+    harness.PushKey('q', true, host::kModCtrl);
+    harness.RunFrames(3);
+    harness.PushKey('q', false, host::kModCtrl);
+    RunUntilNoDialog(harness);
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{kClosingQuestion}));
+  EXPECT_FALSE(harness.LoopRunning());
 }
 
 // The potion the pick-up words promise for when the hero is hurt gives back
@@ -369,8 +412,18 @@ TEST_F(SampleGuide, APotionDrunkGivesBackStamina) {
     Item* potion = gPlayer->AddItemCopy(FindItemByName(wt::kPotion));
     ASSERT_NE(potion, nullptr);
     gPlayer->stamina = static_cast<int16_t>(row.before);
-    gPlayer->UseItem(potion);
+    std::string said;
+    {
+      DialogAnswers answers(harness, [&](Dialog* top) {
+        auto* word = dynamic_cast<EventDialog*>(top);
+        if (word == nullptr || !said.empty()) return;
+        said = dynamic_cast<TextLabel*>(word->GetControl(0))->GetText();
+        harness.HoldKey(kReturnKeycode);
+      });
+      gPlayer->UseItem(potion);
+    }
     EXPECT_EQ(gPlayer->stamina, row.after);
+    EXPECT_EQ(said, "You drink the potion: stamina " + std::to_string(row.after) + " of " + std::to_string(most) + ".");
     for (const auto& carried : gPlayer->inventory) EXPECT_NE(carried.get(), potion) << "drunk, it is gone";
   }
 }
@@ -379,6 +432,8 @@ TEST_F(SampleGuide, APotionDrunkGivesBackStamina) {
 // party is and draws the way back, 'q' asks there as on the maps, and a click
 // on the button walks back into the forest.
 TEST_F(SampleGuide, TheSquareShowsItsWayBackAndAsksBeforeQuitting) {
+  const std::string before = Place();
+  const size_t stacked = gLocationStack.size();
   {
     auto stream = MemoryStreamOf(BuildEventBytes(EventSpec({ActionSpec{"", "Te", {wt::kSquareLocation, "", ""}}})));
     Event(*stream).Run();
@@ -399,7 +454,8 @@ TEST_F(SampleGuide, TheSquareShowsItsWayBackAndAsksBeforeQuitting) {
 
   ClickView(harness, kSquareWayBack.x + kSquareWayBack.width / 2, kSquareWayBack.y + kSquareWayBack.height / 2);
   harness.RunFrames(8);
-  EXPECT_EQ(Place(), wt::kForestLocation);
+  EXPECT_EQ(Place(), before) << "the way back returns to where the square was entered from";
+  EXPECT_EQ(gLocationStack.size(), stacked) << "a visit leaves nothing on the return stack";
 }
 
 // The File items and their Ctrl shortcuts, which work in full screen too,
