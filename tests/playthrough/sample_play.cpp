@@ -137,7 +137,10 @@ std::vector<Step> TheShopAndTheFight() {
       Control(Screen::kInventory, kInventoryUse),
       Checkpoint("inventory", Screen::kInventory),
       Control(Screen::kInventory, kInventoryClose),
-      // Around the altar's cell, toward the wolf.
+      // Around the altar's cell (the door's click may have taken a step
+      // toward the house), toward the wolf.
+      PressCell(15, 9),
+      UntilCell(15, 9),
       PressCell(14, 12),
       UntilCell(14, 12),
       PressCell(wt::kWolfCell.x - 2, wt::kWolfCell.y - 1),

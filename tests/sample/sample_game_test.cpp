@@ -256,6 +256,45 @@ TEST_F(SampleGame, TheVillagerWandersNearHomeAndTheDogFollowsTheParty) {
   EXPECT_FALSE(villagerStrayed) << "one step of slack for a step under way";
 }
 
+// A tap of an arrow, 60 to 150 ms as a player taps, walks one cell; a held
+// arrow walks on without a stop; the hero's figure faces the way it walks.
+TEST_F(SampleGame, ATapWalksOneCellAndAHeldArrowWalksOn) {
+  const int32_t right = host::test::ArrowKeycode(ArrowKey::kRight);
+  const int32_t down = host::test::ArrowKeycode(ArrowKey::kDown);
+  const wt::Cell start{3, 8};
+  // Frames of 33.3 ms: the key is down for 2 to 5 of them (67 to 167 ms).
+  for (const int32_t held : {2, 3, 4, 5}) {
+    SCOPED_TRACE(held);
+    PlaceParty(start);
+    harness.PushKey(right, true);
+    harness.RunFrames(held);
+    harness.PushKey(right, false);
+    harness.RunFrames(20);
+    EXPECT_EQ(gPlayer->tileX, start.x + 1);
+    EXPECT_EQ(gPlayer->tileY, start.y);
+    EXPECT_EQ(gPlayer->facing, 3) << "east";
+  }
+  PlaceParty(start);
+  harness.PushKey(right, true);
+  // Frames in which the figure did not move on.
+  int32_t stillFrames = 0;
+  float lastX = gPlayer->sprite->drawnX;
+  for (int32_t frame = 0; frame < 60; ++frame) {
+    harness.RunFrames(1);
+    if (frame > 0 && gPlayer->sprite->drawnX == lastX) ++stillFrames;
+    lastX = gPlayer->sprite->drawnX;
+  }
+  harness.PushKey(right, false);
+  harness.RunFrames(20);
+  EXPECT_GE(gPlayer->tileX, start.x + 9) << "six frames a cell";
+  EXPECT_LE(stillFrames, 1) << "a held arrow walks on from cell to cell";
+  ASSERT_NE(gPlayer->sprite, nullptr);
+  EXPECT_TRUE(gPlayer->sprite->IsAnimated()) << "the hero is a figure with its facings";
+  harness.HoldKey(down, 3);
+  harness.RunFrames(20);
+  EXPECT_EQ(gPlayer->facing, 5) << "south";
+}
+
 TEST_F(SampleGame, WalkingThePathPicksUpTheSwordThePotionAndTheGold) {
   const int32_t gold = gPlayer->gold;
   // The sword and the potion each say what they are for when taken; the
