@@ -228,6 +228,8 @@ std::vector<Step> OpenedAndPlayedOn() {
 
 std::string CheckpointAfterOpening(const std::string& name) { return name == "opened" ? "saved" : name; }
 
+std::string BeatenWolfGoneCharacters() { return std::string(wt::kVillager) + ", " + wt::kDog; }
+
 std::string CellText(wt::Cell cell) { return std::to_string(cell.x) + "," + std::to_string(cell.y); }
 
 const std::vector<CheckpointExpectation>& Checkpoints() {
@@ -262,7 +264,10 @@ const std::vector<CheckpointExpectation>& Checkpoints() {
         {"level", std::to_string(wt::kLevelAfterFight)},
         {"experience", std::to_string(wt::kWolfExperience)}}},
       {"saved word", {{"location", wt::kVillageLocation}, {"cell", CellText(kSaveCell)}}},
-      {"saved", {{"location", wt::kVillageLocation}, {"cell", CellText(kSaveCell)}}},
+      // The beaten wolf stays gone, in the game saved and in the game opened.
+      {"saved", {{"location", wt::kVillageLocation}, {"cell", CellText(kSaveCell)},
+                 {"map characters", BeatenWolfGoneCharacters()},
+                 {"global " + std::string(wt::kWolfGlobal), wt::kWolfBeaten}}},
       {"forest", {{"location", wt::kForestLocation}, {"cell", CellText(wt::kForestArrival)},
                   {"level", std::to_string(wt::kLevelAfterFight)}}},
       {"gate", {{"location", wt::kForestLocation}, {"cell", CellText(wt::kGateCell)}}},
