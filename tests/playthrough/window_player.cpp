@@ -36,7 +36,7 @@ constexpr auto kPoll = std::chrono::milliseconds(50);
 // party toward whatever cell lies under the pointer while the view scrolls.
 constexpr auto kMapPress = std::chrono::milliseconds(40);
 // A click on a dialog and a key are held this long.
-constexpr auto kDialogPress = std::chrono::milliseconds(100);
+constexpr auto kDialogPress = std::chrono::milliseconds(150);
 // A walk whose party has not left its cell by then is pressed for again.
 constexpr auto kWalkRepress = std::chrono::milliseconds(1500);
 // A thing is pressed again so often until what it brings shows: the wolf

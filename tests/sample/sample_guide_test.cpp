@@ -14,6 +14,7 @@
 #include "core/app/main_loop.h"
 #include "core/locations/location.h"
 #include "core/locations/location_return.h"
+#include "world/map.h"
 #include "core/records/item.h"
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
@@ -39,6 +40,7 @@
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/event_builder.h"
 #include "tests/fixtures/golden_frames.h"
+#include "tests/fixtures/test_paths.h"
 #include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/sample_guide.h"
 #include "tests/fixtures/sample_pictures.h"
@@ -53,6 +55,40 @@ constexpr int32_t kReturnKeycode = 13;
 // The quit question's first choice plays on, its second quits.
 constexpr int32_t kPlayOnChoice = 1;
 constexpr int32_t kQuitChoice = 2;
+
+// The back buffer as a frame to compare with a golden picture.
+screentest::Frame FrameOf(EngineHarness& harness) {
+  const PixelBuffer* b = harness.BackBuffer();
+  screentest::Frame frame{b != nullptr ? b->width : 0, b != nullptr ? b->height : 0, {}};
+  for (int32_t y = 0; b != nullptr && y < b->height; ++y) {
+    const uint8_t* row = b->pixels + static_cast<size_t>(y) * static_cast<size_t>(b->rowBytes);
+    frame.bgr.insert(frame.bgr.end(), row, row + static_cast<size_t>(b->width) * 3);
+  }
+  return frame;
+}
+
+// The event dialog's place in the view; outside it the people of the map
+// stand wherever their walks took them.
+constexpr int32_t kDialogLeft = 70, kDialogTop = 148, kDialogWidth = 500, kDialogHeight = 183;
+
+// Compares the event dialog's part of the frame with the same part of a
+// golden picture (KQ_UPDATE_GOLDEN=1 writes the whole frame).
+std::string CompareDialogWithGolden(const screentest::Frame& frame, const std::string& name) {
+  const char* update = std::getenv("KQ_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") return screentest::CompareWithGolden(frame, name);
+  screentest::Frame golden;
+  if (!screentest::ReadPng(SourceDir() + "/tests/golden/" + name, golden)) return "no golden picture " + name;
+  if (golden.width != frame.width || golden.height != frame.height) return name + ": another size";
+  for (int32_t y = kDialogTop; y < kDialogTop + kDialogHeight; ++y) {
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(frame.width) + kDialogLeft) * 3;
+    if (!std::equal(frame.bgr.begin() + static_cast<std::ptrdiff_t>(at),
+                    frame.bgr.begin() + static_cast<std::ptrdiff_t>(at + kDialogWidth * 3),
+                    golden.bgr.begin() + static_cast<std::ptrdiff_t>(at))) {
+      return name + ": the dialog differs in row " + std::to_string(y);
+    }
+  }
+  return "";
+}
 
 // A press of the left button over a point of the view, let go three frames
 // later, as a player clicks.
@@ -380,10 +416,15 @@ TEST_F(SampleGuide, QuittingARunningGameAsksFirst) {
 // running game is offered a save first, and closing without one quits.
 TEST_F(SampleGuide, CtrlQOffersASaveBeforeTheGameCloses) {
   std::vector<std::string> asked;
+  std::string golden = "not compared";
+  int32_t shown = 0;
   {
     DialogAnswers answers(harness, [&](Dialog* top) {
       auto* dialog = dynamic_cast<EventDialog*>(top);
       if (dialog == nullptr) return;
+      // Once it has been drawn, the question is looked at, then declined.
+      if (++shown == 10) golden = CompareDialogWithGolden(FrameOf(harness), "playthrough_closing_question.png");
+      if (shown < 10) return;
       const std::string text = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
       if (!asked.empty() && asked.back() == text) return;
       asked.push_back(text);
@@ -395,6 +436,7 @@ TEST_F(SampleGuide, CtrlQOffersASaveBeforeTheGameCloses) {
     RunUntilNoDialog(harness);
   }
   EXPECT_EQ(asked, (std::vector<std::string>{kClosingQuestion}));
+  EXPECT_EQ(golden, "");
   EXPECT_FALSE(harness.LoopRunning());
 }
 
@@ -440,14 +482,8 @@ TEST_F(SampleGuide, TheSquareShowsItsWayBackAndAsksBeforeQuitting) {
   }
   harness.RunFrames(4);
   ASSERT_EQ(Place(), wt::kSquareLocation);
-  const PixelBuffer* b = harness.BackBuffer();
-  ASSERT_NE(b, nullptr);
-  screentest::Frame frame{b->width, b->height, {}};
-  for (int32_t y = 0; y < b->height; ++y) {
-    const uint8_t* row = b->pixels + static_cast<size_t>(y) * static_cast<size_t>(b->rowBytes);
-    frame.bgr.insert(frame.bgr.end(), row, row + static_cast<size_t>(b->width) * 3);
-  }
-  EXPECT_EQ(screentest::CompareWithGolden(frame, "playthrough_square.png"), "");
+  ASSERT_NE(harness.BackBuffer(), nullptr);
+  EXPECT_EQ(screentest::CompareWithGolden(FrameOf(harness), "playthrough_square.png"), "");
 
   EXPECT_EQ(AskToQuitAndPlayOn(harness), kQuitQuestion);
   ASSERT_EQ(Place(), wt::kSquareLocation) << "playing on stays on the square";
