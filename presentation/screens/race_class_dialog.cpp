@@ -58,7 +58,8 @@ RaceClassDialog::RaceClassDialog(ChoiceKind kind)
       for (const CharacterClass* characterClass : gClassList) add(characterClass);
     }
     // The registry keeps the newest record first, which walks a folder's
-    // records from Z to A: the player reads the choices from A to Z.
+    // records from Z to A: the player reads the choices from A to Z (a
+    // plugin's among the scenario's).
     const std::vector<ListItem>& items = list->GetItems();
     std::vector<size_t> order(items.size());
     std::iota(order.begin(), order.end(), size_t{0});

@@ -30,6 +30,7 @@
 #include "presentation/dialogs/simple_controls.h"
 #include "presentation/media/music.h"
 #include "presentation/screens/event_dialog.h"
+#include "presentation/screens/inventory_dialog.h"
 #include "presentation/screens/shop_dialog.h"
 #include "presentation/screens/shop_prices.h"
 #include "presentation/screens/spell_book_dialog.h"
@@ -377,6 +378,36 @@ TEST_F(SampleGame, TheAltarTeachesTheSpellAndTheBookCastsIt) {
   EXPECT_TRUE(cast);
   EXPECT_EQ(said, kBlessCast) << "the cast spell says what it did";
   ASSERT_EQ(gPlayer->spellEffects.size(), 1u) << "the blessing holds the caster";
+}
+
+// A thing dropped from the inventory says so, and is gone from the pack.
+TEST_F(SampleGame, ADropSaysWhatWasDropped) {
+  constexpr int32_t kInventoryDrop = 3;
+  constexpr int32_t kInventoryClose = 2;
+  gPlayer->AddItemCopy(FindItemByName("Sword"));
+  std::string said;
+  bool dropped = false;
+  bool closed = false;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      if (auto* word = dynamic_cast<EventDialog*>(top); word != nullptr && said.empty()) {
+        said = dynamic_cast<TextLabel*>(word->GetControl(0))->GetText();
+        harness.HoldKey(kReturnKeycode);
+      }
+      if (dynamic_cast<InventoryDialog*>(top) == nullptr) return;
+      if (!dropped) {
+        dropped = true;
+        harness.ClickControl(kInventoryDrop);  // the first row, the sword, is chosen
+      } else if (!said.empty() && !closed) {
+        closed = true;
+        harness.ClickControl(kInventoryClose);
+      }
+    });
+    harness.HoldKey('i');
+    for (int32_t frame = 0; frame < 60 && !(closed && harness.TopDialog() == nullptr); ++frame) harness.RunFrames(1);
+  }
+  EXPECT_EQ(said, "You drop the sword.");
+  EXPECT_FALSE(Carries("Sword")) << "the word does not keep the sword in the pack";
 }
 
 TEST_F(SampleGame, BeatingTheWolfGainsALevel) {

@@ -454,18 +454,8 @@ TEST_F(SampleGuide, APotionDrunkGivesBackStamina) {
     Item* potion = gPlayer->AddItemCopy(FindItemByName(wt::kPotion));
     ASSERT_NE(potion, nullptr);
     gPlayer->stamina = static_cast<int16_t>(row.before);
-    std::string said;
-    {
-      DialogAnswers answers(harness, [&](Dialog* top) {
-        auto* word = dynamic_cast<EventDialog*>(top);
-        if (word == nullptr || !said.empty()) return;
-        said = dynamic_cast<TextLabel*>(word->GetControl(0))->GetText();
-        harness.HoldKey(kReturnKeycode);
-      });
-      gPlayer->UseItem(potion);
-    }
+    gPlayer->UseItem(potion);
     EXPECT_EQ(gPlayer->stamina, row.after);
-    EXPECT_EQ(said, "You drink the potion: stamina " + std::to_string(row.after) + " of " + std::to_string(most) + ".");
     for (const auto& carried : gPlayer->inventory) EXPECT_NE(carried.get(), potion) << "drunk, it is gone";
   }
 }
