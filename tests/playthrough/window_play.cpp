@@ -131,7 +131,9 @@ void TheShopAndTheFight(std::vector<Step>& steps) {
                     See("inventory", kInventoryItems),
                     ClickArea(kqtest::kInventoryLayout, "close"),
                     FindParty(Place::kVillage),
-                    // Around the altar toward the wolf, which comes to fight.
+                    // Around the altar (the click on the door may have taken a
+                    // step toward the house) toward the wolf, which comes to fight.
+                    WalkTo(Place::kVillage, Cell{15, 9}),
                     WalkTo(Place::kVillage, Cell{14, 12}),
                     PressCell(Place::kVillage, Cell{wt::kWolfCell.x - 2, wt::kWolfCell.y - 1}),
                     PressThing(Thing::kWolf, "level up", kLevelUpNotice),
