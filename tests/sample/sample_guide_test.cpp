@@ -44,6 +44,7 @@
 #include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/sample_guide.h"
 #include "tests/fixtures/sample_pictures.h"
+#include "tests/fixtures/sample_screens.h"
 #include "tests/fixtures/sample_walkthrough.h"
 
 namespace kqtest {
@@ -153,6 +154,30 @@ std::string AskToQuitAndPlayOn(EngineHarness& harness) {
 }
 
 // The title's three choices by a click on each, and its keys' list by 'h'.
+// File > Save before a game says why it saves nothing, and asks for no file.
+TEST(SampleTitle, FileSaveBeforeAGameSaysWhy) {
+  EngineHarness harness;
+  harness.WriteSample();
+  ASSERT_EQ(harness.Start(), 0);
+  harness.RunFrames(3);
+  const size_t choosers = host::AskedChoosers().size();
+  std::string said;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      auto* word = dynamic_cast<EventDialog*>(top);
+      if (word == nullptr || !said.empty()) return;
+      said = dynamic_cast<TextLabel*>(word->GetControl(0))->GetText();
+      harness.HoldKey(kReturnKeycode);
+    });
+    harness.ChooseMenuItem(wt::kFileMenu, wt::kSaveMenuItem);
+    RunUntilNoDialog(harness);
+  }
+  EXPECT_EQ(said, kNothingToSave);
+  EXPECT_EQ(host::AskedChoosers().size(), choosers);
+  EXPECT_TRUE(harness.LoopRunning());
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
 TEST(SampleTitle, ItsChoicesAnswerClicksAndItsHelpKeyListsTheKeys) {
   ASSERT_EQ(SampleTitleChoices().size(), 3u);
   const struct {
@@ -438,6 +463,25 @@ TEST_F(SampleGuide, CtrlQOffersASaveBeforeTheGameCloses) {
   EXPECT_EQ(asked, (std::vector<std::string>{kClosingQuestion}));
   EXPECT_EQ(golden, "");
   EXPECT_FALSE(harness.LoopRunning());
+}
+
+// The journal ('e') opens on its pages, and Return there closes it as OK
+// does, as Return closes every other dialog.
+TEST_F(SampleGuide, ReturnClosesTheJournal) {
+  gPlayer->entryList.push_back("The well is deep and the water cold.");
+  bool opened = false;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      if (dynamic_cast<EntryListDialog*>(top) == nullptr || opened) return;
+      opened = true;
+      harness.HoldKey(kReturnKeycode, 4);
+    });
+    harness.HoldKey(kEntriesKey[0], 3);
+    RunUntilNoDialog(harness);
+  }
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(harness.TopDialog(), nullptr) << "Return closed the journal";
+  EXPECT_EQ(gPlayer->entryList.size(), 1u) << "and removed nothing";
 }
 
 // The potion the pick-up words promise for when the hero is hurt gives back
