@@ -110,8 +110,9 @@ void ApplyWindowedSize(WindowState& ws);
 void TrackPointer(WindowState& ws, int32_t windowX, int32_t windowY);
 void TrackPointerCrossing(WindowState& ws, bool entered);
 
-// The menu strip (host_menu_strip.cpp).
-int32_t StripHeight();
+// The menu strip (host_menu_strip.cpp); a window draws its strip and menus
+// at its own scale.
+int32_t StripHeight(const WindowState& ws);
 Rect MenuTitleRect(const WindowState& ws, size_t menuIndex);
 int32_t MenuTitleAt(const WindowState& ws, int32_t windowX, int32_t windowY);
 Rect PopupRect(const WindowState& ws, size_t menuIndex);

@@ -15,7 +15,7 @@
 namespace host {
 namespace detail {
 
-int32_t StripHeightOf(const WindowState& ws) { return ws.stripShown ? StripHeight() : 0; }
+int32_t StripHeightOf(const WindowState& ws) { return ws.stripShown ? StripHeight(ws) : 0; }
 
 ViewLayout LayoutOf(const WindowState& ws) {
   ViewLayout l;
@@ -352,6 +352,8 @@ Status SetWindowScale(WindowId window, int32_t scale) {
   if (!ws) return Status::kBadWindow;
   if (scale < 1 || scale > 16) return Status::kBadArgument;
   ws->scale = scale;
+  // The strip and its menus are drawn at the scale: drawn anew.
+  ws->overlaysDirty = true;
   detail::ApplyWindowedSize(*ws);
   detail::RenderWindow(*ws, true);
   return Status::kOk;

@@ -191,6 +191,13 @@ int32_t EntryListDialog::HandleEvent(int32_t index, int32_t code) {
   return result;
 }
 
+// The pages have the focus when the journal opens: Return there (or a double
+// click on a page) closes it like OK, as Return closes every other dialog.
+int32_t EntryListDialog::OnListActivate(int32_t index) {
+  if (index == kEntryList) return Dialog::HandleEvent(kEntryOk, kCommandClose);
+  return Dialog::OnListActivate(index);
+}
+
 void EntryListDialog::UpdatePositionLabel() {
   auto* label = dynamic_cast<TextLabel*>(GetControl(kEntryPosition));
   if (label == nullptr) return;

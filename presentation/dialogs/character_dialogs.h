@@ -41,10 +41,12 @@ class LevelUpDialog : public Dialog {
 
 // Layout 2: the player's journal texts one page each, newest first (list 0),
 // "OK" (button 1), "Remove" (button 2) and the page as "a/b" (label 3).
+// Return on the pages closes it, as OK does.
 class EntryListDialog : public Dialog {
  public:
   EntryListDialog();
   int32_t HandleEvent(int32_t index, int32_t code) override;
+  int32_t OnListActivate(int32_t index) override;
   void Fill();
   void UpdatePositionLabel();
 };

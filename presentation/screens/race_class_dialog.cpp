@@ -1,6 +1,10 @@
 #include "presentation/screens/race_class_dialog.h"
 
+#include <algorithm>
+#include <numeric>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/app/settings.h"
 #include "core/records/character_class.h"
@@ -19,6 +23,16 @@ constexpr int32_t kDescriptionLabel = 1;
 constexpr int32_t kOkButton = 2;
 constexpr int32_t kPluginRaces = 5;
 constexpr int32_t kPluginClasses = 6;
+
+// A to Z with A-Z folded to a-z, byte by byte; a name goes before a longer
+// one it begins.
+bool NameGoesBefore(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : static_cast<unsigned char>(c);
+  };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](char x, char y) { return fold(x) < fold(y); });
+}
 }  // namespace
 
 bool IsChoiceOffered(const ScenarioRecord& record, ChoiceKind kind) {
@@ -43,6 +57,16 @@ RaceClassDialog::RaceClassDialog(ChoiceKind kind)
     } else {
       for (const CharacterClass* characterClass : gClassList) add(characterClass);
     }
+    // The registry keeps the newest record first, which walks a folder's
+    // records from Z to A: the player reads the choices from A to Z (a
+    // plugin's among the scenario's).
+    const std::vector<ListItem>& items = list->GetItems();
+    std::vector<size_t> order(items.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return NameGoesBefore(items[a].text, items[b].text);
+    });
+    list->ReorderItems(order);
   }
   BeginFocusGroup();
   AddToFocusGroup(kNameList);

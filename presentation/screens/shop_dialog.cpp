@@ -78,7 +78,6 @@ ShopDialog::ShopDialog(const ShopLocation& shop)
   const Character* player = GetPlayer();
   SetLabel(*this, kGoldLabel, std::to_string(player != nullptr ? player->gold : 0));
   SetLabel(*this, kPriceLabel, "-");
-  SetLabel(*this, kNameLabel, shop_.GetName());
   SetTitle(*this, kLeaveButton, "Leave");
   if (auto* trade = dynamic_cast<FramedButton*>(GetControl(kTradeButton))) {
     trade->SetTitle("Buy");
@@ -112,6 +111,7 @@ void ShopDialog::SetPriceFactor() { priceFactor_ = ShopPriceFactor(shop_.GetPric
 
 void ShopDialog::FillShopItems() {
   SetTitle(*this, kTradeButton, "Buy");
+  SetLabel(*this, kNameLabel, shop_.GetName());
   mode_ = kShopTab;
   auto* list = dynamic_cast<ListBox*>(GetControl(kItemList));
   if (list == nullptr) return;
@@ -133,7 +133,17 @@ void ShopDialog::FillPlayerItems() {
   auto* list = dynamic_cast<ListBox*>(GetControl(kItemList));
   if (list == nullptr) return;
   list->Clear();
-  if (const Character* player = GetPlayer()) AddCarriedItems(*list, *player);
+  const Character* player = GetPlayer();
+  if (player != nullptr) AddCarriedItems(*list, *player);
+  // The caption says whose things the tab shows and how many are carried
+  // (worn things are not for sale and not counted).
+  size_t carried = 0;
+  if (player != nullptr) {
+    for (const auto& item : player->GetInventory()) {
+      if (item != nullptr && player->GetWorn(item->itemType) != item.get()) ++carried;
+    }
+  }
+  SetLabel(*this, kNameLabel, "You carry " + std::to_string(carried) + (carried == 1 ? " thing" : " things"));
 }
 
 const Item* ShopDialog::SelectedDefinition() const {

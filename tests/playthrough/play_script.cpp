@@ -18,6 +18,7 @@
 #include "presentation/dialogs/dialog.h"
 #include "presentation/dialogs/list_box.h"
 #include "presentation/dialogs/scrolling_list.h"
+#include "presentation/dialogs/simple_controls.h"
 #include "presentation/screens/character_creation_dialog.h"
 #include "presentation/screens/event_dialog.h"
 #include "presentation/screens/inventory_dialog.h"
@@ -116,13 +117,25 @@ bool PlayScript::Ready(const Step& step) const {
   }
 }
 
+namespace {
+
+// What an event dialog on top says, for a failure's message.
+std::string DialogWords(const Dialog* top) {
+  const auto* dialog = dynamic_cast<const EventDialog*>(top);
+  const auto* text = dialog != nullptr ? dynamic_cast<const TextLabel*>(dialog->GetControl(0)) : nullptr;
+  return text != nullptr ? ": \"" + text->GetText() + "\"" : "";
+}
+
+}  // namespace
+
 void PlayScript::Fail(const std::string& why) {
   failed_ = true;
   const Dialog* top = harness_.TopDialog();
   int32_t x = -1, y = -1;
   if (gPlayer != nullptr) gPlayer->GetTilePosition(x, y);
   ADD_FAILURE() << "play-through step " << next_ << ": " << why << " (location \"" << PlaceName() << "\", cell "
-                << x << "," << y << ", " << (top != nullptr ? typeid(*top).name() : "no dialog") << " on top)";
+                << x << "," << y << ", " << (top != nullptr ? typeid(*top).name() : "no dialog") << " on top"
+                << DialogWords(top) << ")";
 }
 
 void PlayScript::Carry(const Step& step) {

@@ -4,6 +4,9 @@
 // quit and opened again in a second run goes on as the one played through.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "tests/fixtures/test_paths.h"
 #include "tests/playthrough/playthrough_run.h"
 #include "tests/playthrough/sample_play.h"
@@ -57,6 +60,18 @@ TEST(Playthrough, SavedQuitAndOpenedAgainTheGameGoesOnAsPlayedThrough) {
     EXPECT_EQ(SnapshotDifferences(other->second.state, seen.state), "");
   }
   EXPECT_EQ(SnapshotDifferences(straight.end, second.end), "");
+  // The map comes back from its file, but the wolf beaten before the save
+  // stays gone. (Taking a character off by name lower-cases the names it
+  // passes, so the names are compared without case.)
+  const auto opened = second.checkpoints.find("opened");
+  ASSERT_NE(opened, second.checkpoints.end());
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const auto people = opened->second.state.find("map characters");
+  ASSERT_NE(people, opened->second.state.end());
+  EXPECT_EQ(lower(people->second), lower(BeatenWolfGoneCharacters()));
 }
 
 }  // namespace

@@ -117,9 +117,11 @@ TEST(RealWindow, InsideXvfb) {
   // A bare server has no window manager to honour the full screen state.
   ASSERT_TRUE(desktop.ManageWindows()) << desktop.Reason();
   // The whole game in a window, from the title to its ending; the opening
-  // again in desktop full screen, ended by the desktop's request.
+  // again in desktop full screen, ended by the desktop's request, and once
+  // more in a window, ended by Ctrl+Q.
   PlayTwiceAtMost(desktop, window::Screen::kWindowed, window::TheWholeGame(), EndOfPlay::kByTheGame);
   PlayTwiceAtMost(desktop, window::Screen::kFullScreen, window::TheOpening(), EndOfPlay::kTerminate);
+  PlayTwiceAtMost(desktop, window::Screen::kWindowed, window::TheOpeningAndCtrlQ(), EndOfPlay::kByTheGame);
 }
 
 }  // namespace

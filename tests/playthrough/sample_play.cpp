@@ -31,8 +31,8 @@ constexpr int32_t kBookSpells = 3;
 constexpr int32_t kShopItems = 5;
 constexpr int32_t kShopLeave = 6;
 constexpr int32_t kShopTrade = 7;
-// The quit question's second choice plays on.
-constexpr int32_t kPlayOn = 2;
+// The quit question's second choice quits.
+constexpr int32_t kQuitChoice = 2;
 // Where the game is saved: on the path, out of the wolf's reach.
 constexpr wt::Cell kSaveCell{wt::kVillageWidth - 4, wt::kPathRow};
 // The one-handed sword the shop sells.
@@ -93,7 +93,8 @@ std::vector<Step> TheGuide() {
       Key(kReturn, Screen::kEvent),
       Key(wt::kQuitKey),
       Checkpoint("quit question", Screen::kEvent),
-      Control(Screen::kEvent, kPlayOn),
+      // Return takes the first, focused choice: the game plays on.
+      Key(kReturn, Screen::kEvent),
       Frames(4),
   };
 }
@@ -113,9 +114,11 @@ std::vector<Step> ThePath() {
   return Joined({steps,
                  {Checkpoint("picked up")},
                  StepOntoDialog("well", Control(Screen::kEvent, wt::kWellDrinkChoice)),
+                 {Checkpoint("drunk", Screen::kEvent), Key(kReturn, Screen::kEvent)},
                  StepOntoDialog("altar", Key(kReturn, Screen::kEvent)),
                  {Key(wt::kSpellBookKey), ListRowNamed(Screen::kSpellBook, kBookSpells, wt::kLearnedSpell),
-                  Checkpoint("book", Screen::kSpellBook), Control(Screen::kSpellBook, wt::kCastControl), Frames(20),
+                  Checkpoint("book", Screen::kSpellBook), Control(Screen::kSpellBook, wt::kCastControl),
+                  Checkpoint("cast", Screen::kEvent), Key(kReturn, Screen::kEvent), Frames(20),
                   Checkpoint("blessed")}});
 }
 
@@ -134,7 +137,10 @@ std::vector<Step> TheShopAndTheFight() {
       Control(Screen::kInventory, kInventoryUse),
       Checkpoint("inventory", Screen::kInventory),
       Control(Screen::kInventory, kInventoryClose),
-      // Around the altar's cell, toward the wolf.
+      // Around the altar's cell (the door's click may have taken a step
+      // toward the house), toward the wolf.
+      PressCell(15, 9),
+      UntilCell(15, 9),
       PressCell(14, 12),
       UntilCell(14, 12),
       PressCell(wt::kWolfCell.x - 2, wt::kWolfCell.y - 1),
@@ -153,7 +159,8 @@ std::vector<Step> TheShopAndTheFight() {
 // of the game draws the same numbers in both runs.
 std::vector<Step> Save() {
   return {PressCell(kSaveCell.x, kSaveCell.y), UntilCell(kSaveCell.x, kSaveCell.y), SaveAs(kSaveFile),
-          Menu(wt::kFileMenu, wt::kSaveMenuItem), Checkpoint("saved"), Reseed()};
+          Menu(wt::kFileMenu, wt::kSaveMenuItem), Checkpoint("saved word", Screen::kEvent),
+          Key(kReturn, Screen::kEvent), Frames(4), Checkpoint("saved"), Reseed()};
 }
 
 // The plugin's key visits its grove, which teaches its spell.
@@ -190,7 +197,9 @@ std::vector<Step> ToTheFirstSave() {
   return Joined({Opening(), TheGuide(), ThePath(), TheGrove(), TheShopAndTheFight(), Save()});
 }
 
-std::vector<Step> SaveAgain() { return {Menu(wt::kFileMenu, wt::kSaveMenuItem)}; }
+// A save that was written says so; Return closes that word (and does nothing
+// on the map when a fault kept the save from being written).
+std::vector<Step> SaveAgain() { return {Menu(wt::kFileMenu, wt::kSaveMenuItem), Key(kReturn, Screen::kAny)}; }
 
 // The purse filled by hand: the village offers nothing that changes the
 // game without leaving the place the save returns to.
@@ -204,9 +213,9 @@ std::vector<Step> OpenTheSave() {
 
 std::vector<Step> PlayedThrough() { return Joined({ToTheFirstSave(), AfterTheSave()}); }
 
-// The quit question's first choice quits.
+// The quit question's second choice quits.
 std::vector<Step> UpToTheSaveAndQuit() {
-  return Joined({ToTheFirstSave(), {Key(wt::kQuitKey), Key(kReturn, Screen::kEvent)}});
+  return Joined({ToTheFirstSave(), {Key(wt::kQuitKey), Control(Screen::kEvent, kQuitChoice)}});
 }
 
 std::vector<Step> OpenedAndPlayedOn() {
@@ -218,6 +227,8 @@ std::vector<Step> OpenedAndPlayedOn() {
 }
 
 std::string CheckpointAfterOpening(const std::string& name) { return name == "opened" ? "saved" : name; }
+
+std::string BeatenWolfGoneCharacters() { return std::string(wt::kVillager) + ", " + wt::kDog; }
 
 std::string CellText(wt::Cell cell) { return std::to_string(cell.x) + "," + std::to_string(cell.y); }
 
@@ -239,7 +250,9 @@ const std::vector<CheckpointExpectation>& Checkpoints() {
       {"picked up",
        {{"inventory", carried}, {"gold", std::to_string(wt::kGoldFound)}, {"map items", ""},
         {"global " + std::string(wt::kWellGlobal), ""}}},
+      {"drunk", {{"global " + std::string(wt::kWellGlobal), wt::kWellDrank}}},
       {"altar", {{"global " + std::string(wt::kWellGlobal), wt::kWellDrank}, {"spells", wt::kLearnedSpell}}},
+      {"cast", {{"spells", wt::kLearnedSpell}}},
       {"blessed", {{"spells", wt::kLearnedSpell}}},
       {"shop",
        {{"location", wt::kShopLocation}, {"spells", std::string(wt::kLearnedSpell) + ", " + wt::kPluginSpell},
@@ -250,7 +263,11 @@ const std::vector<CheckpointExpectation>& Checkpoints() {
        {{"map dead", wt::kWolf}, {"map characters", std::string(wt::kVillager) + ", " + wt::kDog},
         {"level", std::to_string(wt::kLevelAfterFight)},
         {"experience", std::to_string(wt::kWolfExperience)}}},
-      {"saved", {{"location", wt::kVillageLocation}, {"cell", CellText(kSaveCell)}}},
+      {"saved word", {{"location", wt::kVillageLocation}, {"cell", CellText(kSaveCell)}}},
+      // The beaten wolf stays gone, in the game saved and in the game opened.
+      {"saved", {{"location", wt::kVillageLocation}, {"cell", CellText(kSaveCell)},
+                 {"map characters", BeatenWolfGoneCharacters()},
+                 {"global " + std::string(wt::kWolfGlobal), wt::kWolfBeaten}}},
       // The right arrow is let go once the forest shows: held through the
       // map's loading, it takes the hero one cell on from the arrival.
       {"forest", {{"location", wt::kForestLocation}, {"cell", CellText({wt::kForestArrival.x + 1, wt::kForestArrival.y})},

@@ -36,6 +36,8 @@ inline constexpr std::string_view kSavedPlace = "Village";
 std::string CheckpointAfterOpening(const std::string& name);
 
 const std::vector<CheckpointExpectation>& Checkpoints();
+// The village's people once the wolf is beaten, as "map characters" lists them.
+std::string BeatenWolfGoneCharacters();
 // The golden picture of a checkpoint.
 std::string GoldenName(std::string_view checkpoint);
 

@@ -32,8 +32,8 @@ constexpr host::Rect kCreationButtons{40, 400, 560, 40};
 constexpr int32_t kShopSwordRow = 1;
 constexpr int32_t kInventorySwordRow = 2;
 constexpr int32_t kBlessRow = 0;
-// The class choice offers the Mage above the Fighter.
-constexpr int32_t kFighterRow = 1;
+// The class choice lists A to Z: the Fighter above the Mage.
+constexpr int32_t kFighterRow = 0;
 
 Step See(std::string_view checkpoint, host::Rect region = kWholeView) {
   return Step{Act::kSee, checkpoint, region};
@@ -89,6 +89,9 @@ void ThePath(std::vector<Step>& steps) {
                     See("well", kEventDialog),
                     LetGo("Right"),
                     ClickArea(kqtest::kEventLayout, "choice 1"),
+                    See("drunk", kEventDialog),
+                    Key("Return"),
+                    SeeNoMore("drunk", kEventDialog),
                     StandOn(Place::kVillage, wt::kWellCell),
                     Hold("Right"),
                     See("altar", kEventDialog),
@@ -99,6 +102,9 @@ void ThePath(std::vector<Step>& steps) {
                     ClickRow(kqtest::kSpellBookLayout, "spells", kBlessRow),
                     See("book", kBookSpells),
                     ClickArea(kqtest::kSpellBookLayout, "cast"),
+                    See("cast", kEventDialog),
+                    Key("Return"),
+                    SeeNoMore("cast", kEventDialog),
                     StandOn(Place::kVillage, wt::kAltarCell),
                     Key(std::string_view(&wt::kGroveKey, 1)),
                     See("grove", kEventDialog),
@@ -125,7 +131,9 @@ void TheShopAndTheFight(std::vector<Step>& steps) {
                     See("inventory", kInventoryItems),
                     ClickArea(kqtest::kInventoryLayout, "close"),
                     FindParty(Place::kVillage),
-                    // Around the altar toward the wolf, which comes to fight.
+                    // Around the altar (the click on the door may have taken a
+                    // step toward the house) toward the wolf, which comes to fight.
+                    WalkTo(Place::kVillage, Cell{15, 9}),
                     WalkTo(Place::kVillage, Cell{14, 12}),
                     PressCell(Place::kVillage, Cell{wt::kWolfCell.x - 2, wt::kWolfCell.y - 1}),
                     PressThing(Thing::kWolf, "level up", kLevelUpNotice),
@@ -182,6 +190,18 @@ std::vector<Step> TheOpening() {
       ClickArea(kqtest::kSheetLayout, "ok"),
       StandOn(Place::kVillage, wt::kVillageStart),
   };
+}
+
+std::vector<Step> TheOpeningAndCtrlQ() {
+  std::vector<Step> steps = TheOpening();
+  // 'q' asks, and Return takes its first choice: the game plays on.
+  Append(steps, {Key("q"), See("quit question", kEventDialog), Key("Return"),
+                 SeeNoMore("quit question", kEventDialog), StandOn(Place::kVillage, wt::kVillageStart)});
+  // Ctrl+Q closes the game whatever is answered: it offers a save first;
+  // closing without one ends the program.
+  Append(steps, {Hold("Control_L"), Key("q"), LetGo("Control_L"), See("closing question", kEventDialog),
+                 ClickArea(kqtest::kEventLayout, "choice 2"), Ended()});
+  return steps;
 }
 
 std::vector<Step> TheWholeGame() {

@@ -62,6 +62,9 @@ MapShape ShapeOf(Place map);
 
 // From the title through character creation to the first map.
 std::vector<Step> TheOpening();
+// The opening, then 'q' answered by Return (the game plays on) and Ctrl+Q,
+// whose offer of a save is declined: the program ends.
+std::vector<Step> TheOpeningAndCtrlQ();
 // From the title to the ending and the quit there, in one run.
 std::vector<Step> TheWholeGame();
 

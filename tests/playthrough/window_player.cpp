@@ -11,6 +11,7 @@
 
 #include "host/host_view_layout.h"
 #include "tests/fixtures/golden_frames.h"
+#include "tests/fixtures/sample_figures.h"
 #include "tests/fixtures/sample_village.h"
 #include "tests/fixtures/sample_world.h"
 #include "tests/fixtures/screen_layouts.h"
@@ -36,7 +37,7 @@ constexpr auto kPoll = std::chrono::milliseconds(50);
 // party toward whatever cell lies under the pointer while the view scrolls.
 constexpr auto kMapPress = std::chrono::milliseconds(40);
 // A click on a dialog and a key are held this long.
-constexpr auto kDialogPress = std::chrono::milliseconds(100);
+constexpr auto kDialogPress = std::chrono::milliseconds(150);
 // A walk whose party has not left its cell by then is pressed for again.
 constexpr auto kWalkRepress = std::chrono::milliseconds(1500);
 // A thing is pressed again so often until what it brings shows: the wolf
@@ -48,10 +49,11 @@ constexpr auto kPressAgain = std::chrono::milliseconds(400);
 struct Colour {
   uint8_t red, green, blue;
 };
-constexpr Colour kPartyColour{40, 60, 200};
-constexpr int32_t kPartyWidth = 20;
-constexpr int32_t kPartyHeight = 28;
-constexpr Colour kWolfColour{100, 100, 100};
+constexpr Colour kPartyColour{kqtest::kHeroTunicColour.red, kqtest::kHeroTunicColour.green,
+                              kqtest::kHeroTunicColour.blue};
+constexpr int32_t kPartyWidth = kqtest::kHeroTunicWidth;
+constexpr int32_t kPartyHeight = kqtest::kHeroTunicHeight;
+constexpr Colour kWolfColour{kqtest::kWolfFurColour.red, kqtest::kWolfFurColour.green, kqtest::kWolfFurColour.blue};
 constexpr Colour kDoorColour{110, 60, 20};
 constexpr int32_t kDoorSpot = 6;
 constexpr Colour kTrunkColour{110, 70, 30};
@@ -286,10 +288,12 @@ void Player::CellPoint(Place map, Cell party, Cell cell, int32_t& x, int32_t& y)
 bool Player::PartyOn(const Shot& shot, const Box& party, Place map, Cell cell) const {
   const MapShape shape = ShapeOf(map);
   if (cell.x < 0 || cell.y < 0 || cell.x >= shape.width || cell.y >= shape.height) return false;
-  // The figure's corner is drawn at its cell's centre; on the map's last row
-  // or column the figure reaches past the view's edge.
+  // The figure's tunic lies at a fixed place from its cell's centre; on the
+  // map's last row or column it may reach past the view's edge.
   int32_t left = 0, top = 0;
   CellPoint(map, cell, cell, left, top);
+  left += kqtest::kHeroTunicLeft;
+  top += kqtest::kHeroTunicTop;
   const int32_t width = std::min(kPartyWidth, kViewWidth - left);
   const int32_t height = std::min(kPartyHeight, kViewHeight - top);
   if (party.left != left || party.top != top || party.Width() != width || party.Height() != height ||

@@ -52,10 +52,10 @@ TEST(SampleRules, TheTrainingKeyEquipsAndLevelsTheHero) {
   // What a location does with the keys of its frame: the fired entry's event
   // runs.
   harness.AtFrame(4, [&fired] { fired = GetGlobalHotKeyList()->Check(GameKeyInput()); });
-  // Each level it gains shows its notice (modal dialogs inside frame 4),
-  // which Return closes.
+  // The blessing cast says what it did, and each level it gains shows its
+  // notice (modal dialogs inside frame 4); Return closes each.
   std::vector<std::string> noticeLevels;
-  for (const int32_t frame : {6, 12}) {
+  for (const int32_t frame : {6, 12, 18}) {
     harness.AtFrame(frame, [&harness, &noticeLevels] {
       if (auto* notice = dynamic_cast<LevelUpDialog*>(harness.TopDialog())) {
         noticeLevels.push_back(dynamic_cast<TextLabel*>(notice->GetControl(0))->GetText());

@@ -30,6 +30,7 @@
 #include "presentation/dialogs/simple_controls.h"
 #include "presentation/media/music.h"
 #include "presentation/screens/event_dialog.h"
+#include "presentation/screens/inventory_dialog.h"
 #include "presentation/screens/shop_dialog.h"
 #include "presentation/screens/shop_prices.h"
 #include "presentation/screens/spell_book_dialog.h"
@@ -123,6 +124,19 @@ class SampleGame : public ::testing::Test {
       if (item->GetName() == name) return true;
     }
     return false;
+  }
+  // File > Save; returns the word the written save says (Return closes it).
+  std::string SaveFromTheFileMenu() {
+    std::string said;
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      auto* word = dynamic_cast<EventDialog*>(top);
+      if (word == nullptr || !said.empty()) return;
+      said = dynamic_cast<TextLabel*>(word->GetControl(0))->GetText();
+      harness.HoldKey(kReturnKeycode);
+    });
+    harness.ChooseMenuItem(wt::kFileMenu, wt::kSaveMenuItem);
+    harness.RunFrames(12);
+    return said;
   }
   // Walks from the cell west of this one onto it and answers the dialog its
   // event opens: a choice's control, or 0 for Return.
@@ -243,6 +257,45 @@ TEST_F(SampleGame, TheVillagerWandersNearHomeAndTheDogFollowsTheParty) {
   EXPECT_FALSE(villagerStrayed) << "one step of slack for a step under way";
 }
 
+// A tap of an arrow, 60 to 150 ms as a player taps, walks one cell; a held
+// arrow walks on without a stop; the hero's figure faces the way it walks.
+TEST_F(SampleGame, ATapWalksOneCellAndAHeldArrowWalksOn) {
+  const int32_t right = host::test::ArrowKeycode(ArrowKey::kRight);
+  const int32_t down = host::test::ArrowKeycode(ArrowKey::kDown);
+  const wt::Cell start{3, 8};
+  // Frames of 33.3 ms: the key is down for 2 to 5 of them (67 to 167 ms).
+  for (const int32_t held : {2, 3, 4, 5}) {
+    SCOPED_TRACE(held);
+    PlaceParty(start);
+    harness.PushKey(right, true);
+    harness.RunFrames(held);
+    harness.PushKey(right, false);
+    harness.RunFrames(20);
+    EXPECT_EQ(gPlayer->tileX, start.x + 1);
+    EXPECT_EQ(gPlayer->tileY, start.y);
+    EXPECT_EQ(gPlayer->facing, 3) << "east";
+  }
+  PlaceParty(start);
+  harness.PushKey(right, true);
+  // Frames in which the figure did not move on.
+  int32_t stillFrames = 0;
+  float lastX = gPlayer->sprite->drawnX;
+  for (int32_t frame = 0; frame < 60; ++frame) {
+    harness.RunFrames(1);
+    if (frame > 0 && gPlayer->sprite->drawnX == lastX) ++stillFrames;
+    lastX = gPlayer->sprite->drawnX;
+  }
+  harness.PushKey(right, false);
+  harness.RunFrames(20);
+  EXPECT_GE(gPlayer->tileX, start.x + 9) << "six frames a cell";
+  EXPECT_LE(stillFrames, 1) << "a held arrow walks on from cell to cell";
+  ASSERT_NE(gPlayer->sprite, nullptr);
+  EXPECT_TRUE(gPlayer->sprite->IsAnimated()) << "the hero is a figure with its facings";
+  harness.HoldKey(down, 3);
+  harness.RunFrames(20);
+  EXPECT_EQ(gPlayer->facing, 5) << "south";
+}
+
 TEST_F(SampleGame, WalkingThePathPicksUpTheSwordThePotionAndTheGold) {
   const int32_t gold = gPlayer->gold;
   // The sword and the potion each say what they are for when taken; the
@@ -306,17 +359,55 @@ TEST_F(SampleGame, TheAltarTeachesTheSpellAndTheBookCastsIt) {
   EXPECT_TRUE(gPlayer->KnowsSpell(spell));
   ASSERT_TRUE(gPlayer->spellEffects.empty());
   bool cast = false;
+  std::string said;
   {
     DialogAnswers answers(harness, [&](Dialog* top) {
+      if (auto* word = dynamic_cast<EventDialog*>(top); word != nullptr && said.empty()) {
+        said = dynamic_cast<TextLabel*>(word->GetControl(0))->GetText();
+        harness.HoldKey(kReturnKeycode);
+      }
       if (cast || dynamic_cast<SpellBookDialog*>(top) == nullptr) return;
       cast = true;
       harness.ClickControl(wt::kCastControl);
     });
     harness.HoldKey(wt::kSpellBookKey);
-    for (int32_t frame = 0; frame < 60 && gPlayer->spellEffects.empty(); ++frame) harness.RunFrames(1);
+    for (int32_t frame = 0; frame < 60 && (gPlayer->spellEffects.empty() || harness.TopDialog() != nullptr); ++frame) {
+      harness.RunFrames(1);
+    }
   }
   EXPECT_TRUE(cast);
+  EXPECT_EQ(said, kBlessCast) << "the cast spell says what it did";
   ASSERT_EQ(gPlayer->spellEffects.size(), 1u) << "the blessing holds the caster";
+}
+
+// A thing dropped from the inventory says so, and is gone from the pack.
+TEST_F(SampleGame, ADropSaysWhatWasDropped) {
+  constexpr int32_t kInventoryDrop = 3;
+  constexpr int32_t kInventoryClose = 2;
+  gPlayer->AddItemCopy(FindItemByName("Sword"));
+  std::string said;
+  bool dropped = false;
+  bool closed = false;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      if (auto* word = dynamic_cast<EventDialog*>(top); word != nullptr && said.empty()) {
+        said = dynamic_cast<TextLabel*>(word->GetControl(0))->GetText();
+        harness.HoldKey(kReturnKeycode);
+      }
+      if (dynamic_cast<InventoryDialog*>(top) == nullptr) return;
+      if (!dropped) {
+        dropped = true;
+        harness.ClickControl(kInventoryDrop);  // the first row, the sword, is chosen
+      } else if (!said.empty() && !closed) {
+        closed = true;
+        harness.ClickControl(kInventoryClose);
+      }
+    });
+    harness.HoldKey('i');
+    for (int32_t frame = 0; frame < 60 && !(closed && harness.TopDialog() == nullptr); ++frame) harness.RunFrames(1);
+  }
+  EXPECT_EQ(said, "You drop the sword.");
+  EXPECT_FALSE(Carries("Sword")) << "the word does not keep the sword in the pack";
 }
 
 TEST_F(SampleGame, BeatingTheWolfGainsALevel) {
@@ -425,8 +516,7 @@ TEST_F(SampleGame, TheFileMenusSaveAndOpenRunTheEnginesSaveAndOpen) {
   gChosenSave = saves.Join("menu.qeb");
   PlatSetFileChooser(AnswerChooser);
   const int32_t gold = gPlayer->gold;
-  harness.ChooseMenuItem(wt::kFileMenu, wt::kSaveMenuItem);
-  harness.RunFrames(6);
+  EXPECT_EQ(SaveFromTheFileMenu(), std::string("Saved as ") + kSampleHeroName + ", in the village.");
   EXPECT_EQ(gLastSavedGamePath, gChosenSave);
   gPlayer->gold = gold + 500;
   harness.ChooseMenuItem(wt::kFileMenu, wt::kOpenMenuItem);
@@ -445,8 +535,7 @@ TEST_F(SampleGame, AGameSavedOnTheWellOpensWithoutItsDialog) {
   TempDir saves;
   gChosenSave = saves.Join("well.qeb");
   PlatSetFileChooser(AnswerChooser);
-  harness.ChooseMenuItem(wt::kFileMenu, wt::kSaveMenuItem);
-  harness.RunFrames(6);
+  EXPECT_NE(SaveFromTheFileMenu(), "");
   int32_t dialogFrames = 0;
   {
     DialogAnswers answers(harness, [&](Dialog* top) {

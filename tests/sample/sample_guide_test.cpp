@@ -13,6 +13,8 @@
 
 #include "core/app/main_loop.h"
 #include "core/locations/location.h"
+#include "core/locations/location_return.h"
+#include "world/map.h"
 #include "core/records/item.h"
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
@@ -38,9 +40,11 @@
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/event_builder.h"
 #include "tests/fixtures/golden_frames.h"
+#include "tests/fixtures/test_paths.h"
 #include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/sample_guide.h"
 #include "tests/fixtures/sample_pictures.h"
+#include "tests/fixtures/sample_screens.h"
 #include "tests/fixtures/sample_walkthrough.h"
 
 namespace kqtest {
@@ -49,8 +53,43 @@ namespace {
 namespace wt = walkthrough;
 
 constexpr int32_t kReturnKeycode = 13;
-// The quit question's second choice.
-constexpr int32_t kPlayOnChoice = 2;
+// The quit question's first choice plays on, its second quits.
+constexpr int32_t kPlayOnChoice = 1;
+constexpr int32_t kQuitChoice = 2;
+
+// The back buffer as a frame to compare with a golden picture.
+screentest::Frame FrameOf(EngineHarness& harness) {
+  const PixelBuffer* b = harness.BackBuffer();
+  screentest::Frame frame{b != nullptr ? b->width : 0, b != nullptr ? b->height : 0, {}};
+  for (int32_t y = 0; b != nullptr && y < b->height; ++y) {
+    const uint8_t* row = b->pixels + static_cast<size_t>(y) * static_cast<size_t>(b->rowBytes);
+    frame.bgr.insert(frame.bgr.end(), row, row + static_cast<size_t>(b->width) * 3);
+  }
+  return frame;
+}
+
+// The event dialog's place in the view; outside it the people of the map
+// stand wherever their walks took them.
+constexpr int32_t kDialogLeft = 70, kDialogTop = 148, kDialogWidth = 500, kDialogHeight = 183;
+
+// Compares the event dialog's part of the frame with the same part of a
+// golden picture (KQ_UPDATE_GOLDEN=1 writes the whole frame).
+std::string CompareDialogWithGolden(const screentest::Frame& frame, const std::string& name) {
+  const char* update = std::getenv("KQ_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") return screentest::CompareWithGolden(frame, name);
+  screentest::Frame golden;
+  if (!screentest::ReadPng(SourceDir() + "/tests/golden/" + name, golden)) return "no golden picture " + name;
+  if (golden.width != frame.width || golden.height != frame.height) return name + ": another size";
+  for (int32_t y = kDialogTop; y < kDialogTop + kDialogHeight; ++y) {
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(frame.width) + kDialogLeft) * 3;
+    if (!std::equal(frame.bgr.begin() + static_cast<std::ptrdiff_t>(at),
+                    frame.bgr.begin() + static_cast<std::ptrdiff_t>(at + kDialogWidth * 3),
+                    golden.bgr.begin() + static_cast<std::ptrdiff_t>(at))) {
+      return name + ": the dialog differs in row " + std::to_string(y);
+    }
+  }
+  return "";
+}
 
 // A press of the left button over a point of the view, let go three frames
 // later, as a player clicks.
@@ -113,6 +152,30 @@ std::string AskToQuitAndPlayOn(EngineHarness& harness) {
 }
 
 // The title's three choices by a click on each, and its keys' list by 'h'.
+// File > Save before a game says why it saves nothing, and asks for no file.
+TEST(SampleTitle, FileSaveBeforeAGameSaysWhy) {
+  EngineHarness harness;
+  harness.WriteSample();
+  ASSERT_EQ(harness.Start(), 0);
+  harness.RunFrames(3);
+  const size_t choosers = host::AskedChoosers().size();
+  std::string said;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      auto* word = dynamic_cast<EventDialog*>(top);
+      if (word == nullptr || !said.empty()) return;
+      said = dynamic_cast<TextLabel*>(word->GetControl(0))->GetText();
+      harness.HoldKey(kReturnKeycode);
+    });
+    harness.ChooseMenuItem(wt::kFileMenu, wt::kSaveMenuItem);
+    RunUntilNoDialog(harness);
+  }
+  EXPECT_EQ(said, kNothingToSave);
+  EXPECT_EQ(host::AskedChoosers().size(), choosers);
+  EXPECT_TRUE(harness.LoopRunning());
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
 TEST(SampleTitle, ItsChoicesAnswerClicksAndItsHelpKeyListsTheKeys) {
   ASSERT_EQ(SampleTitleChoices().size(), 3u);
   const struct {
@@ -340,17 +403,83 @@ TEST_F(SampleGuide, QuittingARunningGameAsksFirst) {
   EXPECT_TRUE(harness.LoopRunning()) << "playing on keeps the game";
   EXPECT_TRUE(IsGameInProgress());
 
+  // Return, held as a player holds it, takes the focused first choice.
   asked.clear();
   {
     DialogAnswers answers(harness, [&](Dialog* top) {
       if (dynamic_cast<EventDialog*>(top) == nullptr || !asked.empty()) return;
       asked = "yes";
-      harness.HoldKey(kReturnKeycode, 3);  // the first choice, Quit, has the focus
+      harness.HoldKey(kReturnKeycode, 4);
     });
     harness.HoldKey(wt::kQuitKey, 3);
     RunUntilNoDialog(harness);
   }
-  EXPECT_FALSE(harness.LoopRunning()) << "the first choice quits";
+  EXPECT_EQ(asked, "yes");
+  EXPECT_TRUE(harness.LoopRunning()) << "Return plays on";
+
+  // The second choice quits, and is not asked again on the way out.
+  std::vector<std::string> questions;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      auto* dialog = dynamic_cast<EventDialog*>(top);
+      if (dialog == nullptr) return;
+      const std::string text = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
+      if (!questions.empty() && questions.back() == text) return;
+      questions.push_back(text);
+      harness.ClickControl(kQuitChoice);
+    });
+    harness.HoldKey(wt::kQuitKey, 3);
+    RunUntilNoDialog(harness);
+  }
+  EXPECT_EQ(questions, (std::vector<std::string>{kQuitQuestion}));
+  EXPECT_FALSE(harness.LoopRunning()) << "the second choice quits";
+}
+
+// Ctrl+Q (the engine's own Exit) closes the game whatever is answered: a
+// running game is offered a save first, and closing without one quits.
+TEST_F(SampleGuide, CtrlQOffersASaveBeforeTheGameCloses) {
+  std::vector<std::string> asked;
+  std::string golden = "not compared";
+  int32_t shown = 0;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      auto* dialog = dynamic_cast<EventDialog*>(top);
+      if (dialog == nullptr) return;
+      // Once it has been drawn, the question is looked at, then declined.
+      if (++shown == 10) golden = CompareDialogWithGolden(FrameOf(harness), "playthrough_closing_question.png");
+      if (shown < 10) return;
+      const std::string text = dynamic_cast<TextLabel*>(dialog->GetControl(0))->GetText();
+      if (!asked.empty() && asked.back() == text) return;
+      asked.push_back(text);
+      harness.ClickControl(2);  // "Close without saving"
+    });
+    harness.PushKey('q', true, host::kModCtrl);
+    harness.RunFrames(3);
+    harness.PushKey('q', false, host::kModCtrl);
+    RunUntilNoDialog(harness);
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{kClosingQuestion}));
+  EXPECT_EQ(golden, "");
+  EXPECT_FALSE(harness.LoopRunning());
+}
+
+// The journal ('e') opens on its pages, and Return there closes it as OK
+// does, as Return closes every other dialog.
+TEST_F(SampleGuide, ReturnClosesTheJournal) {
+  gPlayer->entryList.push_back("The well is deep and the water cold.");
+  bool opened = false;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      if (dynamic_cast<EntryListDialog*>(top) == nullptr || opened) return;
+      opened = true;
+      harness.HoldKey(kReturnKeycode, 4);
+    });
+    harness.HoldKey(kEntriesKey[0], 3);
+    RunUntilNoDialog(harness);
+  }
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(harness.TopDialog(), nullptr) << "Return closed the journal";
+  EXPECT_EQ(gPlayer->entryList.size(), 1u) << "and removed nothing";
 }
 
 // The potion the pick-up words promise for when the hero is hurt gives back
@@ -377,27 +506,24 @@ TEST_F(SampleGuide, APotionDrunkGivesBackStamina) {
 // party is and draws the way back, 'q' asks there as on the maps, and a click
 // on the button walks back into the forest.
 TEST_F(SampleGuide, TheSquareShowsItsWayBackAndAsksBeforeQuitting) {
+  const std::string before = Place();
+  const size_t stacked = gLocationStack.size();
   {
     auto stream = MemoryStreamOf(BuildEventBytes(EventSpec({ActionSpec{"", "Te", {wt::kSquareLocation, "", ""}}})));
     Event(*stream).Run();
   }
   harness.RunFrames(4);
   ASSERT_EQ(Place(), wt::kSquareLocation);
-  const PixelBuffer* b = harness.BackBuffer();
-  ASSERT_NE(b, nullptr);
-  screentest::Frame frame{b->width, b->height, {}};
-  for (int32_t y = 0; y < b->height; ++y) {
-    const uint8_t* row = b->pixels + static_cast<size_t>(y) * static_cast<size_t>(b->rowBytes);
-    frame.bgr.insert(frame.bgr.end(), row, row + static_cast<size_t>(b->width) * 3);
-  }
-  EXPECT_EQ(screentest::CompareWithGolden(frame, "playthrough_square.png"), "");
+  ASSERT_NE(harness.BackBuffer(), nullptr);
+  EXPECT_EQ(screentest::CompareWithGolden(FrameOf(harness), "playthrough_square.png"), "");
 
   EXPECT_EQ(AskToQuitAndPlayOn(harness), kQuitQuestion);
   ASSERT_EQ(Place(), wt::kSquareLocation) << "playing on stays on the square";
 
   ClickView(harness, kSquareWayBack.x + kSquareWayBack.width / 2, kSquareWayBack.y + kSquareWayBack.height / 2);
   harness.RunFrames(8);
-  EXPECT_EQ(Place(), wt::kForestLocation);
+  EXPECT_EQ(Place(), before) << "the way back returns to where the square was entered from";
+  EXPECT_EQ(gLocationStack.size(), stacked) << "a visit leaves nothing on the return stack";
 }
 
 // The File items and their Ctrl shortcuts, which work in full screen too,

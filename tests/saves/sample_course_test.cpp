@@ -25,6 +25,7 @@
 #include "platform/files/plat_files.h"
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/sample_course.h"
+#include "tests/fixtures/sample_pictures.h"
 #include "tests/fixtures/sample_walkthrough.h"
 #include "tests/fixtures/sample_world.h"
 #include "tests/fixtures/test_paths.h"
@@ -48,6 +49,20 @@ PlatError Chooser(const PlatChooserRequest* request, char* path, size_t size) {
 void Press(kqtest::EngineHarness& harness, char key) {
   harness.HoldKey(key);
   harness.RunFrames(4);
+}
+
+// Saves with the save key; Return closes the word a written save says.
+void SaveByKey(kqtest::EngineHarness& harness) {
+  harness.AtFrame(harness.FramesRun() + 6, [&harness] { harness.HoldKey(13, 3); });
+  Press(harness, kqtest::walkthrough::kSaveKey);
+  harness.RunFrames(6);
+}
+
+// 'q' asks first; its second choice quits.
+void QuitByKey(kqtest::EngineHarness& harness) {
+  harness.AtFrame(harness.FramesRun() + 6, [&harness] { harness.ClickControl(2); });
+  harness.HoldKey(kqtest::walkthrough::kQuitKey);
+  harness.RunFrames(12);
 }
 
 struct Kept {
@@ -92,14 +107,11 @@ TEST(SampleCourse, ANewGameIsSavedQuitAndOpenedAgain) {
     gPlayer->gold = 42;
     gPlayer->AddItemCopy(FindItemByName("Sword"));
     saved = Keep();
-    Press(harness, 's');
+    SaveByKey(harness);
     EXPECT_EQ(gProposed, "Ada game.qeb");
     ASSERT_TRUE(std::filesystem::exists(gChosen)) << gLastSavedGamePath;
     EXPECT_EQ(gLastSavedGamePath, gChosen);
-    // 'q' asks first; Return takes its first choice, Quit.
-    harness.AtFrame(harness.FramesRun() + 6, [&harness] { harness.HoldKey(13, 3); });
-    harness.HoldKey('q');
-    harness.RunFrames(12);
+    QuitByKey(harness);
     EXPECT_FALSE(harness.LoopRunning());
     EXPECT_EQ(harness.Finish(), 0);
   }
@@ -192,7 +204,7 @@ TEST(SampleCourse, GamesSavedInTheForestAndOnTheSquareOpenWhereTheyWereSaved) {
     harness.RunFrames(8);
     forestCell = wt::Cell{gPlayer->tileX, gPlayer->tileY};
     gChosen = inForest;
-    Press(harness, wt::kSaveKey);
+    SaveByKey(harness);
     ASSERT_TRUE(std::filesystem::exists(inForest));
     gChosen = onSquare;
     ASSERT_TRUE(kqtest::WalkUntil(harness, ArrowKey::kDown, [] { return Place() == "Square"; }));
@@ -201,12 +213,10 @@ TEST(SampleCourse, GamesSavedInTheForestAndOnTheSquareOpenWhereTheyWereSaved) {
     forestEntry = gLocationStack.back();
     ASSERT_EQ(forestEntry.placeName, wt::kForestLocation);
     EXPECT_EQ(forestEntry.y, kqtest::kForestHeight - 1) << "the party left by the bottom edge";
-    Press(harness, wt::kSaveKey);
+    SaveByKey(harness);
     ASSERT_TRUE(std::filesystem::exists(onSquare));
-    // 'q' asks on the square too; Return takes its first choice, Quit.
-    harness.AtFrame(harness.FramesRun() + 6, [&harness] { harness.HoldKey(13, 3); });
-    harness.HoldKey(wt::kQuitKey);
-    harness.RunFrames(12);
+    // 'q' asks on the square too.
+    QuitByKey(harness);
     EXPECT_FALSE(harness.LoopRunning());
     EXPECT_EQ(harness.Finish(), 0);
   }
@@ -225,12 +235,12 @@ TEST(SampleCourse, GamesSavedInTheForestAndOnTheSquareOpenWhereTheyWereSaved) {
     EXPECT_EQ(gLocationStack[0], forestEntry);
     EXPECT_EQ(gPlayer->tileX, forestEntry.x);
     EXPECT_EQ(gPlayer->tileY, forestEntry.y);
+    // The way back is a button on the square whose event returns.
     const auto* square = dynamic_cast<const PictureLocation*>(GetCurrentLocation());
     ASSERT_NE(square, nullptr);
-    ASSERT_FALSE(square->GetClickAreas().empty());
-    const IntRect area = square->GetClickAreas()[0].rect;
-    ClickAt(harness, square->GetViewOriginX() + area.x + area.width / 2,
-            square->GetViewOriginY() + area.y + area.height / 2);
+    const kqtest::SquareButton& back = kqtest::kSquareWayBack;
+    ClickAt(harness, square->GetViewOriginX() + back.x + back.width / 2,
+            square->GetViewOriginY() + back.y + back.height / 2);
     ASSERT_EQ(Place(), wt::kForestLocation);
     ASSERT_NE(gCurrentMap, nullptr);
     EXPECT_EQ(gCurrentMap->GetName(), wt::kForestLocation);

@@ -62,7 +62,8 @@ TEST_F(RaceClassTest, TheScenariosOwnAndThePluginsRecordsAreOfferedByTheirOwnSwi
   } rows[] = {
       {true, false, {"Dwarf", "Elf"}, {"Bard"}},
       {false, true, {"Orc"}, {"Druid"}},
-      {true, true, {"Orc", "Dwarf", "Elf"}, {"Bard", "Druid"}},
+      // Listed A to Z, a plugin's among the scenario's.
+      {true, true, {"Dwarf", "Elf", "Orc"}, {"Bard", "Druid"}},
       {false, false, {}, {}},
   };
   for (const auto& row : rows) {
