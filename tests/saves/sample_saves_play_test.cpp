@@ -27,6 +27,8 @@
 #include "core/script/global_variables.h"
 #include "presentation/dialogs/check_list.h"
 #include "presentation/dialogs/dialog.h"
+#include "presentation/dialogs/simple_controls.h"
+#include "presentation/screens/event_dialog.h"
 #include "presentation/screens/shop_dialog.h"
 #include "presentation/screens/spell_learn_dialog.h"
 #include "tests/fixtures/data_stream_fixtures.h"
@@ -44,6 +46,7 @@ namespace {
 namespace wt = walkthrough;
 using host::test::ArrowKey;
 
+constexpr int32_t kReturnKeycode = 13;
 constexpr const char* kDamagedMessage = "Impossible to load this saved game.";
 
 std::string SavesFolder(const EngineHarness& harness) { return harness.Folder() + "/data/kq/saves"; }
@@ -68,9 +71,10 @@ bool TapUntil(EngineHarness& harness, ArrowKey arrow, const std::function<bool()
   return done();
 }
 
+// Saves by the key to that path; the sample says where it saved.
 void SaveThroughTheKey(EngineHarness& harness, const std::string& path) {
   harness.SetChooserAnswers({path});
-  PressKey(harness, wt::kSaveKey);
+  EXPECT_EQ(SaveByKey(harness), SavedWord("village"));
 }
 
 void OpenThroughTheKey(EngineHarness& harness, const std::string& path) {
@@ -145,9 +149,16 @@ TEST(SampleSaves, AGameSavedByTheShopsEntryEventOpensInTheVillage) {
   const int32_t scale = layout.viewWidth > 0 ? view.width / layout.viewWidth : 1;
   const int32_t wx = view.x + x * scale, wy = view.y + y * scale;
   bool shopShown = false;
+  std::string said;
   wt::Cell wentIn{-1, -1};
   {
+    // The save's word comes first, inside the entry event; Return answers it.
     DialogAnswers answers(harness, [&](Dialog* top) {
+      if (auto* word = dynamic_cast<EventDialog*>(top); word != nullptr && said.empty()) {
+        const auto* text = dynamic_cast<const TextLabel*>(word->GetControl(0));
+        said = text != nullptr ? text->GetText() : "(a word without its text)";
+        harness.HoldKey(kReturnKeycode, 3);
+      }
       if (dynamic_cast<ShopDialog*>(top) == nullptr || shopShown) return;
       shopShown = true;
       wentIn = wt::Cell{gPlayer->tileX, gPlayer->tileY};
@@ -160,6 +171,9 @@ TEST(SampleSaves, AGameSavedByTheShopsEntryEventOpensInTheVillage) {
     for (int32_t frame = 0; frame < 60 && !shopShown; ++frame) harness.RunFrames(1);
     harness.RunFrames(4);
   }
+  // The word names the place the party saved in; the file opens where the
+  // shop goes back to.
+  EXPECT_EQ(said, SavedWord("shop"));
   ASSERT_TRUE(shopShown);
   ASSERT_TRUE(std::filesystem::exists(save)) << "the entry event saved";
   ASSERT_EQ(CurrentPlace(), wt::kVillageLocation);

@@ -5,6 +5,8 @@
 #include "core/script/global_variables.h"
 #include "core/locations/location.h"
 #include "core/rules/character.h"
+#include "presentation/dialogs/simple_controls.h"
+#include "presentation/screens/event_dialog.h"
 #include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/sample_scenario.h"
 #include "tests/fixtures/scenario_builder.h"
@@ -15,6 +17,7 @@ namespace kqtest {
 
 namespace {
 constexpr uint32_t kSeed = 20260407;
+constexpr int32_t kReturnKeycode = 13;
 }  // namespace
 
 void StartSampleGame(EngineHarness& harness, const std::vector<NamedEvent>& events) {
@@ -43,6 +46,26 @@ void StartSampleGame(EngineHarness& harness, const std::vector<NamedEvent>& even
 void PressKey(EngineHarness& harness, int32_t keycode) {
   harness.HoldKey(keycode);
   harness.RunFrames(6);
+}
+
+std::string SavedWord(const std::string& place) {
+  return std::string("Saved as ") + kSampleHeroName + ", in the " + place + ".";
+}
+
+std::string SaveByKey(EngineHarness& harness) {
+  std::string said;
+  {
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      auto* word = dynamic_cast<EventDialog*>(top);
+      if (word == nullptr || !said.empty()) return;
+      const auto* text = dynamic_cast<const TextLabel*>(word->GetControl(0));
+      said = text != nullptr ? text->GetText() : "(a word without its text)";
+      harness.HoldKey(kReturnKeycode, 3);
+    });
+    PressKey(harness, walkthrough::kSaveKey);
+  }
+  harness.RunFrames(2);
+  return said;
 }
 
 void PlaceParty(EngineHarness& harness, walkthrough::Cell cell) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,16 +42,27 @@ const std::string kReplaceQuestionEnd = "\" already exists.\nDo you want to repl
 class ChooserKeys {
  public:
   explicit ChooserKeys(EngineHarness& harness) : harness_(harness) { PlatSetFileChooserIdle(&Idle, this); }
-  ~ChooserKeys() { PlatSetFileChooserIdle(nullptr, nullptr); }
+  // The keys still down when the chooser closed are let go after it, as a
+  // player's finger leaves Return once the chooser is gone.
+  ~ChooserKeys() {
+    PlatSetFileChooserIdle(nullptr, nullptr);
+    for (const int32_t keycode : held_) harness_.PushKey(keycode, false);
+  }
   ChooserKeys(const ChooserKeys&) = delete;
   ChooserKeys& operator=(const ChooserKeys&) = delete;
 
   ChooserKeys& Key(int32_t keycode, int32_t times = 1) {
     for (int32_t i = 0; i < times; ++i) {
-      steps_.push_back([this, keycode] { harness_.PushKey(keycode, true); });
+      steps_.push_back([this, keycode] {
+        harness_.PushKey(keycode, true);
+        held_.insert(keycode);
+      });
       lastPress_ = steps_.size();
       for (int32_t held = 0; held < 3; ++held) steps_.push_back(nullptr);
-      steps_.push_back([this, keycode] { harness_.PushKey(keycode, false); });
+      steps_.push_back([this, keycode] {
+        harness_.PushKey(keycode, false);
+        held_.erase(keycode);
+      });
     }
     return *this;
   }
@@ -79,6 +91,7 @@ class ChooserKeys {
 
   EngineHarness& harness_;
   std::vector<std::function<void()>> steps_;
+  std::set<int32_t> held_;
   size_t next_ = 0;
   size_t lastPress_ = 0;
   int32_t idleAfter_ = 0;
@@ -113,11 +126,11 @@ class SaveChooserTest : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(harness.Finish(), 0); }
 
-  // Saves with 's' with the gold set to a value of its own; true when the
-  // file then holds it.
+  // Saves with 's' with the gold set to a value of its own, answering the
+  // word the save says; true when the file then holds it.
   bool SavedAs(const std::string& path, int32_t gold) {
     gPlayer->gold = gold;
-    PressKey(harness, wt::kSaveKey);
+    EXPECT_EQ(SaveByKey(harness), SavedWord("village"));
     return gLastSavedGamePath == path && GoldSavedIn(path) == gold;
   }
 
@@ -277,7 +290,7 @@ TEST_F(SaveChooserTest, ALinkInTheSavesFolderLeadsNoSaveOutOfIt) {
 
   harness.SetChooserAnswers({saves + "/away/through.qeb"});
   gPlayer->gold = 42;
-  PressKey(harness, wt::kSaveKey);
+  EXPECT_EQ(SaveByKey(harness), "") << "a refused save says no word";
   EXPECT_FALSE(std::filesystem::exists(elsewhere + "/through.qeb")) << "the save went out through the link";
   ASSERT_EQ(harness.AskedMessageBoxes().size(), asked + 1);
   EXPECT_TRUE(harness.AskedMessageBoxes().back().text.starts_with("The game was not saved"));
