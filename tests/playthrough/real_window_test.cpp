@@ -84,10 +84,11 @@ std::string PlayInWindow(host::remote::Desktop& desktop, window::Screen screen, 
 
 // Keys and clicks reach the program through the server on the wall clock. A
 // key pressed and let go within one slow frame counts as pressed, so no key
-// is lost under load; but the wolf is found by its colour in the window, and
-// on a loaded machine a run can still find no wolf in view to press. One
-// such run is played once more from a fresh start; the test fails when the
-// second run goes wrong as well, and says what both did.
+// is lost under load; but on a loaded machine a run has still gone wrong now
+// and then: once no wolf was in view to press, once the inventory's Use took
+// other things than the sword whose row was clicked just before it. One such
+// run is played once more from a fresh start; the test fails when the second
+// run goes wrong as well, and says what both did.
 void PlayTwiceAtMost(host::remote::Desktop& desktop, window::Screen screen, const std::vector<window::Step>& steps,
                      EndOfPlay end) {
   SCOPED_TRACE(screen == window::Screen::kFullScreen ? "desktop full screen" : "windowed");

@@ -215,8 +215,9 @@ bool Player::Take(Shot& shot) {
 
 std::string Player::Keep(const Shot& shot, std::string_view why) {
   if (shot.bgr.empty()) return std::string(why) + "; the window could not be read";
-  const std::string path =
-      std::string(KQ_BINARY_DIR) + "/window_play_" + std::to_string(++kept_) + ".png";
+  // Named by the process too, so that runs side by side keep a picture each.
+  const std::string path = std::string(KQ_BINARY_DIR) + "/window_play_" + std::to_string(getpid()) + "_" +
+                           std::to_string(++kept_) + ".png";
   const bool kept = screentest::WritePng(path, screentest::Frame{shot.width, shot.height, shot.bgr});
   return std::string(why) + (kept ? "; the window showed " + path : "");
 }

@@ -374,6 +374,8 @@ TEST_F(SampleGame, TheAltarTeachesTheSpellAndTheBookCastsIt) {
     for (int32_t frame = 0; frame < 60 && (gPlayer->spellEffects.empty() || harness.TopDialog() != nullptr); ++frame) {
       harness.RunFrames(1);
     }
+    // The Return that closed the word is let go on the map.
+    harness.RunFrames(2);
   }
   EXPECT_TRUE(cast);
   EXPECT_EQ(said, kBlessCast) << "the cast spell says what it did";
@@ -405,6 +407,8 @@ TEST_F(SampleGame, ADropSaysWhatWasDropped) {
     });
     harness.HoldKey('i');
     for (int32_t frame = 0; frame < 60 && !(closed && harness.TopDialog() == nullptr); ++frame) harness.RunFrames(1);
+    // The Return that closed the word is let go on the map.
+    harness.RunFrames(2);
   }
   EXPECT_EQ(said, "You drop the sword.");
   EXPECT_FALSE(Carries("Sword")) << "the word does not keep the sword in the pack";
