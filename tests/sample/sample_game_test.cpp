@@ -128,12 +128,7 @@ class SampleGame : public ::testing::Test {
   // File > Save; returns the word the written save says (Return closes it).
   std::string SaveFromTheFileMenu() {
     std::string said;
-    DialogAnswers answers(harness, [&](Dialog* top) {
-      auto* word = dynamic_cast<EventDialog*>(top);
-      if (word == nullptr || !said.empty()) return;
-      said = dynamic_cast<TextLabel*>(word->GetControl(0))->GetText();
-      harness.HoldKey(kReturnKeycode);
-    });
+    DialogAnswers answers(harness, [&](Dialog* top) { TakeWordOnce(harness, top, said); });
     harness.ChooseMenuItem(wt::kFileMenu, wt::kSaveMenuItem);
     harness.RunFrames(12);
     return said;
@@ -362,10 +357,7 @@ TEST_F(SampleGame, TheAltarTeachesTheSpellAndTheBookCastsIt) {
   std::string said;
   {
     DialogAnswers answers(harness, [&](Dialog* top) {
-      if (auto* word = dynamic_cast<EventDialog*>(top); word != nullptr && said.empty()) {
-        said = dynamic_cast<TextLabel*>(word->GetControl(0))->GetText();
-        harness.HoldKey(kReturnKeycode);
-      }
+      TakeWordOnce(harness, top, said);
       if (cast || dynamic_cast<SpellBookDialog*>(top) == nullptr) return;
       cast = true;
       harness.ClickControl(wt::kCastControl);
@@ -392,10 +384,7 @@ TEST_F(SampleGame, ADropSaysWhatWasDropped) {
   bool closed = false;
   {
     DialogAnswers answers(harness, [&](Dialog* top) {
-      if (auto* word = dynamic_cast<EventDialog*>(top); word != nullptr && said.empty()) {
-        said = dynamic_cast<TextLabel*>(word->GetControl(0))->GetText();
-        harness.HoldKey(kReturnKeycode);
-      }
+      TakeWordOnce(harness, top, said);
       if (dynamic_cast<InventoryDialog*>(top) == nullptr) return;
       if (!dropped) {
         dropped = true;

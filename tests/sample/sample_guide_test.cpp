@@ -161,12 +161,7 @@ TEST(SampleTitle, FileSaveBeforeAGameSaysWhy) {
   const size_t choosers = host::AskedChoosers().size();
   std::string said;
   {
-    DialogAnswers answers(harness, [&](Dialog* top) {
-      auto* word = dynamic_cast<EventDialog*>(top);
-      if (word == nullptr || !said.empty()) return;
-      said = dynamic_cast<TextLabel*>(word->GetControl(0))->GetText();
-      harness.HoldKey(kReturnKeycode);
-    });
+    DialogAnswers answers(harness, [&](Dialog* top) { TakeWordOnce(harness, top, said); });
     harness.ChooseMenuItem(wt::kFileMenu, wt::kSaveMenuItem);
     RunUntilNoDialog(harness);
   }

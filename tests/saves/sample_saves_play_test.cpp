@@ -27,8 +27,6 @@
 #include "core/script/global_variables.h"
 #include "presentation/dialogs/check_list.h"
 #include "presentation/dialogs/dialog.h"
-#include "presentation/dialogs/simple_controls.h"
-#include "presentation/screens/event_dialog.h"
 #include "presentation/screens/shop_dialog.h"
 #include "presentation/screens/spell_learn_dialog.h"
 #include "tests/fixtures/data_stream_fixtures.h"
@@ -46,7 +44,6 @@ namespace {
 namespace wt = walkthrough;
 using host::test::ArrowKey;
 
-constexpr int32_t kReturnKeycode = 13;
 constexpr const char* kDamagedMessage = "Impossible to load this saved game.";
 
 std::string SavesFolder(const EngineHarness& harness) { return harness.Folder() + "/data/kq/saves"; }
@@ -154,11 +151,7 @@ TEST(SampleSaves, AGameSavedByTheShopsEntryEventOpensInTheVillage) {
   {
     // The save's word comes first, inside the entry event; Return answers it.
     DialogAnswers answers(harness, [&](Dialog* top) {
-      if (auto* word = dynamic_cast<EventDialog*>(top); word != nullptr && said.empty()) {
-        const auto* text = dynamic_cast<const TextLabel*>(word->GetControl(0));
-        said = text != nullptr ? text->GetText() : "(a word without its text)";
-        harness.HoldKey(kReturnKeycode, 3);
-      }
+      TakeWordOnce(harness, top, said, 3);
       if (dynamic_cast<ShopDialog*>(top) == nullptr || shopShown) return;
       shopShown = true;
       wentIn = wt::Cell{gPlayer->tileX, gPlayer->tileY};

@@ -5,8 +5,6 @@
 #include "core/script/global_variables.h"
 #include "core/locations/location.h"
 #include "core/rules/character.h"
-#include "presentation/dialogs/simple_controls.h"
-#include "presentation/screens/event_dialog.h"
 #include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/sample_scenario.h"
 #include "tests/fixtures/scenario_builder.h"
@@ -17,7 +15,6 @@ namespace kqtest {
 
 namespace {
 constexpr uint32_t kSeed = 20260407;
-constexpr int32_t kReturnKeycode = 13;
 }  // namespace
 
 void StartSampleGame(EngineHarness& harness, const std::vector<NamedEvent>& events) {
@@ -55,13 +52,7 @@ std::string SavedWord(const std::string& place) {
 std::string SaveByKey(EngineHarness& harness) {
   std::string said;
   {
-    DialogAnswers answers(harness, [&](Dialog* top) {
-      auto* word = dynamic_cast<EventDialog*>(top);
-      if (word == nullptr || !said.empty()) return;
-      const auto* text = dynamic_cast<const TextLabel*>(word->GetControl(0));
-      said = text != nullptr ? text->GetText() : "(a word without its text)";
-      harness.HoldKey(kReturnKeycode, 3);
-    });
+    DialogAnswers answers(harness, [&](Dialog* top) { TakeWordOnce(harness, top, said, 3); });
     PressKey(harness, walkthrough::kSaveKey);
   }
   harness.RunFrames(2);
