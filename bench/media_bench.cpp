@@ -10,9 +10,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstring>
+#include <functional>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,6 +32,34 @@
 #include "platform/files/plat_files.h"
 #include "presentation/media/music.h"
 #include "presentation/media/sound_effect.h"
+
+namespace {
+
+// A stand-in sound device on the wall clock: it pulls the mix in periods of
+// 256 frames as time passes, as an output does, and hands each period's left
+// channel to `heard`, until `stop`.
+std::thread WallClockDevice(host::SoundManager& manager, const std::atomic<bool>& stop,
+                            std::function<void(const std::vector<int16_t>& left)> heard) {
+  return std::thread([&manager, &stop, heard = std::move(heard)] {
+    constexpr int32_t kPeriod = 256;
+    std::vector<int16_t> out(kPeriod * 2);
+    std::vector<int16_t> left(kPeriod);
+    const auto start = std::chrono::steady_clock::now();
+    int64_t pulled = 0;
+    while (!stop.load()) {
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      while (pulled + kPeriod <= static_cast<int64_t>(seconds * host::kMixRate)) {
+        manager.Pull(out.data(), kPeriod);
+        for (int32_t i = 0; i < kPeriod; ++i) left[static_cast<size_t>(i)] = out[static_cast<size_t>(i) * 2];
+        heard(left);
+        pulled += kPeriod;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+}
+
+}  // namespace
 
 namespace {
 
@@ -245,20 +276,8 @@ void BM_MusicLoopGap(benchmark::State& state) {
     std::atomic<bool> stop{false};
     std::vector<int16_t> heard;
     heard.reserve(static_cast<size_t>(host::kMixRate) * 4);
-    std::thread device([&] {
-      constexpr int32_t kPeriod = 256;
-      std::vector<int16_t> out(kPeriod * 2);
-      const auto start = std::chrono::steady_clock::now();
-      int64_t pulled = 0;
-      while (!stop.load()) {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        while (pulled + kPeriod <= static_cast<int64_t>(seconds * host::kMixRate)) {
-          manager->Pull(out.data(), kPeriod);
-          for (int32_t i = 0; i < kPeriod; ++i) heard.push_back(out[static_cast<size_t>(i) * 2]);
-          pulled += kPeriod;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+    std::thread device = WallClockDevice(*manager, stop, [&heard](const std::vector<int16_t>& left) {
+      heard.insert(heard.end(), left.begin(), left.end());
     });
     // Four passes and a half.
     const auto frame = std::chrono::microseconds(1000000 / fps);
@@ -314,6 +333,209 @@ BENCHMARK(BM_MusicLoopGap)
     ->Args({5, 0})
     ->Args({5, 1})
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Decoding a 1080p movie whose file turns it by a quarter (arg: 90 or 270
+// degrees), beside the same movie upright, each turned run paired with an
+// upright run just before it: upright_over_turned is the median of the
+// pairs' time ratios (1 when turning costs nothing, 0.67 at one and a half
+// times the upright cost), upright_over_turned_cpu the same of the
+// processor time the process spent.
+void BM_DecodeTurnedMovie(benchmark::State& state) {
+  const int32_t degrees = static_cast<int32_t>(state.range(0));
+  char folder[] = "/tmp/kq_media_bench_XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  host::test::TestClipSpec spec;
+  spec.container = "mp4";
+  spec.videoCodec = host::test::HasEncoder("libx264") ? "libx264" : "mpeg4";
+  if (spec.videoCodec == "libx264") spec.videoOptions = "preset=ultrafast";
+  spec.width = 1920;
+  spec.height = 1080;
+  spec.frames = 12;
+  spec.gopSize = 12;
+  std::string files[2];
+  for (int turned = 0; turned < 2; ++turned) {
+    spec.rotationDegrees = turned == 1 ? degrees : 0;
+    const std::string path = std::string(folder) + (turned == 1 ? "/turned.mp4" : "/upright.mp4");
+    if (!host::test::WriteTestClip(path, spec)) {
+      state.SkipWithError("cannot write the movie");
+      return;
+    }
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buffer[65536];
+      size_t n = 0;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) files[turned].append(buffer, n);
+      std::fclose(f);
+    }
+    std::remove(path.c_str());
+  }
+  rmdir(folder);
+  auto decode = [&](const std::string& bytes) {
+    benchmark::DoNotOptimize(host::DecodeMediaInMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                       spec.frames, 1000000, 60000000));
+  };
+  // The processor time of the whole process (the codec decodes on threads
+  // of its own), as a player's cost is counted.
+  auto cpuSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  };
+  benchpair::PairedRatios pairs;
+  std::vector<double> cpuRatios;
+  for (auto _ : state) {
+    const double uprightCpu = cpuSeconds();
+    const double upright = benchpair::PairedRatios::Time(1, [&] { decode(files[0]); });
+    const double turnedCpu = cpuSeconds();
+    const double turned = benchpair::PairedRatios::Time(1, [&] { decode(files[1]); });
+    const double endCpu = cpuSeconds();
+    pairs.Add(turned, upright);
+    if (endCpu > turnedCpu) cpuRatios.push_back((turnedCpu - uprightCpu) / (endCpu - turnedCpu));
+    state.SetIterationTime(turned);
+  }
+  pairs.Report(state, "upright_over_turned");
+  if (!cpuRatios.empty()) {
+    std::sort(cpuRatios.begin(), cpuRatios.end());
+    state.counters["upright_over_turned_cpu"] = cpuRatios[cpuRatios.size() / 2];
+  }
+}
+BENCHMARK(BM_DecodeTurnedMovie)->Arg(90)->Arg(270)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A large movie played as the game plays it while the machine is busy: a
+// device thread pulls the mixer by the wall clock, the main thread paints at
+// 30 frames a second (taking the picture due and asking for the end), and
+// every thread of the process (the player's and the codec's) runs on as many
+// cores as there are busy loops beside it, one busy loop on each: a
+// 4096 x 4096 movie on one core beside one loop, a 3840 x 2160 one on two
+// beside two. Args: the picture's width and height, the busy loops (0: the
+// free machine, the baseline, in the same run). Counters: the share of the sound heard, the pictures' mean and
+// greatest lateness behind the clock (ms), and the seconds from the start to
+// the movie's end beside its length.
+void BM_MovieFallingBehind(benchmark::State& state) {
+  const int32_t width = static_cast<int32_t>(state.range(0));
+  const int32_t height = static_cast<int32_t>(state.range(1));
+  const int32_t busy = static_cast<int32_t>(state.range(2));
+  char folder[] = "/tmp/kq_media_bench_XXXXXX";
+  if (mkdtemp(folder) == nullptr || !host::test::HasEncoder("libx264")) {
+    state.SkipWithError("no temporary folder or h264 encoder");
+    return;
+  }
+  host::test::TestClipSpec spec;
+  spec.container = "mpegts";
+  spec.videoCodec = "libx264";
+  spec.videoOptions = "preset=ultrafast";
+  spec.audioCodec = "mp2";
+  spec.width = width;
+  spec.height = height;
+  spec.frames = 75;  // 3 s
+  spec.gopSize = 25;
+  spec.audioSeconds = 3.0;
+  const double seconds = 3.0;
+  const std::string path = std::string(folder) + "/large.ts";
+  if (!host::test::WriteTestClip(path, spec)) {
+    state.SkipWithError("cannot write the movie");
+    return;
+  }
+  auto manager = host::SoundManager::Open(host::AudioOutput::kManual);
+  if (!manager) {
+    state.SkipWithError("no mixer");
+    return;
+  }
+  cpu_set_t before;
+  sched_getaffinity(0, sizeof before, &before);
+  double heardShare = 0, lateMean = 0, lateMax = 0, endSeconds = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    for (int32_t c = 0, n = 0; c < CPU_SETSIZE && n < busy; ++c) {
+      if (CPU_ISSET(c, &before)) {
+        CPU_SET(c, &cores);
+        ++n;
+      }
+    }
+    if (busy > 0) sched_setaffinity(0, sizeof cores, &cores);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> loops;
+    for (int32_t i = 0; i < busy; ++i) {
+      loops.emplace_back([&] {
+        volatile uint64_t x = 0;
+        while (!stop.load(std::memory_order_relaxed)) x = x + 1;
+      });
+    }
+    auto player = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudioAndVideo);
+    if (player == nullptr) {
+      stop = true;
+      for (auto& t : loops) t.join();
+      sched_setaffinity(0, sizeof before, &before);
+      state.SkipWithError("the movie does not open");
+      break;
+    }
+    std::atomic<int64_t> sounding{0};
+    std::thread device = WallClockDevice(*manager, stop, [&sounding](const std::vector<int16_t>& left) {
+      sounding += std::count_if(left.begin(), left.end(), [](int16_t v) { return v != 0; });
+    });
+    player->Start();
+    const auto start = std::chrono::steady_clock::now();
+    double lateTotal = 0, lateWorst = 0;
+    int64_t paints = 0;
+    double ended = seconds * 4;
+    while (true) {
+      std::this_thread::sleep_for(std::chrono::microseconds(33333));
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const host::MediaFrame* frame = player->CurrentFrame();
+      const int64_t position = player->PositionMicroseconds();
+      if (frame != nullptr && position < static_cast<int64_t>(seconds * 1000000)) {
+        const double late = static_cast<double>(std::max<int64_t>(position - frame->endMicroseconds, 0)) / 1000.0;
+        lateTotal += late;
+        lateWorst = std::max(lateWorst, late);
+        ++paints;
+      }
+      if (player->IsDone()) {
+        ended = elapsed;
+        break;
+      }
+      if (elapsed > seconds * 4) break;
+    }
+    stop = true;
+    device.join();
+    for (auto& t : loops) t.join();
+    player.reset();
+    sched_setaffinity(0, sizeof before, &before);
+    heardShare += static_cast<double>(sounding.load()) / (seconds * host::kMixRate);
+    lateMean += paints > 0 ? lateTotal / static_cast<double>(paints) : 0.0;
+    lateMax = std::max(lateMax, lateWorst);
+    endSeconds += ended;
+    ++runs;
+  }
+  if (runs > 0) {
+    state.counters["sound_heard_share"] = heardShare / static_cast<double>(runs);
+    state.counters["late_ms_mean"] = lateMean / static_cast<double>(runs);
+    state.counters["late_ms_max"] = lateMax;
+    state.counters["end_s"] = endSeconds / static_cast<double>(runs);
+    state.counters["length_s"] = seconds;
+  }
+  manager.reset();
+  std::remove(path.c_str());
+  rmdir(folder);
+}
+BENCHMARK(BM_MovieFallingBehind)
+    ->Args({4096, 4096, 0})
+    ->Args({4096, 4096, 1})
+    ->Args({3840, 2160, 0})
+    ->Args({3840, 2160, 2})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

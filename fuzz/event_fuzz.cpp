@@ -23,8 +23,7 @@
 #include "core/script/global_variables.h"
 #include "core/script/retire_list.h"
 #include "fuzz/fuzz_archive.h"
-#include "host/host_message_box.h"
-#include "host/host_web.h"
+#include "fuzz/fuzz_host.h"
 
 namespace {
 
@@ -39,16 +38,14 @@ void BudgetedCall(const EventAction& action) {
   DoCallAction(action);
 }
 
-host::Status OpenNothing(const std::vector<std::string>&) { return host::Status::kOk; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (size_t{1} << 16)) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  host::SetWebLauncher(OpenNothing);
-  // Dialogs the actions open find no layouts here; their alert is answered.
-  host::SetScriptedMessageBoxAnswers({});
+  // Dialogs the actions open find no layouts here; their alert is answered,
+  // and a web address opens nowhere.
+  fuzzhost::ForgetAsked();
   ScopedActionHandler call(GetActionTypeIndex("Ca"), BudgetedCall);
   gCallsLeft = kCallBudget;
   SetScenarioArchive(std::make_unique<DataArchive>(fuzzarchive::MemoryStream(fuzzarchive::ArchiveOf({{"events/defs", "f.zet", std::string(bytes)}}))));
@@ -69,7 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearGlobalVariables();
   gEventAbortRequested = 0;
   gDialogChoiceLabel.clear();
-  host::SetWebLauncher(nullptr);
-  host::ClearScriptedMessageBoxAnswers();
   return 0;
 }

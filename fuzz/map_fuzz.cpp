@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "fuzz/fuzz_archive.h"
+#include "fuzz/fuzz_host.h"
 #include "core/rules/character.h"
 #include "core/script/retire_list.h"
 #include "tests/fixtures/map_world_scope.h"
@@ -15,6 +16,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (size_t{1} << 20)) return 0;
+  // A damaged map's dialogs find no picture, and their alert is answered.
+  fuzzhost::ForgetAsked();
   kqtest::MapWorldScope world(std::make_unique<DataArchive>(fuzzarchive::MemoryStream(
       fuzzarchive::ArchiveOf({{"maps", "f.zma", std::string(reinterpret_cast<const char*>(data), size)}}))));
   if (std::unique_ptr<Map> map = kqtest::ReadMapFile("Maps/F.zma")) {

@@ -16,8 +16,8 @@
 #include "core/saves/saved_game.h"
 #include "core/script/global_variables.h"
 #include "core/script/retire_list.h"
+#include "fuzz/fuzz_host.h"
 #include "fuzz/record_fuzz_support.h"
-#include "host/host_message_box.h"
 #include "platform/files/plat_files.h"
 #include "world/explored_area.h"
 
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!started) return 0;
   gSavedImageLimit = 16u << 20;
   gGameState |= kGameRunning;
-  host::SetScriptedMessageBoxAnswers({});
+  fuzzhost::ForgetAsked();
   SetScenarioId("scn-7");
   recordfuzz::MountScenario({{"locations/defs", "Town", EmptyPictureLocation()}, {"pictures", "hero", "x"}});
   ForEachDataFile("Locations/Defs/", AddLocationFromStream);

@@ -1,9 +1,11 @@
 // The drawn chooser: a modal loop over the host's events that composes its
 // panel over a darkened copy of the game view and presents it; the view's
-// last picture comes back when it closes.
+// last picture comes back when it closes. Names are shown, typed and chosen
+// as the disk holds them.
 #include "host/host_drawn_chooser.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,9 +14,12 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/host_drawn_panel.h"
+#include "host/host_message_box.h"
 #include "host/host_state.h"
 #include "host/host_text.h"
 #include "host/host_text_renderer.h"
+#include "platform/files/plat_file_names.h"
 
 namespace host {
 namespace {
@@ -28,12 +33,8 @@ constexpr size_t kMaxTyped = 1024;
 constexpr uint16_t kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B, kVkPrior = 0x21,
                    kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24, kVkUp = 0x26, kVkDown = 0x28;
 
-// Colours as 0xRRGGBB.
-constexpr uint32_t kFace = 0xD4D0C8, kDark = 0x404040, kShadow = 0x808080, kWhite = 0xFFFFFF, kBlack = 0x000000,
-                   kNavy = 0x0A246A;
-
 struct Entry {
-  std::string name;  // as on disk (UTF-8)
+  std::string name;  // as on disk (UTF-8, or bytes that are not)
   bool folder = false;
 };
 
@@ -42,10 +43,6 @@ struct Layout {
   int32_t lineHeight = 0;
   int32_t visibleRows = 0;
 };
-
-bool Inside(const Rect& r, int32_t x, int32_t y) {
-  return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
-}
 
 int CompareNames(const std::string& a, const std::string& b) {
   const size_t n = std::min(a.size(), b.size());
@@ -107,26 +104,56 @@ bool NamesAFile(const std::string& typed) {
   return !last.empty() && last != "." && last != "..";
 }
 
+// What a stat of a path found.
+enum class Found : uint8_t { kFile, kFolder, kMissing, kUnreadable };
+
+Found Probe(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? Found::kFolder : Found::kFile;
+  return errno == EACCES || errno == EPERM ? Found::kUnreadable : Found::kMissing;
+}
+
+// The name on disk of a name the game proposes: the game's names are
+// Windows-1252, save those it took from the disk as they were (a name in
+// another script, bytes that are not UTF-8), which are kept as they are.
+std::string DiskNameOf(const std::string& folder, const std::string& name) {
+  if (name.empty() || Exists(ResolveTyped(folder, name))) return name;
+  if (PlatIsValidUtf8(name) && PlatDiskNameToData(name) == name) return name;
+  return PlatWindows1252ToUtf8(name);
+}
+
+// Removes the last character of UTF-8 text (a stray byte counts as one).
+void PopCharacter(std::string& text) {
+  if (text.empty()) return;
+  size_t start = text.size() - 1;
+  while (start > 0 && (static_cast<uint8_t>(text[start]) & 0xC0) == 0x80 && text.size() - start < 4) --start;
+  size_t i = start;
+  NextUtf8(text, i);
+  text.erase(i == text.size() ? start : text.size() - 1);
+}
+
+// Where the keys go: Tab moves on through these in order.
+enum class Focus : uint8_t { kList, kName, kOk, kCancel };
+
 class DrawnChooser {
  public:
   DrawnChooser(const PlatChooserRequest& request, detail::WindowState& ws, TextRenderer& text)
-      : request_(request), ws_(ws), text_(text) {
+      : request_(request), canvas_(ws, text), title_(Windows1252ToUtf8(request.title ? request.title : "")) {
     folder_ = request.startFolder && *request.startFolder ? request.startFolder : "/";
     if (!IsFolder(folder_)) folder_ = "/";
     // Saving starts in the name field, opening in the list.
     if (request.mode == PlatChooserMode::kSave) {
-      if (request.defaultName) name_ = request.defaultName;
-      nameFocus_ = true;
+      if (request.defaultName) name_ = DiskNameOf(folder_, request.defaultName);
+      focus_ = Focus::kName;
     }
-    saved_ = ws.picture;
-    frame_.resize(saved_.size());
     ComputeLayout();
     ReadFolder();
     // The proposed file, when it lies here, is the entry shown chosen.
-    if (request.mode == PlatChooserMode::kSave) SelectNamed(Windows1252ToUtf8(name_));
+    if (request.mode == PlatChooserMode::kSave) SelectNamed(name_);
   }
 
-  // Runs the loop; the chosen path (UTF-8) or empty after a cancel.
+  // Runs the loop; the chosen path (as the disk names it) or empty after a
+  // cancel. The keys let go meanwhile are let go in the game after it.
   std::string Run() {
     bool changed = true;
     while (!done_) {
@@ -136,26 +163,26 @@ class DrawnChooser {
       if (changed) Handle(e);
       if (request_.idle) request_.idle(request_.idleUser);
     }
-    const Rect all{0, 0, ws_.viewWidth, ws_.viewHeight};
-    Present(ws_.id, saved_.data(), {&all, 1});
     return chosen_;
   }
 
  private:
+  TextSize Measure(std::string_view text) { return canvas_.Measure(text); }
+
   void ComputeLayout() {
-    const int32_t w = ws_.viewWidth, h = ws_.viewHeight;
-    l_.lineHeight = std::max(text_.Measure("Ag").height, 8) + 4;
+    const int32_t w = canvas_.Width(), h = canvas_.Height();
+    l_.lineHeight = std::max(Measure("Ag").height, 8) + 4;
     const int32_t margin = std::max(8, std::min(w, h) / 20);
     l_.panel = {margin, margin, w - 2 * margin, h - 2 * margin};
     const int32_t inner = l_.panel.x + 8, innerW = l_.panel.width - 16;
     l_.title = {l_.panel.x + 2, l_.panel.y + 2, l_.panel.width - 4, l_.lineHeight + 2};
     l_.folderLine = {inner, l_.title.y + l_.title.height + 4, innerW, l_.lineHeight};
     const int32_t buttonH = l_.lineHeight + 6;
-    const int32_t buttonW = std::max(70, text_.Measure("Cancel").width + 24);
+    const int32_t buttonW = std::max(70, Measure("Cancel").width + 24);
     const int32_t bottom = l_.panel.y + l_.panel.height - 8;
     l_.cancel = {inner + innerW - buttonW, bottom - buttonH, buttonW, buttonH};
     l_.ok = {l_.cancel.x - 8 - buttonW, l_.cancel.y, buttonW, buttonH};
-    const int32_t labelW = text_.Measure("Name:").width + 8;
+    const int32_t labelW = Measure("Name:").width + 8;
     const int32_t fieldY = l_.cancel.y - 8 - l_.lineHeight - 2;
     l_.nameLabel = {inner, fieldY, labelW, l_.lineHeight + 2};
     l_.nameField = {inner + labelW, fieldY, innerW - labelW, l_.lineHeight + 2};
@@ -164,10 +191,14 @@ class DrawnChooser {
     l_.list = {inner, listY, innerW, l_.visibleRows * l_.lineHeight + 4};
   }
 
-  void ReadFolder() {
+  // Lists the folder shown; false when it cannot be read (the list then
+  // holds ".." only, and says so).
+  bool ReadFolder() {
     entries_.clear();
     if (folder_ != "/") entries_.push_back({"..", true});
-    if (DIR* d = ::opendir(folder_.c_str())) {
+    DIR* d = ::opendir(folder_.c_str());
+    unreadable_ = d == nullptr;
+    if (d != nullptr) {
       std::vector<Entry> found;
       while (dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
@@ -185,6 +216,7 @@ class DrawnChooser {
     }
     selected_ = entries_.empty() ? -1 : 0;
     top_ = 0;
+    return !unreadable_;
   }
 
   void Select(int32_t index) {
@@ -193,7 +225,7 @@ class DrawnChooser {
     if (selected_ < top_) top_ = selected_;
     if (selected_ >= top_ + l_.visibleRows) top_ = selected_ - l_.visibleRows + 1;
     const Entry& e = entries_[static_cast<size_t>(selected_)];
-    if (!e.folder && request_.mode != PlatChooserMode::kOpenFolder) name_ = Utf8ToWindows1252(e.name);
+    if (!e.folder && request_.mode != PlatChooserMode::kOpenFolder) name_ = e.name;
   }
 
   void SelectNamed(const std::string& name) {
@@ -202,12 +234,29 @@ class DrawnChooser {
     }
   }
 
-  void Enter(const std::string& folder) {
-    folder_ = folder;
-    ReadFolder();
+  void Say(const std::string& path, const char* what) {
+    ShowMessageBoxUtf8(MessageBoxKind::kOk, title_, "\"" + path + "\"\n" + what, [this] { Idle(); });
   }
 
-  // Return, a double click or OK.
+  void Idle() {
+    if (request_.idle) request_.idle(request_.idleUser);
+  }
+
+  // A folder that cannot be read is not entered: the player is told, and
+  // the folder shown stays.
+  void Enter(const std::string& folder) {
+    const std::string before = folder_;
+    const int32_t selected = selected_, top = top_;
+    folder_ = folder;
+    if (ReadFolder()) return;
+    Say(folder, "This folder cannot be read.");
+    folder_ = before;
+    ReadFolder();
+    selected_ = std::min(selected, static_cast<int32_t>(entries_.size()) - 1);
+    top_ = std::min(top, std::max(selected_, 0));
+  }
+
+  // Return in the list or the name field, or a double click.
   void Activate(bool fromList) {
     // Choosing a folder: Return in the list enters it, Return elsewhere takes it.
     if (request_.mode == PlatChooserMode::kOpenFolder && !fromList) {
@@ -231,31 +280,37 @@ class DrawnChooser {
     if (name_.empty()) return;
     // The name is a file of the folder shown, or a path typed to a file or
     // a folder elsewhere; a folder is entered.
-    const std::string typed = Windows1252ToUtf8(name_);
-    const std::string path = ResolveTyped(folder_, typed);
-    if (IsFolder(path)) {
+    const std::string path = ResolveTyped(folder_, name_);
+    const Found found = Probe(path);
+    if (found == Found::kFolder) {
       Enter(path);
-      name_.clear();
+      if (folder_ == path) name_.clear();
       return;
     }
-    const char* title = request_.title ? request_.title : "";
-    const std::string shown = Utf8ToWindows1252(path);
-    if (!NamesAFile(typed) || !IsFolder(ParentOf(path))) {
-      ShowMessageBox(MessageBoxKind::kOk, title, "\"" + shown + "\"\nThis folder does not exist.");
+    const Found parent = Probe(ParentOf(path));
+    if (found == Found::kUnreadable || parent == Found::kUnreadable) {
+      Say(ParentOf(path), "This folder cannot be read.");
+      return;
+    }
+    if (!NamesAFile(name_) || parent != Found::kFolder) {
+      Say(path, "This folder does not exist.");
       return;
     }
     if (request_.mode == PlatChooserMode::kOpenFile) {
-      if (Exists(path)) {
+      if (found == Found::kFile) {
         Finish(path);
       } else {
-        ShowMessageBox(MessageBoxKind::kOk, title, "\"" + shown + "\"\nThis file does not exist.");
+        Say(path, "This file does not exist.");
       }
       return;
     }
-    if (Exists(path)) {
-      const std::string name = Utf8ToWindows1252(path.substr(path.find_last_of('/') + 1));
+    if (found == Found::kFile) {
+      const std::string name = path.substr(path.find_last_of('/') + 1);
       const std::string question = "\"" + name + "\" already exists.\nDo you want to replace it?";
-      if (ShowMessageBox(MessageBoxKind::kYesNoWarning, title, question) != MessageBoxAnswer::kYes) return;
+      if (ShowMessageBoxUtf8(MessageBoxKind::kYesNoWarning, title_, question, [this] { Idle(); }) !=
+          MessageBoxAnswer::kYes) {
+        return;
+      }
     }
     Finish(path);
   }
@@ -265,19 +320,33 @@ class DrawnChooser {
     done_ = true;
   }
 
+  bool HasNameField() const { return request_.mode != PlatChooserMode::kOpenFolder; }
+
+  void MoveFocus(int32_t step) {
+    constexpr Focus kOrder[] = {Focus::kList, Focus::kName, Focus::kOk, Focus::kCancel};
+    size_t at = 0;
+    while (kOrder[at] != focus_) ++at;
+    do {
+      at = (at + 4 + static_cast<size_t>(step + 4)) % 4;
+    } while (kOrder[at] == Focus::kName && !HasNameField());
+    focus_ = kOrder[at];
+  }
+
   void Handle(const Event& e) {
+    if (keys_.KeepRelease(e)) return;
     switch (e.kind) {
       case EventKind::kCloseRequest:
         // The game still has to see the request once the chooser is gone.
         detail::State().pending.push_back(e);
         done_ = true;
         break;
-      case EventKind::kKeyDown: HandleKey(e.virtualKey); break;
+      case EventKind::kKeyDown: HandleKey(e); break;
       case EventKind::kChar:
-        // A path may be typed: '/' separates its folders.
-        if (e.character >= 32 && e.character != 127 && name_.size() < kMaxTyped) {
-          name_.push_back(static_cast<char>(e.character));
-          nameFocus_ = true;
+        // A path may be typed: '/' separates its folders. The name is kept
+        // as typed, in UTF-8.
+        if (HasNameField() && e.text[0] != '\0' && name_.size() < kMaxTyped) {
+          name_ += e.text;
+          focus_ = Focus::kName;
         }
         break;
       case EventKind::kMouseDown:
@@ -286,35 +355,57 @@ class DrawnChooser {
     }
   }
 
-  void HandleKey(uint16_t vk) {
-    switch (vk) {
-      case kVkEscape: done_ = true; break;
-      case kVkReturn: Activate(!nameFocus_); break;
-      case kVkTab: nameFocus_ = !nameFocus_; break;
+  void HandleKey(const Event& e) {
+    // A list steps on the press and on each of the desktop's repeats, and a
+    // held Backspace goes on deleting, as typing does; everything else acts
+    // on the press alone.
+    switch (e.virtualKey) {
+      case kVkUp: StepList(selected_ - 1); return;
+      case kVkDown: StepList(selected_ + 1); return;
+      case kVkPrior: StepList(selected_ - l_.visibleRows); return;
+      case kVkNext: StepList(selected_ + l_.visibleRows); return;
+      case kVkHome: StepList(0); return;
+      case kVkEnd: StepList(static_cast<int32_t>(entries_.size()) - 1); return;
       case kVkBack:
-        if (!name_.empty()) name_.pop_back();
-        nameFocus_ = true;
+        if (!HasNameField()) return;
+        PopCharacter(name_);
+        focus_ = Focus::kName;
+        return;
+      default: break;
+    }
+    if (e.repeat) return;
+    switch (e.virtualKey) {
+      case kVkEscape: done_ = true; break;
+      case kVkTab: MoveFocus((e.modifiers & kModShift) != 0 ? -1 : 1); break;
+      case kVkReturn:
+        if (focus_ == Focus::kCancel) {
+          done_ = true;
+        } else if (focus_ == Focus::kOk) {
+          Accept();
+        } else {
+          Activate(focus_ == Focus::kList);
+        }
         break;
-      case kVkUp: nameFocus_ = false; Select(selected_ - 1); break;
-      case kVkDown: nameFocus_ = false; Select(selected_ + 1); break;
-      case kVkPrior: nameFocus_ = false; Select(selected_ - l_.visibleRows); break;
-      case kVkNext: nameFocus_ = false; Select(selected_ + l_.visibleRows); break;
-      case kVkHome: nameFocus_ = false; Select(0); break;
-      case kVkEnd: nameFocus_ = false; Select(static_cast<int32_t>(entries_.size()) - 1); break;
       default: break;
     }
   }
 
+  void StepList(int32_t index) {
+    focus_ = Focus::kList;
+    Select(index);
+  }
+
   void HandleClick(const Event& e) {
     if (!e.inView || e.button != kButtonLeft) return;
-    if (Inside(l_.ok, e.x, e.y)) {
+    if (detail::InsideRect(l_.ok, e.x, e.y)) {
+      focus_ = Focus::kOk;
       Accept();
-    } else if (Inside(l_.cancel, e.x, e.y)) {
+    } else if (detail::InsideRect(l_.cancel, e.x, e.y)) {
       done_ = true;
-    } else if (Inside(l_.nameField, e.x, e.y)) {
-      nameFocus_ = true;
-    } else if (Inside(l_.list, e.x, e.y)) {
-      nameFocus_ = false;
+    } else if (HasNameField() && detail::InsideRect(l_.nameField, e.x, e.y)) {
+      focus_ = Focus::kName;
+    } else if (detail::InsideRect(l_.list, e.x, e.y)) {
+      focus_ = Focus::kList;
       const int32_t row = top_ + (e.y - l_.list.y - 2) / l_.lineHeight;
       if (row >= 0 && row < static_cast<int32_t>(entries_.size())) {
         Select(row);
@@ -323,60 +414,28 @@ class DrawnChooser {
     }
   }
 
-  // Drawing into frame_ (the view's size, blue first).
-  void Fill(const Rect& r, uint32_t rgb) {
-    const int32_t x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-    const int32_t x1 = std::min(r.x + r.width, ws_.viewWidth), y1 = std::min(r.y + r.height, ws_.viewHeight);
-    for (int32_t y = y0; y < y1; ++y) {
-      uint8_t* p = frame_.data() + (static_cast<size_t>(y) * ws_.viewWidth + x0) * 3;
-      for (int32_t x = x0; x < x1; ++x, p += 3) {
-        p[0] = static_cast<uint8_t>(rgb);
-        p[1] = static_cast<uint8_t>(rgb >> 8);
-        p[2] = static_cast<uint8_t>(rgb >> 16);
-      }
+  // Drops leading characters (whole ones) until the text fits the width.
+  std::string FitFromEnd(std::string text, int32_t width) {
+    while (text.size() > 1 && Measure(text).width > width) {
+      size_t cut = 1;
+      while (cut < text.size() && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) ++cut;
+      text.erase(0, cut);
     }
-  }
-
-  void Bevel(const Rect& r, bool raised) {
-    Fill({r.x, r.y, r.width, 1}, raised ? kWhite : kShadow);
-    Fill({r.x, r.y, 1, r.height}, raised ? kWhite : kShadow);
-    Fill({r.x, r.y + r.height - 1, r.width, 1}, raised ? kDark : kWhite);
-    Fill({r.x + r.width - 1, r.y, 1, r.height}, raised ? kDark : kWhite);
-  }
-
-  // Text clipped to the rectangle.
-  void Text(const Rect& clip, const std::string& text, uint32_t rgb, int32_t x, int32_t y) {
-    const int32_t x0 = std::max(clip.x, 0), y0 = std::max(clip.y, 0);
-    const int32_t x1 = std::min(clip.x + clip.width, ws_.viewWidth), y1 = std::min(clip.y + clip.height, ws_.viewHeight);
-    if (x0 >= x1 || y0 >= y1) return;
-    BgrSurface s;
-    s.pixels = frame_.data() + (static_cast<size_t>(y0) * ws_.viewWidth + x0) * 3;
-    s.width = x1 - x0;
-    s.height = y1 - y0;
-    s.rowBytes = ws_.viewWidth * 3;
-    text_.Draw(text, rgb, s, x - x0, y - y0);
-  }
-
-  void Button(const Rect& r, const char* label) {
-    Fill(r, kFace);
-    Bevel(r, true);
-    const TextSize t = text_.Measure(label);
-    Text(r, label, kBlack, r.x + (r.width - t.width) / 2, r.y + (r.height - t.height) / 2);
+    return text;
   }
 
   void Draw() {
-    for (size_t i = 0; i < saved_.size(); ++i) frame_[i] = static_cast<uint8_t>(saved_[i] / 2);
-    Fill(l_.panel, kFace);
-    Bevel(l_.panel, true);
-    Fill(l_.title, kNavy);
-    Text(l_.title, request_.title ? request_.title : "", kWhite, l_.title.x + 4, l_.title.y + 3);
+    canvas_.Begin();
+    canvas_.Fill(l_.panel, detail::kPanelFace);
+    canvas_.Bevel(l_.panel, true);
+    canvas_.Fill(l_.title, detail::kPanelNavy);
+    canvas_.Text(l_.title, title_, detail::kPanelWhite, l_.title.x + 4, l_.title.y + 3);
     // The end of a long folder path matters most: it is kept in view.
-    std::string shown = Utf8ToWindows1252(folder_);
-    while (shown.size() > 1 && text_.Measure(shown).width > l_.folderLine.width) shown.erase(0, 1);
-    Text(l_.folderLine, shown, kBlack, l_.folderLine.x, l_.folderLine.y + 2);
+    canvas_.Text(l_.folderLine, FitFromEnd(folder_, l_.folderLine.width), detail::kPanelBlack, l_.folderLine.x,
+                 l_.folderLine.y + 2);
 
-    Fill(l_.list, kWhite);
-    Bevel(l_.list, false);
+    canvas_.Fill(l_.list, detail::kPanelWhite);
+    canvas_.Bevel(l_.list, false);
     const Rect rows{l_.list.x + 2, l_.list.y + 2, l_.list.width - 4, l_.list.height - 4};
     for (int32_t i = 0; i < l_.visibleRows; ++i) {
       const int32_t index = top_ + i;
@@ -384,45 +443,53 @@ class DrawnChooser {
       const Entry& e = entries_[static_cast<size_t>(index)];
       const Rect row{rows.x, rows.y + i * l_.lineHeight, rows.width, l_.lineHeight};
       const bool sel = index == selected_;
-      if (sel) Fill(row, nameFocus_ ? kShadow : kNavy);
-      const std::string label = Utf8ToWindows1252(e.name) + (e.folder ? "/" : "");
-      Text(row, label, sel ? kWhite : kBlack, row.x + 4, row.y + 2);
+      if (sel) canvas_.Fill(row, focus_ == Focus::kList ? detail::kPanelNavy : detail::kPanelShadow);
+      canvas_.Text(row, e.name + (e.folder ? "/" : ""), sel ? detail::kPanelWhite : detail::kPanelBlack, row.x + 4,
+                   row.y + 2);
     }
-
-    if (request_.mode != PlatChooserMode::kOpenFolder) {
-      Text(l_.nameLabel, "Name:", kBlack, l_.nameLabel.x, l_.nameLabel.y + 3);
-      Fill(l_.nameField, kWhite);
-      Bevel(l_.nameField, false);
-      // A long path typed keeps its end, where the caret is, in view.
-      std::string typed = name_;
-      while (typed.size() > 1 && text_.Measure(typed).width > l_.nameField.width - 10) typed.erase(0, 1);
-      Text(l_.nameField, typed, kBlack, l_.nameField.x + 4, l_.nameField.y + 3);
-      if (nameFocus_) {
-        const int32_t caret = l_.nameField.x + 4 + text_.Measure(typed).width;
-        Fill({std::min(caret, l_.nameField.x + l_.nameField.width - 3), l_.nameField.y + 3, 1, l_.lineHeight - 4},
-             kBlack);
+    if (unreadable_) {
+      const int32_t at = static_cast<int32_t>(entries_.size());
+      if (at < l_.visibleRows) {
+        canvas_.Text(rows, "This folder cannot be read.", detail::kPanelShadow, rows.x + 4,
+                     rows.y + at * l_.lineHeight + 2);
       }
     }
-    Button(l_.ok, request_.mode == PlatChooserMode::kSave ? "Save" : "OK");
-    Button(l_.cancel, "Cancel");
-    const Rect all{0, 0, ws_.viewWidth, ws_.viewHeight};
-    Present(ws_.id, frame_.data(), {&all, 1});
+
+    if (HasNameField()) {
+      canvas_.Text(l_.nameLabel, "Name:", detail::kPanelBlack, l_.nameLabel.x, l_.nameLabel.y + 3);
+      canvas_.Fill(l_.nameField, detail::kPanelWhite);
+      canvas_.Bevel(l_.nameField, false);
+      // A long path typed keeps its end, where the caret is, in view.
+      const std::string typed = FitFromEnd(name_, l_.nameField.width - 10);
+      canvas_.Text(l_.nameField, typed, detail::kPanelBlack, l_.nameField.x + 4, l_.nameField.y + 3);
+      if (focus_ == Focus::kName) {
+        const int32_t caret = l_.nameField.x + 4 + Measure(typed).width;
+        canvas_.Fill({std::min(caret, l_.nameField.x + l_.nameField.width - 3), l_.nameField.y + 3, 1,
+                      l_.lineHeight - 4},
+                     detail::kPanelBlack);
+      }
+    }
+    canvas_.Button(l_.ok, request_.mode == PlatChooserMode::kSave ? "Save" : "OK", focus_ == Focus::kOk);
+    canvas_.Button(l_.cancel, "Cancel", focus_ == Focus::kCancel);
+    canvas_.Present();
   }
 
   const PlatChooserRequest& request_;
-  detail::WindowState& ws_;
-  TextRenderer& text_;
+  // The canvas outlives the keys: the key-ups are handed back, then the
+  // game's picture comes back.
+  detail::PanelCanvas canvas_;
+  detail::PanelKeys keys_;
+  std::string title_;  // UTF-8
   Layout l_;
   std::string folder_;
   std::vector<Entry> entries_;
+  bool unreadable_ = false;
   int32_t selected_ = -1;
   int32_t top_ = 0;
-  std::string name_;  // Windows-1252
-  bool nameFocus_ = false;
+  std::string name_;  // as the disk names it (UTF-8, or bytes that are not)
+  Focus focus_ = Focus::kList;
   bool done_ = false;
   std::string chosen_;
-  std::vector<uint8_t> saved_;
-  std::vector<uint8_t> frame_;
 };
 
 }  // namespace

@@ -150,12 +150,19 @@ void TranslateText(const SDL_TextInputEvent& t) {
   // Alt and Ctrl combinations are commands, not typing (AltGr still types).
   const SDL_Keymod mod = SDL_GetModState();
   if ((mod & (KMOD_LALT | KMOD_CTRL)) && !(mod & (KMOD_RALT | KMOD_MODE))) return;
-  const std::string bytes = Utf8ToWindows1252(t.text);
-  for (const char c : bytes) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b < 0x20 || b == 0x7F) continue;
+  // One event a character: its Windows-1252 byte for the game, 0 where the
+  // code page has none, and its UTF-8 for the host's name fields.
+  const std::string_view text = t.text;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t start = i;
+    const uint32_t cp = NextUtf8(text, i);
+    if (cp == 0xFFFD && (i - start) == 1) continue;  // a malformed byte
+    if (cp < 0x20 || cp == 0x7F) continue;
+    uint8_t b = 0;
     Event e = MakeEvent(EventKind::kChar, ws);
-    e.character = b;
+    e.character = CodePointToWindows1252(cp, b) ? b : 0;
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(start), text.begin() + static_cast<std::ptrdiff_t>(i), e.text);
     s.pending.push_back(e);
   }
 }

@@ -18,6 +18,7 @@
 #include "host/host_display.h"
 #include "host/host_drawn_chooser.h"
 #include "host/host_message_box.h"
+#include "host/host_outside_programs.h"
 #include "platform/files/plat_file_names.h"
 
 extern char** environ;
@@ -54,6 +55,7 @@ std::string FindProgram(const char* name) {
 int RunCapture(const std::string& program, const std::vector<std::string>& args, const PlatChooserRequest* request,
                std::string* output) {
   output->clear();
+  CheckMayStartProgram(program.c_str());
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -129,10 +131,10 @@ PlatError RunZenity(const std::string& program, const PlatChooserRequest* r, cha
   if (r->mode == PlatChooserMode::kSave) {
     args.push_back("--save");
     args.push_back("--confirm-overwrite");
-    args.push_back("--filename=" + Join(start, PlatWindows1252ToUtf8(r->defaultName)));
-  } else {
-    args.push_back("--filename=" + start + "/");
   }
+  // The folder alone (its name ends in '/') or the file proposed in it.
+  const std::string name = r->mode == PlatChooserMode::kOpenFolder ? "" : PlatWindows1252ToUtf8(r->defaultName);
+  args.push_back("--filename=" + Join(start, name));
   std::string out;
   if (RunCapture(program, args, r, &out) != 0) return kPlatErrCancelled;
   return Answer(FirstLine(out), path, size);
@@ -144,7 +146,8 @@ PlatError RunKdialog(const std::string& program, const PlatChooserRequest* r, ch
   for (;;) {
     std::vector<std::string> args = {"--title", title};
     if (r->mode == PlatChooserMode::kOpenFile) {
-      args.insert(args.end(), {"--getopenfilename", start + "/"});
+      const std::string name = PlatWindows1252ToUtf8(r->defaultName);
+      args.insert(args.end(), {"--getopenfilename", Join(start, name)});
     } else if (r->mode == PlatChooserMode::kOpenFolder) {
       args.insert(args.end(), {"--getexistingdirectory", start});
     } else {
@@ -178,9 +181,16 @@ bool IsFolderOnDisk(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Where a chooser starts: a proposed name that holds a folder (the path of
-// the game saved or opened last) starts in that folder with the file's own
-// name filled in; a folder that no longer exists leaves the request's.
+// The file this chooser handed back last, saved to or opened (its absolute
+// path, as the desktop's own choosers remember where they were): an open,
+// which is proposed no name, starts there. Forgotten when the chooser is
+// installed or removed.
+std::string gLastChosenFile;
+
+// Where a chooser starts: a save's proposed name that holds a folder (the
+// path of the game saved or opened last), or for an open the file chosen
+// last, starts in that folder with the file's own name filled in; a folder
+// that no longer exists leaves the request's.
 struct ChooserStart {
   std::string folder;
   std::string name;
@@ -188,13 +198,20 @@ struct ChooserStart {
 
 ChooserStart StartOf(const PlatChooserRequest& r) {
   ChooserStart start{r.startFolder, r.defaultName};
-  const size_t slash = start.name.find_last_of('/');
-  if (r.mode != PlatChooserMode::kSave || slash == std::string::npos) return start;
-  std::string folder = start.name.substr(0, slash);
-  if (start.name[0] != '/') folder = Join(start.folder, folder);
+  std::string proposed = start.name;
+  if (r.mode == PlatChooserMode::kOpenFile && proposed.empty()) proposed = gLastChosenFile;
+  const size_t slash = proposed.find_last_of('/');
+  if (r.mode == PlatChooserMode::kOpenFolder || slash == std::string::npos) return start;
+  std::string folder = proposed.substr(0, slash);
+  if (proposed[0] != '/') folder = Join(start.folder, folder);
   if (folder.empty()) folder = "/";
-  start.name.erase(0, slash + 1);
-  if (IsFolderOnDisk(folder)) start.folder = folder;
+  if (!IsFolderOnDisk(folder)) {
+    // A save keeps the proposed file's own name; an open proposes none.
+    if (r.mode == PlatChooserMode::kSave) start.name = proposed.substr(slash + 1);
+    return start;
+  }
+  start.folder = folder;
+  start.name = proposed.substr(slash + 1);
   return start;
 }
 
@@ -218,9 +235,8 @@ PlatError RunScripted(ChooserScript& s, const PlatChooserRequest* r, char* path,
   return kPlatErrCancelled;
 }
 
-}  // namespace
-
-PlatError RunFileChooser(const PlatChooserRequest* asked, char* path, size_t size) {
+// Answers one request from where StartOf says it starts.
+PlatError AnswerRequest(const PlatChooserRequest* asked, char* path, size_t size) {
   if (path && size > 0) path[0] = '\0';
   if (!asked || !path || size == 0) return kPlatErrFailed;
   const ChooserStart start = StartOf(*asked);
@@ -245,11 +261,26 @@ PlatError RunFileChooser(const PlatChooserRequest* asked, char* path, size_t siz
   return kPlatErrCancelled;
 }
 
-void InstallFileChooser() { PlatSetFileChooser(RunFileChooser); }
+}  // namespace
+
+PlatError RunFileChooser(const PlatChooserRequest* request, char* path, size_t size) {
+  const PlatError result = AnswerRequest(request, path, size);
+  // An answer that names a file (a save's or an open's) is where the next open starts.
+  if (result == kPlatErrNone && request->mode != PlatChooserMode::kOpenFolder) gLastChosenFile = path;
+  return result;
+}
+
+void InstallFileChooser() {
+  gLastChosenFile.clear();
+  PlatSetFileChooser(RunFileChooser);
+}
 
 void SetChooserPrograms(ChooserPrograms use) { gProgramUse = use; }
 
-void RemoveFileChooser() { PlatSetFileChooser(nullptr); }
+void RemoveFileChooser() {
+  gLastChosenFile.clear();
+  PlatSetFileChooser(nullptr);
+}
 
 void SetScriptedChooserAnswers(std::vector<std::string> paths) {
   ChooserScript& s = TheScript();

@@ -14,7 +14,7 @@ namespace host {
 // Answers one chooser request with an absolute path; kPlatErrCancelled when the
 // user cancels. A save proposed under a path (the game saved or opened last)
 // starts in that path's folder, when it exists, with the file's name filled
-// in. Without zenity or kdialog on PATH, or with a headless video driver
+// in; an open starts likewise on the file this chooser handed back last. Without zenity or kdialog on PATH, or with a headless video driver
 // (dummy, offscreen: a program's window would show nowhere the player sees),
 // the host's own chooser is drawn in the game window; when that cannot run
 // either (no window), a one-time message box says what to install and the

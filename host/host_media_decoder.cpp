@@ -20,6 +20,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 #include <libavutil/dict.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
@@ -51,9 +52,15 @@ constexpr int32_t kMaxSampleRate = 384000;
 // the interleaving and neither stream loses anything.
 constexpr int64_t kMaxHeldBytes = int64_t{32} << 20;
 constexpr size_t kMaxHeldPackets = 16384;
-// A stream starting this long after the file's start is damage: its lead is
-// not made up with silence.
-constexpr int64_t kMaxLeadMicroseconds = int64_t{3600} * 1000000;
+// Audio is placed by its own time stamps. A frame within this of where the
+// sound before it ends follows on directly (time stamps rounded by the
+// container); further on, silence fills the gap; further back, the frame
+// overlaps what was already played and is dropped.
+constexpr int64_t kPlacementSlackFrames = kMixRate / 50;
+// A jump of the time stamps beyond this (forwards or back) is a break in
+// the file's clock or damage, not a gap: the sound follows on, and the
+// frames after it are placed from there.
+constexpr int64_t kMaxJumpFrames = int64_t{3600} * kMixRate;
 
 int ReadSource(void* opaque, uint8_t* buffer, int size) {
   auto* src = static_cast<MediaSource*>(opaque);
@@ -137,32 +144,59 @@ int QuarterTurns(const AVStream* stream) {
   return static_cast<int>(((turns % 4) + 4) % 4);
 }
 
-// Turns a BGRA picture clockwise by quarter turns.
-void TurnPicture(MediaFrame* picture, int turns) {
-  if (turns == 0) return;
-  const int32_t w = picture->width, h = picture->height;
-  const int32_t outW = turns == 2 ? w : h, outH = turns == 2 ? h : w;
-  std::vector<uint8_t> out(picture->bgra.size());
-  for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) {
-      int32_t tx = x, ty = y;
-      if (turns == 1) {
-        tx = h - 1 - y;
-        ty = x;
-      } else if (turns == 2) {
-        tx = w - 1 - x;
-        ty = h - 1 - y;
-      } else {
-        tx = y;
-        ty = w - 1 - x;
+// Turns a w × h BGRA picture clockwise by quarter turns (1 to 3) into out.
+// A quarter turn goes in square blocks of 64 × 64 pixels (16 KiB, which the
+// first-level cache holds beside the block they land in), four rows at a
+// time so that each column written takes 16 bytes at once: reading down the
+// columns then does not fetch a cache line for every pixel, and a turned
+// picture costs a few times a plain copy of it, not a cache miss a pixel.
+template <bool kQuarter>
+void TurnByQuarters(const uint32_t* __restrict from, int32_t w, int32_t h, uint32_t* __restrict to) {
+  constexpr int32_t kBlock = 64;
+  const size_t outW = static_cast<size_t>(h);
+  const size_t stride = static_cast<size_t>(w);
+  // Pixel (x, y) lands in row x, column h - 1 - y (a quarter clockwise), or
+  // in row w - 1 - x, column y (three quarters): rows of the source run
+  // right to left, or left to right, down the columns of the turned picture.
+  auto target = [&](int32_t x, int32_t y) {
+    return kQuarter ? to + static_cast<size_t>(x) * outW + (h - 1 - y) : to + static_cast<size_t>(w - 1 - x) * outW + y;
+  };
+  constexpr ptrdiff_t kStep = kQuarter ? -1 : 1;
+  for (int32_t by = 0; by < h; by += kBlock) {
+    const int32_t yEnd = std::min(by + kBlock, h);
+    for (int32_t bx = 0; bx < w; bx += kBlock) {
+      const int32_t xEnd = std::min(bx + kBlock, w);
+      int32_t y = by;
+      for (; y + 4 <= yEnd; y += 4) {
+        const uint32_t* row = from + static_cast<size_t>(y) * stride;
+        for (int32_t x = bx; x < xEnd; ++x) {
+          uint32_t* dst = target(x, y);
+          dst[0] = row[x];
+          dst[kStep] = row[stride + x];
+          dst[2 * kStep] = row[2 * stride + x];
+          dst[3 * kStep] = row[3 * stride + x];
+        }
       }
-      std::memcpy(&out[(static_cast<size_t>(ty) * outW + tx) * 4], &picture->bgra[(static_cast<size_t>(y) * w + x) * 4],
-                  4);
+      for (; y < yEnd; ++y) {
+        const uint32_t* row = from + static_cast<size_t>(y) * stride;
+        for (int32_t x = bx; x < xEnd; ++x) *target(x, y) = row[x];
+      }
     }
   }
-  picture->bgra = std::move(out);
-  picture->width = outW;
-  picture->height = outH;
+}
+
+void TurnPixels(const uint8_t* in, int32_t w, int32_t h, int turns, uint8_t* out) {
+  const auto* from = reinterpret_cast<const uint32_t*>(in);
+  auto* to = reinterpret_cast<uint32_t*>(out);
+  if (turns == 2) {
+    // Half a turn reverses the order of the pixels.
+    const size_t count = static_cast<size_t>(w) * h;
+    for (size_t i = 0; i < count; ++i) to[count - 1 - i] = from[i];
+  } else if (turns == 1) {
+    TurnByQuarters<true>(from, w, h, to);
+  } else {
+    TurnByQuarters<false>(from, w, h, to);
+  }
 }
 
 }  // namespace
@@ -188,6 +222,8 @@ struct DecoderState {
   int swrChannels = 2;
   std::vector<int16_t> converted;
   SwsContext* sws = nullptr;
+  // The picture as converted, before it is turned (kept from picture to picture).
+  std::vector<uint8_t> unturned;
   // Set once the size is known (maybe from the first picture, on the
   // decoder thread) and read by the player's owner.
   std::atomic<int32_t> width{0};
@@ -196,15 +232,31 @@ struct DecoderState {
   int64_t nextVideoPts = 0;
   // The file's start in microseconds: the earliest start of the streams in play.
   int64_t fileStart = 0;
-  // Silence that leads the audio of a pass when it starts after the file
-  // does, in output frames: the lead, and what of it is still to come.
-  int64_t leadFrames = 0;
+  // Where the audio stands, in output frames from the file's start: the
+  // frames placed so far (given out, silence due and held), the shift of the
+  // frames' own times after a break in them, the silence still to be given
+  // out before the next sound, and the sound held behind that silence.
+  int64_t audioPlaced = 0;
+  int64_t audioShift = 0;
   int64_t silenceDue = 0;
-  // Where the first packet of the file was read: a rewind by bytes goes back
-  // there for formats whose own seek lands past the first pictures.
-  int64_t firstPacketPosition = -1;
-  bool firstPacketSeen = false;
+  std::vector<int16_t> afterSilence;
+  // Where the first packet of each stream in play (audio, video) was read, -1
+  // until one is: a rewind by bytes goes back to the lowest of them, for
+  // formats whose own seek lands past the first pictures. The first packet
+  // the demuxer gives may lie past another stream's first (a program
+  // stream's sound packet comes out before the picture that began before it).
+  int64_t firstPosition[2] = {-1, -1};
   bool demuxEnded = false;
+  // Pictures due before this time (microseconds from the file's start) are
+  // late: their packets are skipped, not decoded.
+  std::atomic<int64_t> lateBefore{INT64_MIN};
+  // Late video packets are being skipped up to the next key picture that is
+  // not late; the last key picture skipped is kept, to be shown at the end
+  // of the file when no later one comes.
+  bool skippingVideo = false;
+  AVPacket* skippedKey = nullptr;
+  // How long one picture shows, from the stream's rate.
+  int64_t pictureMicroseconds = 40000;
   // Per stream (audio, video): drained to its end, and the packets read ahead for it.
   bool drained[2] = {false, false};
   std::deque<AVPacket*> held[2];
@@ -212,6 +264,7 @@ struct DecoderState {
 
   ~DecoderState() {
     DropHeld();
+    av_packet_free(&skippedKey);
     sws_freeContext(sws);
     swr_free(&swr);
     av_channel_layout_uninit(&swrLayout);
@@ -231,8 +284,10 @@ struct DecoderState {
     if (codec == nullptr) return nullptr;
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     if (ctx == nullptr) return nullptr;
-    // One decoder thread per player: no threads of the codec's own.
-    ctx->thread_count = 1;
+    // The codec decodes on threads of its own (pictures in parallel), up to
+    // one for each core this process may run on and no more than eight, so
+    // that a large picture does not hold the player's thread for long.
+    ctx->thread_count = std::clamp(av_cpu_count(), 1, 8);
     ctx->max_pixels = kMaxPixels;
     if (avcodec_parameters_to_context(ctx, stream->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0) {
       avcodec_free_context(&ctx);
@@ -273,7 +328,31 @@ struct DecoderState {
       swrRate = frame->sample_rate;
     }
     av_channel_layout_uninit(&layout);
-    Convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples, out);
+    // Where the frame's first sound comes out: its time, less what the
+    // resampler still holds of the frames before it.
+    const AVRational base = format->streams[audioIndex]->time_base;
+    const int64_t since = SinceStart(ToMicroseconds(frame->best_effort_timestamp, base));
+    int64_t at = audioPlaced;
+    if (since != AV_NOPTS_VALUE) at = av_rescale(since, kMixRate, 1000000) + audioShift - swr_get_delay(swr, kMixRate);
+    const int64_t gap = at - audioPlaced;
+    if (gap > kMaxJumpFrames || gap < -kMaxJumpFrames) {
+      audioShift -= gap;
+    } else if (gap < -kPlacementSlackFrames) {
+      return;  // it overlaps what was already played
+    } else if (gap > kPlacementSlackFrames) {
+      silenceDue += gap;
+      audioPlaced += gap;
+    }
+    Place(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples, out);
+  }
+
+  // Converts samples (null: what the resampler still holds) and places them
+  // after what came before: given out, or held while silence is due.
+  void Place(const uint8_t** in, int count, std::vector<int16_t>* out) {
+    std::vector<int16_t>* to = silenceDue > 0 || !afterSilence.empty() ? &afterSilence : out;
+    const size_t before = to->size();
+    Convert(in, count, to);
+    audioPlaced += static_cast<int64_t>((to->size() - before) / kMixChannels);
   }
 
   // Converts samples (null: what the resampler still holds) and appends them as stereo.
@@ -299,20 +378,22 @@ struct DecoderState {
                                frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
     if (sws == nullptr) return;
     MediaFrame picture;
-    picture.width = frame->width;
-    picture.height = frame->height;
-    picture.bgra.assign(static_cast<size_t>(frame->width) * frame->height * 4, 0);
-    uint8_t* planes[4] = {picture.bgra.data(), nullptr, nullptr, nullptr};
+    const size_t bytes = static_cast<size_t>(frame->width) * frame->height * 4;
+    picture.bgra.assign(bytes, 0);
+    // A turned picture is converted into the buffer kept for it, then turned
+    // into its own.
+    if (turns != 0) unturned.resize(bytes);
+    uint8_t* planes[4] = {turns != 0 ? unturned.data() : picture.bgra.data(), nullptr, nullptr, nullptr};
     int strides[4] = {frame->width * 4, 0, 0, 0};
     if (sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0) return;
     AVStream* stream = format->streams[videoIndex];
     if (width == 0 || height == 0) SetDisplaySize(stream, frame->width, frame->height, frame);
-    TurnPicture(&picture, turns);
-    int64_t pts = ToMicroseconds(frame->best_effort_timestamp, stream->time_base);
-    if (pts != AV_NOPTS_VALUE) pts = std::max<int64_t>(pts - fileStart, 0);
-    if (pts == AV_NOPTS_VALUE) pts = nextVideoPts;
-    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : AVRational{25, 1};
-    nextVideoPts = pts + av_rescale_q(1, av_inv_q(rate), AVRational{1, 1000000});
+    picture.width = turns % 2 == 0 ? frame->width : frame->height;
+    picture.height = turns % 2 == 0 ? frame->height : frame->width;
+    if (turns != 0) TurnPixels(unturned.data(), frame->width, frame->height, turns, picture.bgra.data());
+    int64_t pts = SinceStart(ToMicroseconds(frame->best_effort_timestamp, stream->time_base));
+    pts = pts == AV_NOPTS_VALUE ? nextVideoPts : std::max<int64_t>(pts, 0);
+    nextVideoPts = pts + pictureMicroseconds;
     picture.ptsMicroseconds = pts;
     picture.endMicroseconds = nextVideoPts;
     out->push_back(std::move(picture));
@@ -330,13 +411,26 @@ struct DecoderState {
     width = static_cast<int32_t>(turns % 2 == 0 ? w : codedHeight);
   }
 
-  // Appends up to count frames of the silence still due before the audio.
+  // Gives out up to count frames of the silence still due before the
+  // sound, or, once it is out, the sound held behind it.
   bool TakeSilence(std::vector<int16_t>* out, int64_t count) {
-    if (silenceDue <= 0) return false;
-    const int64_t n = std::min(silenceDue, count);
-    out->insert(out->end(), static_cast<size_t>(n) * kMixChannels, 0);
-    silenceDue -= n;
+    if (silenceDue > 0) {
+      const int64_t n = std::min(silenceDue, count);
+      out->insert(out->end(), static_cast<size_t>(n) * kMixChannels, 0);
+      silenceDue -= n;
+      return true;
+    }
+    if (afterSilence.empty()) return false;
+    out->insert(out->end(), afterSilence.begin(), afterSilence.end());
+    afterSilence.clear();
     return true;
+  }
+
+  void ResetPlacement() {
+    audioPlaced = 0;
+    audioShift = 0;
+    silenceDue = 0;
+    afterSilence.clear();
   }
 
   void Receive(AVCodecContext* ctx, std::vector<int16_t>* audioOut, std::vector<MediaFrame>* frames) {
@@ -377,6 +471,72 @@ struct DecoderState {
 
   bool HeldFull(int which) const {
     return heldBytes[which] > kMaxHeldBytes || held[which].size() > kMaxHeldPackets;
+  }
+
+  // A time stamp in microseconds as a time from the file's start; none for
+  // none, or for one so far off that it cannot be told (damage).
+  int64_t SinceStart(int64_t microseconds) const {
+    int64_t since = 0;
+    if (microseconds == AV_NOPTS_VALUE || __builtin_sub_overflow(microseconds, fileStart, &since) ||
+        since > INT64_MAX / 2 || since < INT64_MIN / 2) {
+      return AV_NOPTS_VALUE;
+    }
+    return since;
+  }
+
+  // Whether a video packet's picture is over by the clock already.
+  bool Late(const AVPacket* p) const {
+    const int64_t stamp = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+    const int64_t t = SinceStart(ToMicroseconds(stamp, format->streams[videoIndex]->time_base));
+    return t != AV_NOPTS_VALUE && t + pictureMicroseconds <= lateBefore.load();
+  }
+
+  // Decides on a video packet met while skipping: true when it is skipped.
+  // A key picture that is not late ends the skipping and is decoded afresh.
+  bool Skips(AVPacket* p) {
+    if (!skippingVideo) return false;
+    const bool key = (p->flags & AV_PKT_FLAG_KEY) != 0;
+    if (key && !Late(p)) {
+      skippingVideo = false;
+      av_packet_free(&skippedKey);
+      return false;
+    }
+    if (key) {
+      if (skippedKey == nullptr) skippedKey = av_packet_alloc();
+      if (skippedKey != nullptr) {
+        av_packet_unref(skippedKey);
+        if (av_packet_ref(skippedKey, p) < 0) av_packet_free(&skippedKey);
+      }
+    }
+    return true;
+  }
+
+  // Feeds the packet to its decoder unless it is a late picture skipped
+  // before decoding; true when it was fed.
+  bool FeedUnlessSkipped(int which, AVPacket* p, std::vector<int16_t>* audio, std::vector<MediaFrame>* frames) {
+    if (which == 1 && SkipsBeforeDecoding(p)) return false;
+    Feed(which, p, audio, frames);
+    return true;
+  }
+
+  // Before a video packet is decoded: a late one starts the skipping (the
+  // pictures still inside the decoder are late too, and are dropped).
+  bool SkipsBeforeDecoding(AVPacket* p) {
+    if (!skippingVideo && Late(p)) {
+      skippingVideo = true;
+      avcodec_flush_buffers(video);
+    }
+    return Skips(p);
+  }
+
+  // Late pictures read ahead for the video are let go, up to the next key
+  // picture that is not late, so that reading on for the sound finds room.
+  void SkipHeldVideo() {
+    std::deque<AVPacket*>& q = held[1];
+    while (!q.empty() && SkipsBeforeDecoding(q.front())) {
+      AVPacket* p = TakeHeld(1);
+      av_packet_free(&p);
+    }
   }
 
   void DropHeld() {
@@ -445,13 +605,18 @@ bool MediaDecoder::Open(std::unique_ptr<MediaSource> source, MediaKind kind, con
     } else {
       AVStream* stream = s.format->streams[s.videoIndex];
       s.turns = QuarterTurns(stream);
+      if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0) {
+        s.pictureMicroseconds = std::clamp<int64_t>(
+            av_rescale_q(1, av_inv_q(stream->avg_frame_rate), AVRational{1, 1000000}), 1, 10000000);
+      }
       if (stream->codecpar->width > 0) s.SetDisplaySize(stream, stream->codecpar->width, stream->codecpar->height, nullptr);
     }
   }
   if (s.audioIndex < 0 && s.videoIndex < 0) return false;
   // Both streams are timed from the earliest start of the two; the later
-  // one waits (its lead in silence for the audio, the first picture held for
-  // the pictures).
+  // one waits (the audio placed by its time stamps after silence, the first
+  // picture held for the pictures). A stream the probe met late may have
+  // been given the other's start; the audio's own stamps place it still.
   int64_t starts[2] = {AV_NOPTS_VALUE, AV_NOPTS_VALUE};
   for (int which = 0; which < 2; ++which) {
     const int index = s.IndexOf(which);
@@ -464,11 +629,6 @@ bool MediaDecoder::Open(std::unique_ptr<MediaSource> source, MediaKind kind, con
     s.fileStart = std::min(starts[0] == AV_NOPTS_VALUE ? INT64_MAX : starts[0],
                            starts[1] == AV_NOPTS_VALUE ? INT64_MAX : starts[1]);
   }
-  if (starts[0] != AV_NOPTS_VALUE) {
-    const int64_t lead = starts[0] - s.fileStart;
-    if (lead > 0 && lead <= kMaxLeadMicroseconds) s.leadFrames = lead * kMixRate / 1000000;
-  }
-  s.silenceDue = s.leadFrames;
   s.packet = av_packet_alloc();
   s.frame = av_frame_alloc();
   return s.packet != nullptr && s.frame != nullptr;
@@ -485,42 +645,57 @@ DecodeResult MediaDecoder::DecodeStream(MediaStream stream, std::vector<int16_t>
   const int which = stream == MediaStream::kAudio ? 0 : 1;
   const int other = 1 - which;
   if (s.packet == nullptr || s.IndexOf(which) < 0 || s.drained[which]) return DecodeResult::kEnded;
-  // A tenth of a second of the lead at a time, as a packet would give.
+  // A tenth of a second of silence at a time, as a packet would give.
   if (which == 0 && s.TakeSilence(audio, kMixRate / 10)) return DecodeResult::kDecoded;
-  if (!s.held[which].empty()) {
+  while (!s.held[which].empty()) {
     AVPacket* p = s.TakeHeld(which);
-    s.Feed(which, p, audio, frames);
+    const bool fed = s.FeedUnlessSkipped(which, p, audio, frames);
     av_packet_free(&p);
-    return DecodeResult::kDecoded;
+    if (fed) return DecodeResult::kDecoded;
   }
   while (!s.demuxEnded) {
+    if (other == 1 && s.videoIndex >= 0) s.SkipHeldVideo();
     if (s.HeldFull(other)) return DecodeResult::kBlocked;
     if (av_read_frame(s.format, s.packet) < 0) {
       // The end (or data that cannot be read on).
       s.demuxEnded = true;
       break;
     }
-    if (!s.firstPacketSeen) {
-      s.firstPacketSeen = true;
-      s.firstPacketPosition = s.packet->pos;
-    }
     const int index = s.packet->stream_index;
-    if (index == s.IndexOf(which)) {
-      s.Feed(which, s.packet, audio, frames);
-      av_packet_unref(s.packet);
-      return DecodeResult::kDecoded;
+    for (int w = 0; w < 2; ++w) {
+      if (index == s.IndexOf(w) && s.firstPosition[w] < 0 && s.packet->pos >= 0) s.firstPosition[w] = s.packet->pos;
     }
-    if (index == s.IndexOf(other) && !s.drained[other]) s.Hold(other, s.packet);
+    if (index == s.IndexOf(which)) {
+      const bool fed = s.FeedUnlessSkipped(which, s.packet, audio, frames);
+      av_packet_unref(s.packet);
+      if (fed) return DecodeResult::kDecoded;
+      continue;
+    }
+    // Packets read ahead for the video while it skips are let go at once.
+    if (index == s.IndexOf(other) && !s.drained[other] && !(other == 1 && s.Skips(s.packet))) s.Hold(other, s.packet);
     av_packet_unref(s.packet);
   }
-  // Nothing more in the file for this stream: drain its decoder.
+  // Nothing more in the file for this stream: drain its decoder. Pictures
+  // skipped to the end end on the last key picture skipped, the nearest to
+  // the end that can be shown.
   AVCodecContext* ctx = s.ContextOf(which);
+  if (which == 1 && s.skippingVideo) {
+    s.skippingVideo = false;
+    if (s.skippedKey != nullptr) s.Feed(which, s.skippedKey, audio, frames);
+    av_packet_free(&s.skippedKey);
+  }
   avcodec_send_packet(ctx, nullptr);
   s.Receive(ctx, audio, frames);
-  if (which == 0) s.Convert(nullptr, 0, audio);
+  if (which == 0) {
+    s.Place(nullptr, 0, audio);
+    // Sound still held behind silence goes out first, a tenth at a time.
+    if (s.silenceDue > 0 || !s.afterSilence.empty()) return DecodeResult::kDecoded;
+  }
   s.drained[which] = true;
   return DecodeResult::kDecoded;
 }
+
+void MediaDecoder::SetLateBefore(int64_t microseconds) { s_->lateBefore = microseconds; }
 
 void MediaDecoder::SetSkipUnreferenced(bool skip) {
   if (s_->video != nullptr) s_->video->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
@@ -532,12 +707,19 @@ bool MediaDecoder::Rewind() {
   // Formats of self-contained packets whose time stamps may jump (MPEG
   // transport and program streams) seek by time to the nearest key picture
   // at or after the time asked, past the first group of pictures when the
-  // file does not begin with one: those go back to the first packet's bytes.
+  // file does not begin with one: those go back by bytes, to the first
+  // packet of every stream in play, or to the data's start when a stream's
+  // first position is not known.
   const bool byBytes = (s.format->iformat->flags & AVFMT_TS_DISCONT) != 0 &&
-                       (s.format->iformat->flags & AVFMT_NO_BYTE_SEEK) == 0 && s.firstPacketPosition >= 0;
+                       (s.format->iformat->flags & AVFMT_NO_BYTE_SEEK) == 0;
   if (byBytes) {
-    if (avformat_seek_file(s.format, -1, INT64_MIN, s.firstPacketPosition, s.firstPacketPosition,
-                           AVSEEK_FLAG_BYTE) < 0) {
+    int64_t position = INT64_MAX;
+    for (int which = 0; which < 2; ++which) {
+      if (s.IndexOf(which) < 0) continue;
+      position = std::min(position, s.firstPosition[which] < 0 ? 0 : s.firstPosition[which]);
+    }
+    if (position == INT64_MAX) position = 0;
+    if (avformat_seek_file(s.format, -1, INT64_MIN, position, position, AVSEEK_FLAG_BYTE) < 0) {
       return false;
     }
   } else if (av_seek_frame(s.format, -1, s.format->start_time == AV_NOPTS_VALUE ? 0 : s.format->start_time,
@@ -553,8 +735,11 @@ bool MediaDecoder::Rewind() {
     s.swrFormat = -1;
   }
   s.DropHeld();
+  s.skippingVideo = false;
+  av_packet_free(&s.skippedKey);
+  s.lateBefore = INT64_MIN;
   s.nextVideoPts = 0;
-  s.silenceDue = s.leadFrames;
+  s.ResetPlacement();
   s.demuxEnded = false;
   s.drained[0] = s.drained[1] = false;
   return true;

@@ -57,8 +57,17 @@ class MediaDecoder {
   // on the way are held for it, so neither stream waits on the other however
   // the file interleaves them, up to a bound (then kBlocked). Both streams
   // are timed from the file's start: pictures carry their time from it, and
-  // audio that starts later than the file begins with silence.
+  // audio is placed by its own time stamps (silence before a sound that
+  // starts later than the file and in a gap inside it; a frame overlapping
+  // what came before is dropped).
   DecodeResult DecodeStream(MediaStream stream, std::vector<int16_t>* audio, std::vector<MediaFrame>* frames);
+  // Pictures over before this time (microseconds from the file's start) are
+  // late: from a late one on, the video's packets are skipped without being
+  // decoded up to the next key picture that is not late, also those read
+  // ahead while decoding the audio, so that reading for the sound goes on
+  // and the pictures catch up with the clock. At the file's end the last key
+  // picture skipped is shown. A rewind forgets it.
+  void SetLateBefore(int64_t microseconds);
   // While pictures come out later than they are due, the pictures nothing
   // refers to are not decoded at all, so that the decoding catches up.
   void SetSkipUnreferenced(bool skip);

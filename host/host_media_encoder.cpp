@@ -92,7 +92,7 @@ std::vector<uint8_t> TestClipPicture(const TestClipSpec& spec, int32_t frame) {
       uint8_t* p = &out[(static_cast<size_t>(y) * spec.width + x) * 3];
       p[0] = static_cast<uint8_t>(x * 4 + frame * 50);  // blue
       p[1] = static_cast<uint8_t>(y * 5);               // green
-      p[2] = static_cast<uint8_t>(frame * 60 + 20);     // red
+      p[2] = static_cast<uint8_t>(frame * 60 + 20 + (x / 64) * 16);  // red, and which 64 columns
     }
   }
   return out;
@@ -119,7 +119,14 @@ bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
     if (spec.aspectNum > 0) w.video->sample_aspect_ratio = AVRational{spec.aspectNum, spec.aspectDen};
     if (codec->id != AV_CODEC_ID_RAWVIDEO) w.video->bit_rate = 4000000;
     if (globalHeader) w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(w.video, codec, nullptr) < 0) return false;
+    AVDictionary* options = nullptr;
+    if (!spec.videoOptions.empty() && av_dict_parse_string(&options, spec.videoOptions.c_str(), "=", ":", 0) < 0) {
+      av_dict_free(&options);
+      return false;
+    }
+    const int opened = avcodec_open2(w.video, codec, &options);
+    av_dict_free(&options);
+    if (opened < 0) return false;
     avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
     w.videoStream->time_base = w.video->time_base;
     w.videoStream->sample_aspect_ratio = w.video->sample_aspect_ratio;
@@ -156,13 +163,17 @@ bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
   int32_t videoNext = 0;
   const int64_t videoFirst = std::llround(spec.videoStartSeconds * spec.fps);
   const int64_t audioFirst = std::llround(spec.audioStartSeconds * spec.audioRate);
+  const int64_t gapAt = spec.audioGapSeconds > 0 ? std::llround(spec.audioGapAtSeconds * spec.audioRate) : audioTotal;
+  const int64_t gapFrames = std::llround(spec.audioGapSeconds * spec.audioRate);
+  // The time stamp of the audio sample n of the sound.
+  auto audioStamp = [&](int64_t n) { return audioFirst + n + (n >= gapAt ? gapFrames : 0); };
   w.inOrder = spec.videoAheadSeconds != 0.0;
   while (ok && ((withVideo && videoNext < spec.frames) || (withAudio && audioNext < audioTotal))) {
     const double videoTime = withVideo && videoNext < spec.frames
                                  ? double(videoNext + videoFirst) / spec.fps - spec.videoAheadSeconds
                                  : 1e30;
     const double audioTime =
-        withAudio && audioNext < audioTotal ? double(audioNext + audioFirst) / spec.audioRate : 1e30;
+        withAudio && audioNext < audioTotal ? double(audioStamp(audioNext)) / spec.audioRate : 1e30;
     av_frame_unref(frame);
     if (videoTime <= audioTime) {
       frame->format = w.video->pix_fmt;
@@ -196,6 +207,10 @@ bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
       frame->sample_rate = spec.audioRate;
       av_channel_layout_copy(&frame->ch_layout, &w.audio->ch_layout);
       frame->nb_samples = static_cast<int>(std::min<int64_t>(audioChunk, audioTotal - audioNext));
+      // The frame before the gap ends at it (an encoder of one frame size pads it out).
+      if (audioNext < gapAt) {
+        frame->nb_samples = static_cast<int>(std::min<int64_t>(frame->nb_samples, gapAt - audioNext));
+      }
       if (w.audio->frame_size > 0 && !(w.audio->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
         frame->nb_samples = audioChunk;  // the last frame padded with more of the wave
       }
@@ -204,7 +219,7 @@ bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
         break;
       }
       FillAudio(frame, audioNext, spec);
-      frame->pts = audioFirst + audioNext;
+      frame->pts = audioStamp(audioNext);
       audioNext += frame->nb_samples;
       ok = avcodec_send_frame(w.audio, frame) >= 0 && w.Drain(w.audio, w.audioStream);
     }

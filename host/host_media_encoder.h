@@ -30,11 +30,18 @@ struct TestClipSpec {
   int32_t aspectNum = 0;  // the sample aspect (0: none given)
   int32_t aspectDen = 1;
   int32_t rotationDegrees = 0;  // a display matrix turning the pictures clockwise
+  // The video encoder's own options ("preset=ultrafast:tune=zerolatency").
+  std::string videoOptions;
+  // A stretch of the audio left out: its time stamps jump over gapSeconds at
+  // gapAtSeconds of the sound (0: none). The sound's length stays audioSeconds.
+  double audioGapAtSeconds = 0.0;
+  double audioGapSeconds = 0.0;
 };
 
 // False when the container or a codec is not available, or writing failed.
 bool WriteTestClip(const std::string& path, const TestClipSpec& spec);
-// The picture of frame i as written (24-bit, blue first, rows without padding).
+// The picture of frame i as written (24-bit, blue first, rows without padding);
+// no two pixels of a picture up to 1024 × 256 are alike.
 std::vector<uint8_t> TestClipPicture(const TestClipSpec& spec, int32_t frame);
 // Whether this build of the libraries has the encoder.
 bool HasEncoder(const std::string& name);

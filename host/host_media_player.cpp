@@ -1,6 +1,7 @@
 // The players: one decoder thread each, decoding each stream ahead into its
-// own output (about half a second of audio, a queue of four pictures); the
-// main thread decides everything else and reads the clock.
+// own output (about half a second of audio in the output's queue and up to a
+// second more beside it, a queue of four pictures); the main thread decides
+// everything else, reads the clock and tops the output up as it looks.
 #include "host/host_media_player.h"
 
 #include <fcntl.h>
@@ -21,6 +22,10 @@ namespace host {
 namespace {
 
 constexpr size_t kFrameQueue = 4;
+// Sound decoded ahead of the output's own queue, in frames: whichever thread
+// looks at the player tops the output up from it, so a picture that takes
+// long to decode on the decoder thread does not leave the sound dry.
+constexpr size_t kAudioAheadFrames = kMixRate;
 
 std::function<int64_t()>& ClockFunction() {
   static std::function<int64_t()> clock;
@@ -78,8 +83,11 @@ class MediaPlayerImpl {
   // successor is already due by the clock would never be shown: it is
   // dropped, so that pictures that decode late give way to the sound and the
   // clock, and pictures nobody takes (a menu open over the movie) do not stop
-  // the decoding. Under the lock.
+  // the decoding. Nothing is handed over while a rewind waits for the
+  // decoder thread or runs on it (what is pending, and whether the streams
+  // were drained, is the old pass's). Under the lock.
   void HandOver() {
+    if (rewindAsked || rewinding) return;
     if (!pendingSamples.empty() && audio) {
       const int32_t count = static_cast<int32_t>(pendingSamples.size() / kMixChannels);
       const int32_t taken = audio->Push(pendingSamples.data(), count);
@@ -128,9 +136,11 @@ class MediaPlayerImpl {
     while (!quit) {
       if (rewindAsked) {
         rewindAsked = false;
+        rewinding = true;
         guard.unlock();
         const bool ok = decoder.Rewind();
         guard.lock();
+        rewinding = false;
         pendingSamples.clear();
         pendingFrames.clear();
         queue.clear();
@@ -145,20 +155,25 @@ class MediaPlayerImpl {
         continue;
       }
       HandOver();
-      const bool wantAudio = !audioDrained && pendingSamples.empty() && !audioBlocked;
+      const bool wantAudio =
+          !audioDrained && pendingSamples.size() < kAudioAheadFrames * kMixChannels && !audioBlocked;
       const bool wantVideo = !videoDrained && pendingFrames.empty() && !videoBlocked;
       if (!wantAudio && !wantVideo) {
         wake.wait_for(guard, IdleWait());
         continue;
       }
       const bool skip = picturesLate;
+      // Packets of pictures the clock has passed are skipped before decoding.
+      decoder.SetLateBefore(ClockLocked());
       guard.unlock();
       if (!wantAudio) decoder.SetSkipUnreferenced(skip);
-      const size_t before = pendingSamples.size();
-      const detail::DecodeResult result =
-          decoder.DecodeStream(wantAudio ? detail::MediaStream::kAudio : detail::MediaStream::kVideo,
-                               &pendingSamples, &pendingFrames);
-      const int64_t made = static_cast<int64_t>((pendingSamples.size() - before) / kMixChannels);
+      // Decoded outside the lock into the thread's own buffers, handed over
+      // under it.
+      samples.clear();
+      frames.clear();
+      const detail::DecodeResult result = decoder.DecodeStream(
+          wantAudio ? detail::MediaStream::kAudio : detail::MediaStream::kVideo, &samples, &frames);
+      const int64_t made = static_cast<int64_t>(samples.size() / kMixChannels);
       // Running on into the next pass: the rewind happens here, ahead of the
       // output, so the next pass's samples follow the last ones directly.
       bool runOn = false;
@@ -168,6 +183,8 @@ class MediaPlayerImpl {
       }
       guard.lock();
       if (rewindAsked) continue;
+      pendingSamples.insert(pendingSamples.end(), samples.begin(), samples.end());
+      for (MediaFrame& frame : frames) pendingFrames.push_back(std::move(frame));
       decodedFrames += made;
       passFrames += made;
       if (result == detail::DecodeResult::kBlocked) {
@@ -189,25 +206,36 @@ class MediaPlayerImpl {
   bool PassEndReached(int64_t played) const { return !passEnds.empty() && played >= passEnds.front(); }
 
   // The clock, from either thread, under the lock. With an open output the
-  // samples played are the clock; while the audio starves (or once it has
-  // ended) the wall clock goes on from the last sample, and audio that comes
-  // back skips what the clock has passed, so that sound and pictures keep
-  // time. At a pass's start the clock waits for the first samples. Without
-  // an output the wall clock plays the audio: the samples it has passed are
-  // taken as played.
+  // samples played are the clock while the sound lasts: when it stalls (the
+  // decoding fell behind) the clock waits with it, and the sound goes on
+  // where it stopped, nothing of it skipped. Once it has all been played, or
+  // while its reading waits for the pictures read ahead to be taken (which
+  // needs the clock to go on), the wall clock goes on from the last sample,
+  // and audio that comes back after such a wait skips what the clock has
+  // passed. Without an output the wall clock plays the audio: the samples it
+  // has passed are taken as played.
   int64_t ClockLocked() {
     const int64_t now = MediaClockMicroseconds();
     const bool attached = audio && audio->IsAttached();
     if (attached && onAudio) {
       const int64_t played = audio->FramesPlayed() - passStart;
       const int64_t heard = FramesToMicroseconds(played);
-      if (audio->FramesQueued() > 0 || !playing || (played == 0 && !audioEnded)) return heard;
+      if (audio->FramesQueued() > 0 || !playing || (!audioEnded && !audioBlocked)) return heard;
       onAudio = false;
       base = heard;
       runningSince = now;
       return base;
     }
-    const int64_t position = base + (playing ? now - runningSince : 0);
+    int64_t position = base + (playing ? now - runningSince : 0);
+    // Sound the output took while the clock ran on by itself (it came back
+    // and was played between two looks) moves the clock up to it.
+    if (attached) {
+      const int64_t heard = FramesToMicroseconds(audio->FramesPlayed() - passStart);
+      if (heard > position) {
+        base = position = heard;
+        runningSince = now;
+      }
+    }
     if (audio && playing) {
       const int64_t dueFrames = (position * kMixRate + 999999) / 1000000;
       const int64_t due = passStart + dueFrames - audio->FramesPlayed();
@@ -225,6 +253,7 @@ class MediaPlayerImpl {
     int64_t position = 0;
     {
       std::lock_guard<std::mutex> guard(lock);
+      HandOver();
       position = ClockLocked();
     }
     wake.notify_all();
@@ -271,6 +300,8 @@ class MediaPlayerImpl {
       rewindAsked = true;
       audioEnded = false;
       videoEnded = false;
+      pendingSamples.clear();
+      pendingFrames.clear();
       queue.clear();
       passEnds.clear();
       if (audio) audio->Clear();
@@ -289,7 +320,7 @@ class MediaPlayerImpl {
     const int64_t position = Advance();
     std::lock_guard<std::mutex> guard(lock);
     if (PassEndReached(audio ? audio->FramesPlayed() : 0)) return true;
-    if (rewindAsked || !audioEnded || !videoEnded || !queue.empty()) return false;
+    if (rewindAsked || rewinding || !audioEnded || !videoEnded || !queue.empty()) return false;
     if (audio && audio->FramesQueued() > 0) return false;
     return position >= lastEnd;
   }
@@ -300,6 +331,7 @@ class MediaPlayerImpl {
     int64_t position = 0;
     {
       std::lock_guard<std::mutex> guard(lock);
+      HandOver();
       position = ClockLocked();
       while (!queue.empty() && (current == nullptr || queue.front().ptsMicroseconds <= position)) {
         current = std::make_unique<MediaFrame>(std::move(queue.front()));
@@ -325,6 +357,7 @@ class MediaPlayerImpl {
   // Shared under the lock.
   bool quit = false;
   bool rewindAsked = false;
+  bool rewinding = false;  // the decoder thread is rewinding
   bool audioEnded = false;  // every sample decoded has been handed over
   bool videoEnded = false;
   std::deque<MediaFrame> queue;
@@ -338,7 +371,7 @@ class MediaPlayerImpl {
   int64_t base = 0;
   int64_t runningSince = 0;
   int64_t passStart = 0;
-  // Decoder thread only (and Open before it starts).
+  // Written by the decoder thread (and Open before it starts) under the lock.
   MediaLoop loop = MediaLoop::kStopAtEnd;
   bool audioDrained = false;
   bool videoDrained = false;
@@ -347,10 +380,15 @@ class MediaPlayerImpl {
   bool videoBlocked = false;
   // Pictures have been passed by the clock before they were shown.
   bool picturesLate = false;
+  // Decoded and not yet handed to the output or the picture queue; either
+  // thread hands them over, under the lock.
   std::vector<int16_t> pendingSamples;
   std::vector<MediaFrame> pendingFrames;
   int64_t decodedFrames = 0;
   int64_t passFrames = 0;
+  // Decoder thread only: what one decoding gave, before it is handed over.
+  std::vector<int16_t> samples;
+  std::vector<MediaFrame> frames;
   // Main thread only.
   std::unique_ptr<MediaFrame> current;
   int64_t lastEnd = 0;

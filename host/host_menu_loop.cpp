@@ -108,15 +108,22 @@ struct MenuLoop {
     }
   }
 
+  // The arrows step on the press and on each of the desktop's repeats;
+  // everything else acts on the press alone, so that a key held from before
+  // the menu opened chooses nothing.
   void OnKey(const SDL_KeyboardEvent& k) {
     const uint16_t vk = VirtualKeyFromKeycode(k.keysym.sym);
     switch (vk) {
-      case 0x1B: done = true; return;                     // Escape
-      case 0x12: if (!k.repeat) done = true; return;      // Alt alone closes, as a menu bar does
       case 0x25: SwitchBy(-1); return;                    // Left
       case 0x27: SwitchBy(1); return;                     // Right
       case 0x26: ws.hotItem = NextItem(Current(), ws.hotItem < 0 ? 0 : ws.hotItem, -1); Redraw(); return;
       case 0x28: ws.hotItem = NextItem(Current(), ws.hotItem, 1); Redraw(); return;
+      default: break;
+    }
+    if (k.repeat) return;
+    switch (vk) {
+      case 0x1B: done = true; return;                     // Escape
+      case 0x12: done = true; return;                     // Alt alone closes, as a menu bar does
       case 0x0D: Choose(ws.hotItem); return;              // Return
       default: break;
     }

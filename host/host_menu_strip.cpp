@@ -28,8 +28,9 @@ constexpr int32_t kSeparatorHeight = 7;
 constexpr int32_t kBorderWidth = 2;
 
 // The strip and its menus are drawn at the window's own scale: a window that
-// shows the view doubled shows its menus doubled too, each pixel of the
-// text's glyphs a block, so that the letters keep their spacing.
+// shows the view doubled shows its menus doubled too, the text drawn from the
+// font at that size (its glyphs made anew, so that letters apart at 1x stay
+// apart), or, with a renderer that cannot, each pixel of the 1x text a block.
 int32_t ScaleOf(const WindowState& ws) { return ws.fullscreen ? 1 : std::clamp(ws.scale, 1, 16); }
 
 int32_t TextHeight1() {
@@ -44,11 +45,21 @@ int32_t TextWidth1(std::string_view text) {
   return static_cast<int32_t>(std::clamp<int64_t>(w, 0, 4096));
 }
 
-int32_t TextHeight(int32_t scale) { return TextHeight1() * scale; }
-int32_t TextWidth(std::string_view text, int32_t scale) { return TextWidth1(text) * scale; }
+int32_t TextHeight(int32_t scale) {
+  TextRenderer* r = GetTextRenderer();
+  if (scale <= 1 || r == nullptr) return TextHeight1() * scale;
+  return std::clamp(r->MeasureAtScale("Ag", scale).height, 1, 64 * scale);
+}
+
+int32_t TextWidth(std::string_view text, int32_t scale) {
+  TextRenderer* r = GetTextRenderer();
+  if (scale <= 1 || r == nullptr) return TextWidth1(text) * scale;
+  return static_cast<int32_t>(std::clamp<int64_t>(r->MeasureAtScale(text, scale).width, 0, int64_t{4096} * scale));
+}
 
 int32_t ItemHeight(int32_t scale) { return TextHeight(scale) + 6 * scale; }
 int32_t StripHeight1() { return std::max(20, TextHeight1() + 8); }
+int32_t StripHeightAt(int32_t scale) { return std::max(StripHeight1() * scale, TextHeight(scale) + 8 * scale); }
 
 void Fill(OverlayPicture& p, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
   const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
@@ -75,12 +86,17 @@ void DrawText1(OverlayPicture& p, std::string_view text, int32_t x, int32_t y, u
   }
 }
 
-// The text drawn at 1x into a picture of its own, whose every pixel of the
+// The text at the scale: from the font at that size when the renderer makes
+// it, else drawn at 1x into a picture of its own, whose every pixel of the
 // colour becomes a scale × scale block at (x, y).
 void DrawText(OverlayPicture& p, std::string_view text, int32_t x, int32_t y, uint32_t colour, int32_t scale) {
   if (scale <= 1) {
     DrawText1(p, text, x, y, colour);
     return;
+  }
+  if (TextRenderer* r = GetTextRenderer()) {
+    const BgrSurface surface{p.pixels.data(), p.width, p.height, p.width * 3};
+    if (r->DrawAtScale(text, colour, surface, x, y, scale)) return;
   }
   OverlayPicture glyphs;
   glyphs.width = std::max(TextWidth1(text), 1);
@@ -141,7 +157,7 @@ int32_t ItemTop(const Menu& menu, size_t index, int32_t scale) {
 
 }  // namespace
 
-int32_t StripHeight(const WindowState& ws) { return StripHeight1() * ScaleOf(ws); }
+int32_t StripHeight(const WindowState& ws) { return StripHeightAt(ScaleOf(ws)); }
 
 Rect MenuTitleRect(const WindowState& ws, size_t menuIndex) {
   const int32_t s = ScaleOf(ws);

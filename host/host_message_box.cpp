@@ -4,6 +4,9 @@
 
 #include <optional>
 
+#include "host/host_drawn_message_box.h"
+#include "host/host_outside_programs.h"
+#include "host/host_state.h"
 #include "host/host_text.h"
 
 namespace host {
@@ -36,6 +39,8 @@ MessageBoxAnswer FitAnswer(MessageBoxKind kind, MessageBoxAnswer answer) {
 }
 
 MessageBoxAnswer ShowRealBox(MessageBoxKind kind, const std::string& title, const std::string& text) {
+  // The desktop may show the box through a dialog program of its own.
+  CheckMayStartProgram("a desktop message box");
   constexpr int kYesId = 1, kNoId = 0, kOkId = 2;
   SDL_MessageBoxButtonData buttons[2] = {};
   int count = 0;
@@ -69,14 +74,37 @@ MessageBoxAnswer ShowRealBox(MessageBoxKind kind, const std::string& title, cons
 
 }  // namespace
 
-MessageBoxAnswer ShowMessageBox(MessageBoxKind kind, std::string_view title, std::string_view text) {
+namespace {
+
+// A scripted answer, when a script is set.
+std::optional<MessageBoxAnswer> ScriptedAnswer(MessageBoxKind kind, std::string_view title, std::string_view text) {
   Script& s = TheScript();
-  if (s.answers) {
-    s.asked.push_back(AskedMessageBox{kind, std::string(title), std::string(text)});
-    if (s.next < s.answers->size()) return FitAnswer(kind, (*s.answers)[s.next++]);
-    return DefaultAnswer(kind);
+  if (!s.answers) return std::nullopt;
+  s.asked.push_back(AskedMessageBox{kind, std::string(title), std::string(text)});
+  if (s.next < s.answers->size()) return FitAnswer(kind, (*s.answers)[s.next++]);
+  return DefaultAnswer(kind);
+}
+
+MessageBoxAnswer Show(MessageBoxKind kind, const std::string& title, const std::string& text,
+                      const std::function<void()>& idle) {
+  if (CanRunDrawnMessageBox()) {
+    const std::function<void()> hostIdle = detail::State().idle;
+    return RunDrawnMessageBox(kind, title, text, idle ? idle : hostIdle);
   }
-  return ShowRealBox(kind, Windows1252ToUtf8(title), Windows1252ToUtf8(text));
+  return ShowRealBox(kind, title, text);
+}
+
+}  // namespace
+
+MessageBoxAnswer ShowMessageBox(MessageBoxKind kind, std::string_view title, std::string_view text) {
+  if (const auto scripted = ScriptedAnswer(kind, title, text)) return *scripted;
+  return Show(kind, Windows1252ToUtf8(title), Windows1252ToUtf8(text), {});
+}
+
+MessageBoxAnswer ShowMessageBoxUtf8(MessageBoxKind kind, std::string_view title, std::string_view text,
+                                    const std::function<void()>& idle) {
+  if (const auto scripted = ScriptedAnswer(kind, title, text)) return *scripted;
+  return Show(kind, std::string(title), std::string(text), idle);
 }
 
 void SetScriptedMessageBoxAnswers(std::vector<MessageBoxAnswer> answers) {

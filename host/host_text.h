@@ -13,5 +13,8 @@ bool CodePointToWindows1252(uint32_t codePoint, uint8_t& out);
 // Each character of UTF-8 text that Windows-1252 can hold, in order; others
 // (and malformed bytes) are dropped.
 std::string Utf8ToWindows1252(std::string_view text);
+// The character of UTF-8 text at i, i moved past it; a byte that starts no
+// well-formed character gives U+FFFD and i moves past that byte only.
+uint32_t NextUtf8(std::string_view text, size_t& i);
 
 }  // namespace host

@@ -30,6 +30,24 @@ class TextRenderer {
   // clipped to the surface.
   virtual void Draw(std::string_view text, uint32_t colour, const BgrSurface& surface, int32_t x,
                     int32_t y) = 0;
+  // The same with the font at `scale` times its size, its glyphs made at that
+  // size, so that letters apart at 1x stay apart in an enlarged window. A
+  // renderer that cannot make them returns false from DrawAtScale and draws
+  // nothing; the caller then enlarges the 1x text.
+  virtual TextSize MeasureAtScale(std::string_view text, int32_t scale) {
+    const TextSize one = Measure(text);
+    return {one.width * scale, one.height * scale};
+  }
+  virtual bool DrawAtScale(std::string_view /*text*/, uint32_t /*colour*/, const BgrSurface& /*surface*/,
+                           int32_t /*x*/, int32_t /*y*/, int32_t /*scale*/) {
+    return false;
+  }
+  // One Unicode character that Windows-1252 does not hold (a file's name in
+  // another script): its size, width 0 when the renderer has no glyph for
+  // it, and its drawing as Draw does.
+  virtual TextSize MeasureCharacter(uint32_t /*codePoint*/) { return {}; }
+  virtual void DrawCharacter(uint32_t /*codePoint*/, uint32_t /*colour*/, const BgrSurface& /*surface*/,
+                             int32_t /*x*/, int32_t /*y*/) {}
 };
 
 // Registers the renderer (null to remove); the caller keeps it alive while set.

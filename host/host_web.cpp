@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "host/host_outside_programs.h"
+
 extern char** environ;
 
 namespace host {
@@ -25,6 +27,7 @@ Status SpawnOpener(const std::vector<std::string>& arguments) {
   argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  CheckMayStartProgram(argv[0]);
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return Status::kFailed;
   // The opener is reaped aside so that the game never waits for the browser.

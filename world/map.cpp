@@ -207,9 +207,17 @@ void Map::SetCellEvent(int32_t x, int32_t y, std::unique_ptr<Event> event) {
   if (CellAt(x, y) == nullptr) return;
   MapCell& cell = cells[static_cast<size_t>(x)][static_cast<size_t>(y)];
   Event* const replaced = cell.event;
+  const CellEventKind replacedKind = cell.eventKind;
   cell.event = event.get();
+  cell.eventKind = CellEventKind::kOwn;
   if (event != nullptr) events.push_back(std::move(event));
-  if (replaced == nullptr || replaced == cell.event || CellHoldsEvent(replaced)) return;
+  if (replaced == nullptr || replaced == cell.event) return;
+  // The cell's own event, though shared with the rest of its run, is this
+  // cell's to give up: the others still run theirs.
+  if (replacedKind == CellEventKind::kOwn) {
+    std::erase(steppedEvents, SteppedEvent{replaced, x, y});
+  }
+  if (CellHoldsEvent(replaced)) return;
   std::erase_if(steppedEvents, [&](const SteppedEvent& stepped) { return stepped.event == replaced; });
   const auto owned = std::find_if(events.begin(), events.end(),
                                   [&](const std::unique_ptr<Event>& e) { return e.get() == replaced; });

@@ -32,10 +32,23 @@ class NpcDefinition;
 class MapSprite;
 class PixelBuffer;
 
+// Whether a cell's event is the cell's own or one it shares by name.
+enum class CellEventKind : uint8_t {
+  // A local event, which every cell naming it shares: collected once a step
+  // however many of its cells the step passes, and kept while a cell holds it.
+  kSharedByName,
+  // The cell's own event. The cells of one run of the map file hold the one
+  // event of the run's head (an event runs on a copy and never changes), yet
+  // each stands for a copy of its own: collected, replaced and let go cell by
+  // cell.
+  kOwn,
+};
+
 struct MapCell {
   // 0: the cell cannot be entered; any other value: it can.
   uint8_t walkable = 0;
-  // Owned by the map's events; cells may share a local event.
+  CellEventKind eventKind = CellEventKind::kSharedByName;
+  // Owned by the map's events; cells may share it (see eventKind).
   Event* event = nullptr;
 };
 
@@ -125,8 +138,9 @@ class Map : public ScenarioRecord, public Retirable {
   bool IsCellWalkable(int32_t x, int32_t y) const;
   void SetCellWalkable(int32_t x, int32_t y, uint8_t value);
   // Replaces the cell's event (null clears it). The map takes the new event
-  // into its keeping; the replaced one leaves the stepped events and is
-  // retired unless another cell still holds it.
+  // into its keeping as the cell's own; the replaced one leaves the stepped
+  // events (for this cell only when it was the cell's own) and is retired
+  // unless another cell still holds it.
   void SetCellEvent(int32_t x, int32_t y, std::unique_ptr<Event> event);
   // No solid sprite other than the mover covers the cell's probe point, the
   // centre of cell (x - 1, y - 1).

@@ -130,9 +130,14 @@ void Map::LaunchProjectileAt(ImageSlot* picture, int32_t x0, int32_t y0, int32_t
           // two sides taking the one clockwise of it.
           const auto side = static_cast<int32_t>(std::floor((bearing + 45.0) / 90.0)) % 4;
           direction = side * 2 + 1;
+        } else if (mode == 1) {
+          // An eight-direction animation shows the eighth nearest the
+          // bearing, clockwise from up; a bearing halfway between two takes
+          // the one clockwise of it.
+          direction = static_cast<int32_t>(std::floor((bearing + 22.5) / 45.0)) % 8 + 1;
         } else {
           const int64_t n = std::lround(bearing);
-          direction = static_cast<int32_t>(n * (mode == 1 ? 8 : 4) / 360) + 1;
+          direction = static_cast<int32_t>(n * 4 / 360) + 1;
         }
         if (direction < 1 || direction > 8) direction = 1;
       }

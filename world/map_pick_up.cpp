@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t kMoneyType = 1000;
 constexpr int32_t kMoneyFont = 5;
 constexpr int32_t kNameFont = 4;
 constexpr int32_t kTakeGoldCue = 5;
@@ -70,7 +69,7 @@ void Map::PickUpItem(MapItem* item) {
   const int32_t textY = sprite != nullptr ? TruncateToInt(sprite->drawnY) : 0;
   Character* player = gPlayer;
 
-  if (item->itemType == kMoneyType) {
+  if (item->itemType == kItemMoney) {
     // Money a fight dropped keeps its whole amount; money of the map file
     // has its definition's price.
     const int32_t amount = item->moneyAmount != 0 ? item->moneyAmount : item->price;
@@ -80,10 +79,10 @@ void Map::PickUpItem(MapItem* item) {
     // A purse that held its cell gives it back, as any other taken item
     // does: else the cell stays blocked with nothing on it.
     if (item->freesCellWhenTaken != 0) SetCellWalkable(x, y, 1);
-    // Money picked up and to be remembered is remembered as any item is:
-    // else it lies there again on the next visit or after an open, and its
-    // gold is had again.
-    if (item->pickUp != 0) RememberTaken(*this, *item);
+    // Money always leaves the map when taken, whatever its pick-up flag: to
+    // be remembered, it is remembered, or it lies there again on the next
+    // visit or after an open and its gold is had again.
+    RememberTaken(*this, *item);
     TakeItemOffMap(*this, item);
     return;
   }

@@ -110,13 +110,15 @@ MapItem* Map::PlaceItem(const Item* definition, int32_t x, int32_t y, int32_t fa
   auto owned = std::make_unique<MapItem>(*definition);
   MapItem* item = owned.get();
   // A remembered item taken on an earlier visit: gone when it was picked
-  // up, lying opened when it was opened where it lies. A map without an
-  // area has had nothing taken; the area is not made here, so that a map
-  // refused after its items leaves none behind.
+  // up, lying opened when it was opened where it lies. Money is never left
+  // lying opened: taken, it went whatever its pick-up flag, and placing it
+  // again would pay it again. A map without an area has had nothing taken;
+  // the area is not made here, so that a map refused after its items leaves
+  // none behind.
   if (item->rememberTaken != 0 && id != 0) {
     const ExploredArea* area = FindExploredArea(GetName());
     if (area != nullptr && area->IsItemTaken(id)) {
-      if (item->pickUp != 0) return nullptr;
+      if (item->pickUp != 0 || item->itemType == kItemMoney) return nullptr;
       item->opened = 1;
     }
   }

@@ -257,13 +257,11 @@ bool MapReader::ReadCells() {
           localCells_.push_back({&cell, headLocal});
         } else if (!name.empty()) {
           if (std::unique_ptr<Event> event = LoadEventByName(name)) {
-            // The whole run counts at its head, so that a run past the cap
-            // is refused before any copy is made.
-            const int64_t remaining = int64_t{map_.width} * map_.height - (int64_t{x} * map_.height + y);
-            const int64_t cellsInRun = run < 0 ? remaining : std::min<int64_t>(int64_t{run} + 1, remaining);
-            if (!TakeActions(ActionCount(*event) * cellsInRun)) return false;
+            // The run's cells share this one event, so it counts once.
+            if (!TakeActions(ActionCount(*event))) return false;
             event->SetName("");
             cell.event = event.get();
+            cell.eventKind = CellEventKind::kOwn;
             map_.events.push_back(std::move(event));
           }
         }
@@ -274,9 +272,10 @@ bool MapReader::ReadCells() {
       if (headLocal >= 0) {
         localCells_.push_back({&cell, headLocal});
       } else if (head->event != nullptr) {
-        auto copy = std::make_unique<Event>(*head->event);
-        cell.event = copy.get();
-        map_.events.push_back(std::move(copy));
+        // Each cell of the run has the head's event as its own; no copy is
+        // made, as an event runs on a copy of its own and never changes.
+        cell.event = head->event;
+        cell.eventKind = CellEventKind::kOwn;
       }
       --run;
     }

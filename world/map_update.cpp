@@ -66,8 +66,12 @@ void WalkMarked(Map& map, Act act) {
   }
 }
 
-bool HoldsEvent(const std::vector<SteppedEvent>& list, const Event* event) {
-  return std::any_of(list.begin(), list.end(), [&](const SteppedEvent& s) { return s.event == event; });
+// Whether the cell's event is collected already: a local event once for all
+// its cells, a cell's own event (shared in memory with its run) for the cell.
+bool HoldsCellEvent(const std::vector<SteppedEvent>& list, const MapCell& cell, int32_t x, int32_t y) {
+  return std::any_of(list.begin(), list.end(), [&](const SteppedEvent& s) {
+    return s.event == cell.event && (cell.eventKind != CellEventKind::kOwn || (s.x == x && s.y == y));
+  });
 }
 
 // Collects the event of the player's cell during a step and runs the
@@ -88,9 +92,9 @@ bool RunSteppedEvents(Map& map, bool wasMoving, const PlaceGuard& place) {
   const bool movingNow = player->sprite != nullptr && player->sprite->HasMotionUnderWay();
   if (wasMoving || movingNow) {
     const MapCell* cell = map.CellAt(player->tileX, player->tileY);
-    Event* event = cell != nullptr ? cell->event : nullptr;
-    if (event != nullptr && !HoldsEvent(map.steppedEvents, event)) {
-      map.steppedEvents.push_back(SteppedEvent{event, player->tileX, player->tileY});
+    if (cell != nullptr && cell->event != nullptr &&
+        !HoldsCellEvent(map.steppedEvents, *cell, player->tileX, player->tileY)) {
+      map.steppedEvents.push_back(SteppedEvent{cell->event, player->tileX, player->tileY});
     }
   }
   if (!wasMoving || map.steppedEvents.empty() || movingNow) return true;
@@ -98,7 +102,8 @@ bool RunSteppedEvents(Map& map, bool wasMoving, const PlaceGuard& place) {
   // A copy: an event may replace cell events, which takes them out of the list.
   const std::vector<SteppedEvent> events = map.steppedEvents;
   for (const SteppedEvent& stepped : events) {
-    if (!HoldsEvent(map.steppedEvents, stepped.event)) continue;
+    // An event run before may have replaced this one's cell event.
+    if (std::find(map.steppedEvents.begin(), map.steppedEvents.end(), stepped) == map.steppedEvents.end()) continue;
     if (IsEncounterInProgress() && !stepped.event->RunsDuringEncounter()) continue;
     // The event runs for its cell: "ActualX", "ActualY" and a drop of items
     // name that cell.

@@ -398,7 +398,8 @@ std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t t
 
   int32_t gx = toX;
   int32_t gy = toY;
-  if (!map->CanEnterCell(gx, gy, gFinder.mover)) {
+  const bool goalEnterable = map->CanEnterCell(gx, gy, gFinder.mover);
+  if (!goalEnterable) {
     if (goalMode != GoalMode::kReachGoal) {
       // The goal's own cell must not count as the free cell near it.
       const MapCell* cell = map->CellAt(toX, toY);
@@ -416,8 +417,9 @@ std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t t
   sets.AddOpen(NewNode(fromX, fromY, 0, SquaredDistance(fromX, fromY, gx, gy), nullptr));
   PathNode* goal = nullptr;
   const bool mayStopNear = goalMode != GoalMode::kReachGoal && stepCount == 4;
-  const NearGoalReach reach =
-      goalMode == GoalMode::kAcceptGoalNeighbour ? NearGoalReach::kNextCell : NearGoalReach::kMoversCircle;
+  const bool endsOnGoal =
+      goalMode == GoalMode::kAcceptGoalNeighbour || (goalMode == GoalMode::kEnterGoalOrNear && goalEnterable);
+  const NearGoalReach reach = endsOnGoal ? NearGoalReach::kNextCell : NearGoalReach::kMoversCircle;
   // A goal in column 0 or row 0 of a way that keeps off them is never
   // entered: the way ends next to it, the goal still its last entry.
   const bool goalOnAvoidedBorder = border == BorderCells::kAvoid && (gx == 0 || gy == 0);

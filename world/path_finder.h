@@ -211,9 +211,12 @@ class Path {
 // reaches within one cell of it, which may leave the goal two or more cells
 // ahead); kAcceptGoalNeighbour is the same but its four-direction search
 // stops only next to the goal, so that every step of the way is one cell, as
-// a walker that moves a cell at a time needs; kReachGoal walks to the
+// a walker that moves a cell at a time needs; kEnterGoalOrNear ends on the
+// goal when the mover can enter it (as kAcceptGoalNeighbour: a player's
+// click on a cell of its row or column is walked to all the way, whatever
+// its circle) and is kAcceptNearGoal when it cannot; kReachGoal walks to the
 // nearest enterable cell found from the goal back toward the start.
-enum class GoalMode : uint8_t { kReachGoal, kAcceptNearGoal, kAcceptGoalNeighbour };
+enum class GoalMode : uint8_t { kReachGoal, kAcceptNearGoal, kAcceptGoalNeighbour, kEnterGoalOrNear };
 // The neighbours a search steps to: the first four directions (up, left,
 // right, down) or all eight.
 enum class StepDirections : uint8_t { kFour = 4, kEight = 8 };

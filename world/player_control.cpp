@@ -50,12 +50,17 @@ bool Held(int32_t code) { return IsKeyDownIn(GetKeyArray(), code) != 0; }
 int32_t SceneScrollX(const Map& map) { return gSceneInstance != nullptr ? gSceneInstance->scrollX : map.scrollX; }
 int32_t SceneScrollY(const Map& map) { return gSceneInstance != nullptr ? gSceneInstance->scrollY : map.scrollY; }
 
+bool ButtonPressed() { return WasButtonPressed(MouseButton::kLeft) || WasButtonPressed(MouseButton::kMiddle); }
+
+// The left or middle button as the map reads it: down, or pressed since the
+// last frame (a click whose press and release fall between two frames walks
+// as one held over a frame does).
 bool LeftButtonHeld() {
   int32_t x = 0;
   int32_t y = 0;
   int32_t state = 0;
   GetMouseAndButtons(x, y, state);
-  return state == kButtonDown;
+  return state == kButtonDown || ButtonPressed();
 }
 
 // The player stands on the edge the facing leaves through, and that edge
@@ -129,24 +134,24 @@ bool Map::HandlePlayerKeys() {
 
   const int32_t x = player->tileX;
   const int32_t y = player->tileY;
-  const bool up = Held(kKeyUp);
-  const bool down = Held(kKeyDown);
-  const bool left = Held(kKeyLeft);
-  const bool right = Held(kKeyRight);
-  const bool pad8 = Held(kKeyPad8);
-  const bool pad2 = Held(kKeyPad2);
-  const bool pad4 = Held(kKeyPad4);
-  const bool pad6 = Held(kKeyPad6);
+  const bool up = IsKeyDownOrPressed(kKeyUp);
+  const bool down = IsKeyDownOrPressed(kKeyDown);
+  const bool left = IsKeyDownOrPressed(kKeyLeft);
+  const bool right = IsKeyDownOrPressed(kKeyRight);
+  const bool pad8 = IsKeyDownOrPressed(kKeyPad8);
+  const bool pad2 = IsKeyDownOrPressed(kKeyPad2);
+  const bool pad4 = IsKeyDownOrPressed(kKeyPad4);
+  const bool pad6 = IsKeyDownOrPressed(kKeyPad6);
   int32_t gx = x;
   int32_t gy = y;
   bool direction = true;
-  if (diagonals && (Held(kKeyPad7) || (pad8 && pad4) || (up && left))) {
+  if (diagonals && (IsKeyDownOrPressed(kKeyPad7) || (pad8 && pad4) || (up && left))) {
     gx = x - 1, gy = y - 1;
-  } else if (diagonals && (Held(kKeyPad9) || (pad8 && pad6) || (up && right))) {
+  } else if (diagonals && (IsKeyDownOrPressed(kKeyPad9) || (pad8 && pad6) || (up && right))) {
     gx = x + 1, gy = y - 1;
-  } else if (diagonals && (Held(kKeyPad1) || (pad2 && pad4) || (down && left))) {
+  } else if (diagonals && (IsKeyDownOrPressed(kKeyPad1) || (pad2 && pad4) || (down && left))) {
     gx = x - 1, gy = y + 1;
-  } else if (diagonals && (Held(kKeyPad3) || (pad2 && pad6) || (down && right))) {
+  } else if (diagonals && (IsKeyDownOrPressed(kKeyPad3) || (pad2 && pad6) || (down && right))) {
     gx = x + 1, gy = y + 1;
   } else if (up || pad8) {
     gy = y - 1;
@@ -168,7 +173,7 @@ bool Map::HandlePlayerKeys() {
   GetMouseWithRightButton(mx, my, right_state);
   player->SetBlocking(Held(gMapBlockKey) || right_state == kButtonDown, gx, gy);
 
-  if (Held(gMapAttackKey)) {
+  if (IsKeyDownOrPressed(gMapAttackKey)) {
     if ((player->GetStateFlags() & kStateAttackHeld) == 0) {
       player->ActTowardTile(gx, gy, ActAnimation::kPlay);
       if (!MapGoesOn(this, place)) return direction;
@@ -214,12 +219,12 @@ bool Map::HandlePlayerMouse() {
   mx -= viewRect.x;
   my -= viewRect.y;
 
-  if (state != kButtonDown) {
+  if (!LeftButtonHeld()) {
     if (IsKeyboardControlEnabled() && !IsDirectionKeyDown()) {
       player->target = nullptr;
       player->pickUpGoal = nullptr;
     }
-    if (!Held(gMapAttackKey)) player->SetStateFlags(player->GetStateFlags() & ~kStateAttackHeld);
+    if (!IsKeyDownOrPressed(gMapAttackKey)) player->SetStateFlags(player->GetStateFlags() & ~kStateAttackHeld);
     return false;
   }
 
@@ -264,14 +269,14 @@ bool Map::HandlePlayerMouse() {
       const MapCell* cell = CellAt(ix, iy);
       const uint8_t saved = cell != nullptr ? cell->walkable : 0;
       SetCellWalkable(ix, iy, 1);
-      player->SetPath(player->FindPath(this, px, py, ix, iy, kPathCostLimit, GoalMode::kAcceptNearGoal));
+      player->SetPath(player->FindPath(this, px, py, ix, iy, kPathCostLimit, GoalMode::kEnterGoalOrNear));
       SetCellWalkable(ix, iy, saved);
       if (player->path != nullptr) player->path->RemoveFirst();
       requested = true;
     }
   }
   if (!requested) {
-    player->SetPath(player->FindPath(this, px, py, gx, gy, kPathCostLimit, GoalMode::kAcceptNearGoal));
+    player->SetPath(player->FindPath(this, px, py, gx, gy, kPathCostLimit, GoalMode::kEnterGoalOrNear));
   }
   (void)place;
   return true;

@@ -121,7 +121,12 @@ void RunEngineCommand(int32_t code) {
       break;
     }
     case kEngineNewGame:
-      if (IsGameInProgress()) EndCurrentGame();
+      if (IsGameInProgress()) {
+        // An "EndGame" hook that quits leaves no game to begin.
+        const bool ran = (gGameState & kGameRunning) != 0;
+        EndCurrentGame();
+        if (ran && (gGameState & kGameRunning) == 0) break;
+      }
       BeginNewGame();
       break;
     case kEngineEndGame:

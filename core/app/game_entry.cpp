@@ -27,6 +27,7 @@
 #include "core/rules/spell_queue.h"
 #include "core/saves/saved_game.h"
 #include "core/script/event.h"
+#include "core/script/event_run_state.h"
 #include "core/script/retire_list.h"
 #include "host/host.h"
 #include "host/host_file_chooser.h"
@@ -220,6 +221,8 @@ void ShutdownGame() {
 void QuitCurrentGame() {
   UpdateMenus(true);
   CallEventName("QuitGame");
+  // Every run and screen ends before the game's pools go with it.
+  EndGameRuns();
   EndGameForQuit();
   gFrameWaitCancelled = 1;
   gGameState &= ~static_cast<uint32_t>(kGameRunning);

@@ -6,7 +6,6 @@
 
 KeyRecords* gKeysLive = nullptr;
 KeyRecords* gKeysFrame = nullptr;
-uint8_t gControlHeld = 0;
 int32_t gMouseX = 0, gMouseY = 0;
 int32_t gFrameMouseX = 0, gFrameMouseY = 0;
 uint8_t gMouseMoved = 1;
@@ -24,6 +23,17 @@ constexpr int32_t kVirtualKeyCount = 256;
 // The virtual keys held: the one truth of what is down, from which every
 // code's level follows.
 std::bitset<kVirtualKeyCount> gHeldKeys;
+// The button presses since the last snapshot, and the snapshot's.
+std::array<bool, 3> gButtonPressesLive = {};
+std::array<bool, 3> gButtonPressesFrame = {};
+
+bool gClickSinceSnapshot = false;
+void (*gBeforeSnapshot)() = nullptr;
+
+void ForgetButtonPresses() {
+  gButtonPressesLive.fill(false);
+  gButtonPressesFrame.fill(false);
+}
 
 constexpr int32_t kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B;
 constexpr int32_t kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
@@ -106,11 +116,15 @@ void SetButton(int32_t& button, int32_t x, int32_t y, int32_t state) {
   gMouseY = y;
   if (state == kButtonDoubleClick) {
     gMouseDoubleClicked = 1;
+    gClickSinceSnapshot = true;
     return;
   }
   const bool wasDown = button == kButtonDown || button == kButtonDownByOther;
   const bool nowUp = state == kButtonUp || state == kButtonUpByOther;
-  if (wasDown && nowUp) gMouseClicked = 1;
+  if (wasDown && nowUp) {
+    gMouseClicked = 1;
+    gClickSinceSnapshot = true;
+  }
   button = state;
 }
 
@@ -224,6 +238,8 @@ int32_t IsKeyDownIn(const KeyRecords* keys, int32_t code) {
 
 int32_t IsKeyDown(int32_t code) { return IsKeyDownIn(gKeysFrame, code); }
 
+bool IsKeyDownOrPressed(int32_t code) { return IsKeyDown(code) != 0 || WasKeyPressed(code); }
+
 const KeyRecords* GetKeyArray() { return gKeysFrame; }
 
 bool IsDirectionKeyDown() {
@@ -236,8 +252,11 @@ bool IsDirectionKeyDown() {
   return false;
 }
 
-bool IsControlHeld() { return gControlHeld != 0; }
-void SetControlHeld(bool held) { gControlHeld = held ? 1 : 0; }
+bool IsControlHeld() {
+  constexpr int32_t kControlCode = 17;
+  const KeyRecord* record = LiveRecord(kControlCode);
+  return record != nullptr && record->down;
+}
 
 void RereadKeyboardStateFrom(const uint8_t states[256]) {
   if (gKeysLive == nullptr) return;
@@ -265,7 +284,16 @@ void AgeMouseButtons() {
   AgeButton(gRightButton);
 }
 
+void NoteButtonPress(MouseButton button) { gButtonPressesLive[static_cast<size_t>(button)] = true; }
+
+bool WasButtonPressed(MouseButton button) { return gButtonPressesFrame[static_cast<size_t>(button)]; }
+
+bool HasClickSinceSnapshot() { return gClickSinceSnapshot; }
+
+void SetBeforeSnapshotHandler(void (*handler)()) { gBeforeSnapshot = handler; }
+
 void SwallowMouseButtons() {
+  ForgetButtonPresses();
   gLeftButton = kButtonSwallowed;
   gMiddleButton = kButtonSwallowed;
   gRightButton = kButtonSwallowed;
@@ -296,13 +324,13 @@ void ResetMouse() {
   gMouseMoved = 1;
   gMouseClicked = 0;
   gMouseDoubleClicked = 0;
+  ForgetButtonPresses();
 }
 
 void ResetInput(HeldKeys held) {
   ResetMouse();
   ForgetKeyPresses();
   if (held == HeldKeys::kKeep) return;
-  gControlHeld = 0;
   gHeldKeys.reset();
   if (gKeysLive != nullptr) gKeysLive->fill(KeyRecord{});
 }
@@ -338,11 +366,11 @@ void InitInput() {
   gTypedChars.clear();
   gMouseX = gMouseY = gFrameMouseX = gFrameMouseY = 0;
   gLeftButton = gMiddleButton = gRightButton = kButtonUp;
-  gControlHeld = 0;
   gMouseMoved = 1;
   gMouseClicked = 0;
   gMouseDoubleClicked = 0;
   gHeldKeys.reset();
+  ForgetButtonPresses();
   delete gKeysLive;
   delete gKeysFrame;
   gKeysLive = new KeyRecords{};
@@ -360,6 +388,8 @@ void ShutdownInput() {
 }
 
 void UpdateInput() {
+  if (gBeforeSnapshot != nullptr) gBeforeSnapshot();
+  gClickSinceSnapshot = false;
   if (gMouseX != gFrameMouseX || gMouseY != gFrameMouseY) {
     gFrameMouseX = gMouseX;
     gFrameMouseY = gMouseY;
@@ -367,6 +397,8 @@ void UpdateInput() {
   } else {
     gMouseMoved = 0;
   }
+  gButtonPressesFrame = gButtonPressesLive;
+  gButtonPressesLive.fill(false);
   // The snapshot takes the levels and the edges since the last one; the live
   // edges start again.
   if (gKeysLive != nullptr && gKeysFrame != nullptr) {

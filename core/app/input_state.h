@@ -57,7 +57,6 @@ using KeyRecords = std::array<KeyRecord, kKeySlotCount>;
 // snapshot), and the frame's snapshot, which every query reads.
 extern KeyRecords* gKeysLive;
 extern KeyRecords* gKeysFrame;
-extern uint8_t gControlHeld;
 extern int32_t gMouseX, gMouseY;
 extern int32_t gFrameMouseX, gFrameMouseY;
 extern uint8_t gMouseMoved;
@@ -92,6 +91,10 @@ bool WasKeyPressed(int32_t code);
 // Whether it went down or the desktop repeated it (the moves that follow a
 // held key as fast as the desktop repeats it, and no faster).
 bool WasKeyPressedOrRepeated(int32_t code);
+// Whether the key is down in this frame's snapshot or went down since the
+// one before: a tap whose press and release both fall between two frames
+// acts once, as a key held over a frame does.
+bool IsKeyDownOrPressed(int32_t code);
 // Spends the snapshot's press of the key, so that nothing else acts on it.
 void ConsumeKeyPress(int32_t code);
 // Drops every press and repeat not yet acted on, live and in the snapshot
@@ -101,8 +104,10 @@ int32_t IsKeyDown(int32_t code);
 int32_t IsKeyDownIn(const KeyRecords* keys, int32_t code);
 const KeyRecords* GetKeyArray();
 bool IsDirectionKeyDown();
+// Whether Ctrl is held now, read from its key record as the key messages
+// left it (not the frame's snapshot): the window procedure asks while the
+// messages arrive.
 bool IsControlHeld();
-void SetControlHeld(bool held);
 // Reconciles the held keys with the host's keyboard state (states[v] & 0x80 =
 // held): a key the desktop holds is held, one it does not is let go. It makes
 // no press and no repeat.
@@ -118,6 +123,22 @@ void AgeMouseButtons();
 void SwallowMouseButtons();
 void GetMouseAndButtons(int32_t& x, int32_t& y, int32_t& state);
 void GetMouseWithRightButton(int32_t& x, int32_t& y, int32_t& state);
+// The mouse's buttons, for the presses the frame saw.
+enum class MouseButton : uint8_t { kLeft, kMiddle, kRight };
+// A button message put the button down (a press or a double click's second
+// press): the press shows in the next snapshot, also when the button was let
+// go again before it, and a swallow drops it.
+void NoteButtonPress(MouseButton button);
+// Whether the button went down since the snapshot before this frame's.
+bool WasButtonPressed(MouseButton button);
+// Whether a click (or a double click's second press) ended since the last
+// snapshot: the mouse messages after it wait for the next frame, so that each
+// of two clicks between two frames is seen in a frame of its own, at its own
+// place.
+bool HasClickSinceSnapshot();
+// Runs before every snapshot (the window procedure hands the mouse messages
+// that waited back then); null for none.
+void SetBeforeSnapshotHandler(void (*handler)());
 bool HasMouseMoved();
 bool WasClicked();
 void ClearClick();

@@ -15,6 +15,7 @@
 #include "core/saves/player_picture.h"
 #include "core/saves/saved_game.h"
 #include "core/script/event.h"
+#include "core/script/event_run_state.h"
 #include "core/script/global_variables.h"
 #include "host/host.h"
 #include "presentation/dialogs/character_dialogs.h"
@@ -50,6 +51,12 @@ void BeginNewGame() {
     whole.Mark("All");
     return;
   }
+  // What the time before this game ran (a title's event, a dialog) ends
+  // here; the new game's own events and screens belong to it. Each of them
+  // may quit, or begin, open or end a game of its own: the course stops then.
+  EndGameRuns();
+  const GameWatch game;
+  const auto stopped = [&game] { return !LoopRuns() || game.Ended(); };
   CreatePlayer();
   ClearQueuedSpells();
   SetPlayerPictureName({});
@@ -60,26 +67,27 @@ void BeginNewGame() {
   stage.Mark("InitEvents");
   CallEventName("NewGame");
   stage.Mark("CallEventName(\"NewGame\")");
+  if (game.Ended()) return;
   if (GetAskPlayerName()) RunModalDialog(new NameEntryDialog());
-  if (!LoopRuns()) return;
+  if (stopped()) return;
   // The race and class choices, each when the scenario asks for its own
   // records or offers a plugin's.
   if ((GetAskPlayerRace() && AnyRaceNotFromPlugin()) || (GetPluginKindEnabled(kPluginRaces) && AnyRaceFromPlugin())) {
     RunModalDialog(new RaceClassDialog(ChoiceKind::kRaces));
   }
-  if (!LoopRuns()) return;
+  if (stopped()) return;
   if ((GetAskPlayerClass() && AnyClassNotFromPlugin()) ||
       (GetPluginKindEnabled(kPluginClasses) && AnyClassFromPlugin())) {
     RunModalDialog(new RaceClassDialog(ChoiceKind::kClasses));
   }
-  if (!LoopRuns()) return;
+  if (stopped()) return;
   Character* player = GetPlayerCharacter();
   if (player == nullptr) return;
   if (player->GetRace() == nullptr || player->GetRace()->GetName().empty()) player->SetDefaultRace();
   if (player->GetClass() == nullptr || player->GetClass()->GetName().empty()) player->SetDefaultClass();
   if (GetShowCharacterCreation()) RunModalDialog(new CharacterCreationDialog(SheetChanges::kAllowed));
   stage.Mark("Player creation");
-  if (!LoopRuns()) return;
+  if (stopped()) return;
   player = GetPlayerCharacter();
   if (player == nullptr) return;
   ResetExploredAreas();
@@ -94,16 +102,18 @@ void BeginNewGame() {
 
 void EndCurrentGame() {
   if (!IsGameInProgress()) return;
+  // The game's runs and screens end before its places are left.
+  EndGameRuns();
+  const GameWatch ended;
   ClearSceneLayers();
   SetGameInProgress(false);
   UpdateMenus(false);
   LeaveEveryLocation();
   ClearSceneLayers();
   ClearExploredAreas();
-  // "EndGame" may start or load a game: only the player of this one goes.
-  Character* ending = GetPlayerCharacter();
   CallEventName("EndGame");
-  if (ending != nullptr && GetPlayerCharacter() == ending && !IsGameInProgress()) DeletePlayer();
+  // "EndGame" may begin or open a game: only the player of this one goes.
+  if (!ended.Replaced()) DeletePlayer();
 }
 
 void EndGameForQuit() {
@@ -118,6 +128,4 @@ void EndGameForQuit() {
     *pool = nullptr;
   }
   host::SetCursor(host::Cursor::kHidden);
-  // The event that quit runs on pools that are gone: it stops here.
-  gEventAbortRequested = 1;
 }

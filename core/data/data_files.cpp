@@ -238,15 +238,11 @@ bool DataPathOnDisk(std::string_view path) { return UsesScenarioDisk() && InScen
 DataStream* OpenDataFile(std::string_view path) {
   if (path.empty()) return nullptr;
   if (const ArchiveMember* member = FindDataMember(path)) return OpenMember(*member, path);
-  if (!UsesScenarioDisk() || !InScenarioFolder(path) || !DiskFileExists(path)) return nullptr;
-  // A loose file is read whole: one above the cap is refused before that.
-  PlatFileInfo info{};
-  const std::string copy(path);
-  if (PlatGetFileInfo(kPlatDirProgram, copy.c_str(), &info, PlatArchiveView::kAsFile) != kPlatErrNone ||
-      info.size > kMaxDataFileBytes) {
-    return nullptr;
-  }
+  if (!UsesScenarioDisk() || !InScenarioFolder(path)) return nullptr;
+  // A loose file is found and opened in one step and read whole: one above
+  // the cap is refused unread.
   auto stream = std::make_unique<DataStream>(path);
+  stream->SetReadWholeLimit(kMaxDataFileBytes);
   if (stream->Open(kStreamModeRead | kStreamModeReadWhole) != 0) return nullptr;
   return Record(std::move(stream));
 }

@@ -67,6 +67,7 @@ int32_t DataStream::Open(uint32_t mode) {
     if ((mode & kStreamModeReadWhole) != 0) {
       uint32_t size = 0;
       error_ = FileGetSize(size);
+      if (error_ == 0 && size > readWholeLimit_) error_ = kPlatErrNoMemory;
       bool gotBlock = false;
       if (error_ == 0 && size > 0) {
         ReleaseBlock();

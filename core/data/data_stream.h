@@ -94,6 +94,9 @@ class DataStream {
   // Returns to the position saved last; an empty stack does nothing.
   void PopPosition();
   void SetEntrySize(uint32_t size) { entrySize_ = size; }
+  // The largest file that an Open with kStreamModeReadWhole reads; a larger
+  // one is refused unread (kPlatErrNoMemory) and closed.
+  void SetReadWholeLimit(uint32_t bytes) { readWholeLimit_ = bytes; }
   uint32_t GetEntrySize() const { return error_ != 0 ? 0 : entrySize_; }
 
   const std::string& GetPath() const { return path_; }
@@ -178,6 +181,7 @@ class DataStream {
   uint64_t viewOffset_ = 0;
   uint32_t viewPosition_ = 0;
   uint32_t entrySize_ = 0;
+  uint32_t readWholeLimit_ = UINT32_MAX;
   uint32_t mode_ = 0;
   bool drive_ = false;
   bool fileOpen_ = false;

@@ -8,6 +8,7 @@
 #include "core/locations/shop_location.h"
 #include "core/records/record_lists.h"
 #include "core/script/event.h"
+#include "core/script/event_run_state.h"
 #include "presentation/media/sound_effect.h"
 
 Location* gCurrentLocation = nullptr;
@@ -35,9 +36,15 @@ int32_t Location::GetReservedValue(int32_t i) const {
 void Location::AddPluginLink(std::string_view eventName) { pluginLinks_.emplace_back(eventName); }
 
 void Location::RunPluginLinks() const {
-  // The events may add links; the names are taken first.
+  // The events may add links; the names are taken first. A link that quit,
+  // or began, opened or ended a game, is the last: the others are this
+  // game's.
   const std::vector<std::string> links = pluginLinks_;
-  for (const std::string& name : links) CallEventName(name);
+  const GameWatch game;
+  for (const std::string& name : links) {
+    CallEventName(name);
+    if (game.Ended()) return;
+  }
 }
 
 std::unique_ptr<Location> CreateLocationFromStream(DataStream& stream) {

@@ -10,6 +10,7 @@
 #include "core/locations/location.h"
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
+#include "core/script/event_run_state.h"
 #include "presentation/media/music.h"
 
 std::vector<LocationReturn> gLocationStack;
@@ -89,7 +90,11 @@ bool ReturnToPreviousLocation() {
   // taken out afterwards, not whatever is then on top.
   const size_t index = gLocationStack.size() - 1;
   const LocationReturn entry = gLocationStack[index];
+  const GameWatch game;
   const bool restored = entry.Restore();
+  // The place's events may have begun or opened another game: the stack is
+  // that game's now, and this entry is none of it.
+  if (game.Replaced()) return restored;
   if (index < gLocationStack.size() && gLocationStack[index] == entry) {
     gLocationStack.erase(gLocationStack.begin() + static_cast<std::ptrdiff_t>(index));
   }

@@ -14,6 +14,7 @@
 #include "core/data/text_utils.h"
 #include "core/rules/character.h"
 #include "core/script/event.h"
+#include "core/script/event_run_state.h"
 #include "core/script/retire_list.h"
 #include "presentation/dialogs/dialog.h"
 #include "presentation/dialogs/interface_layout.h"
@@ -118,6 +119,14 @@ int32_t MapLocation::ShowAgain(DataStream* file) {
   return 0;
 }
 
+int32_t MapLocation::FinishLeftEntry(Scene* scene) {
+  FreeScratchBuffer();
+  PopPicturePool();
+  SelectPicturePool(gGamePicturePool);
+  if (scene != nullptr) scene->PopBackdrop();
+  return 0;
+}
+
 int32_t MapLocation::Enter() {
   Stopwatch whole;
   Stopwatch stage;
@@ -215,20 +224,22 @@ int32_t MapLocation::Enter() {
     map->EndLoading();
     map_ = std::move(map);
     SetActive(true);
+    // The place's events run in a row while the game they began in stands:
+    // one that quit, or began, opened or ended a game, is the last, and the
+    // rest of the entry (links, purge, frame) is that game's own to do.
+    const GameWatch game;
     CallEventName(entryEventName_);
-    RunEventCopy(entryEvent_.get());
+    if (!game.Ended()) RunEventCopy(entryEvent_.get());
     stage.Mark("  exectute map links");
-    RunPluginLinks();
+    if (!game.Ended()) RunPluginLinks();
     stage.Mark("  exectute plugin links");
+    if (game.Ended()) return FinishLeftEntry(scene);
     IdleMedia(10);
     SelectPicturePool(gGamePicturePool);
     PurgeCurrentPicturePool();
     stage.Mark("  memory cleaning");
   }
-  FreeScratchBuffer();
-  PopPicturePool();
-  SelectPicturePool(gGamePicturePool);
-  if (scene != nullptr) scene->PopBackdrop();
+  FinishLeftEntry(scene);
   stage.Mark("  last memory and state reset");
   CompactMemory();
   stage.Mark("  memory compaction");

@@ -18,6 +18,7 @@
 #include "core/locations/location.h"
 
 class HotKeyList;
+class Scene;
 class InterfaceLayout;
 class Map;
 
@@ -65,6 +66,9 @@ class MapLocation : public Location {
   uint8_t interfaceClickArmed_ = 1;
 
   int32_t ShowAgain(DataStream* file);
+  // The end of an entry whose events left the game it began in: the pool
+  // and the backdrop it pushed are given back, nothing else is touched.
+  int32_t FinishLeftEntry(Scene* scene);
   // Layout areas 0 and 30-39; true when an area event ended the step.
   bool ClickLayout(int32_t x, int32_t y);
 };

@@ -12,6 +12,7 @@
 #include "core/locations/location_return.h"
 #include "core/records/record_lists.h"
 #include "core/script/event.h"
+#include "core/script/event_run_state.h"
 #include "core/script/retire_list.h"
 #include "presentation/dialogs/interface_layout.h"
 #include "presentation/graphics/picture_loading.h"
@@ -134,9 +135,13 @@ int32_t PictureLocation::Enter() {
   // Active before its own events run, so that an event which moves on to
   // another place takes this one down with its Leave.
   SetActive(true);
+  // Its events run in a row while the game they began in stands: one that
+  // quit, or began, opened or ended a game, is the last.
+  const GameWatch game;
   CallEventName(entryEventName_);
+  if (game.Ended()) return 0;
   RunEventCopy(entryEvent_.get());
-  if (!IsActive() || gOpenPictureLocation != this) return 0;
+  if (game.Ended() || !IsActive() || gOpenPictureLocation != this) return 0;
   if (HasLayout() && layout_ != nullptr) SetHasLayout(layout_->Show());
   LoadLocationAmbientSounds(ambientSounds_);
   RunPluginLinks();

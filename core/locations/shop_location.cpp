@@ -26,8 +26,8 @@ ShopLocation::~ShopLocation() = default;
 
 int32_t ShopLocation::Enter() {
   // The shop belongs to the game it was entered in: when its events or the
-  // player in it open another game, nothing of it goes on there (no shop
-  // shown, no return that would pop the opened game's places).
+  // player in it begin, open or end another game, nothing of it goes on
+  // there (no shop shown, no return that would pop that game's places).
   const GameWatch game;
   PushLocationReturn();
   // The shop goes back to the place it pushed, even when its events went on
@@ -36,6 +36,7 @@ int32_t ShopLocation::Enter() {
   SetCurrentLocation(this);
   if (IsActive()) return 0;
   RunPluginLinks();
+  if (game.Replaced()) return 0;
   CallEventName(entryEventName_);
   if (game.Replaced()) return 0;
   RunEventCopy(entryEvent_.get());

@@ -5,6 +5,7 @@
 
 #include "core/data/data_stream.h"
 #include "core/records/record_lists.h"
+#include "core/script/event_run_state.h"
 #include "core/script/game_queries.h"
 #include "core/script/level_event.h"
 
@@ -57,13 +58,17 @@ double SkillTable::GetExperienceForLevel(int32_t level) const {
 
 void SkillTable::RunLevelEvents(int32_t newLevel) const {
   if (levelEvents_.empty()) return;
+  // One that quit, or began, opened or ended a game, is the last: the rest
+  // are the old game's.
+  const GameWatch game;
   for (const auto& entry : levelEvents_) {
     if (entry->GetLevel() == 0) entry->Run();
+    if (game.Ended()) return;
     if (PlayerOutOfStamina()) break;
   }
   for (const auto& entry : levelEvents_) {
     if (entry->GetLevel() == newLevel) entry->Run();
-    if (PlayerOutOfStamina()) return;
+    if (game.Ended() || PlayerOutOfStamina()) return;
   }
 }
 

@@ -2,7 +2,8 @@
 // tick that waits out the action interval and then acts in bursts, wandering
 // around the home cell, following the player, walking to a goal cell and
 // keeping away from the player; and the one walking action that all of them
-// and the combat turns use, greedy near and far, by path in between.
+// and the combat turns use, greedy near and far, by path in between (a way
+// once found is followed to its end, however far it leads).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -111,7 +112,14 @@ bool Character::WalkTowardTile(int32_t gx, int32_t gy, int32_t budget) {
   auto nextToGoal = [&] { return Chebyshev(int64_t{gx} - tileX, int64_t{gy} - tileY) == 1; };
   const int64_t d = Chebyshev(int64_t{gx} - tileX, int64_t{gy} - tileY);
   const bool adjacent = std::llabs(int64_t{tileX} - gx) <= 1 && std::llabs(int64_t{tileY} - gy) <= 1;
-  if (d > kGreedyBeyond || adjacent || map->encounter.size() > kCrowdedEncounter || wanderCounter > 0) {
+  // A far goal is walked to greedily, unless the walker already holds a way
+  // to it: a way round a wall may lead farther off than that on its way, and
+  // a greedy step back toward the goal would then find the same way again
+  // and swing between two cells for good.
+  const PathNode* heldGoal = path != nullptr ? path->GetGoal() : nullptr;
+  const bool holdsWayToGoal = heldGoal != nullptr && heldGoal->x == gx && heldGoal->y == gy;
+  const bool farWithoutWay = d > kGreedyBeyond && !holdsWayToGoal;
+  if (farWithoutWay || adjacent || map->encounter.size() > kCrowdedEncounter || wanderCounter > 0) {
     if (wanderCounter > 0) --wanderCounter;
     SetPath(nullptr);
     return StepTowardDirect(gx, gy, budget);

@@ -9,6 +9,7 @@
 #include "core/records/skill_table.h"
 #include "core/rules/character.h"
 #include "core/rules/rules_hooks.h"
+#include "core/script/event_run_state.h"
 #include "core/script/random_table.h"
 
 namespace {
@@ -54,6 +55,9 @@ double Character::GetNextLevelExperience() const {
 
 void Character::CheckLevelUp() {
   if (skillTable == nullptr) return;
+  // A level's events that begin, open, end or quit a game leave the rest of
+  // the levels to nobody.
+  const GameWatch game;
   bool first = true;
   for (int32_t given = 0; given < kMaxLevelsPerCheck; ++given) {
     if (level == std::numeric_limits<int32_t>::max()) return;
@@ -76,9 +80,9 @@ void Character::CheckLevelUp() {
     level += 1;
     RecomputeValues();
     if (gRuleHooks.showLevelUp != nullptr) gRuleHooks.showLevelUp(*this);
-    if (IsRetired()) return;
+    if (IsRetired() || game.Ended()) return;
     table->RunLevelEvents(level);
-    if (IsRetired()) return;
+    if (IsRetired() || game.Ended()) return;
   }
 }
 

@@ -306,8 +306,12 @@ void CastQueuedSpells(Character* target) {
   std::vector<Spell*> waiting;
   waiting.swap(gQueuedSpells);
   std::vector<Spell*> stayed;
+  const GameWatch game;
   size_t next = 0;
   for (; next < waiting.size(); ++next) {
+    // A cast whose event began, opened, ended or quit a game leaves the rest
+    // to the game gone: the next game waits for none of them.
+    if (game.Ended()) return;
     if (player->IsRetired() || gPlayer != player) break;
     Spell* spell = waiting[next];
     if (spell->targetKind != kTargetOne) {
@@ -318,6 +322,7 @@ void CastQueuedSpells(Character* target) {
       stayed.push_back(spell);
     }
   }
+  if (game.Ended()) return;
   // Spells not reached (the player went meanwhile) stay too, before any the
   // events queued.
   stayed.insert(stayed.end(), waiting.begin() + static_cast<std::ptrdiff_t>(next), waiting.end());

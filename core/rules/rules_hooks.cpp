@@ -25,7 +25,7 @@ RulePlace NoteRulePlace() {
 bool IsSameRulePlace(const RulePlace& noted) {
   if (noted.hadLocation) return IsSamePlace(noted.guard);
   std::string name;
-  return QueryCurrentMap() == noted.guard.map && !QueryCurrentLocationName(&name);
+  return !noted.guard.game.Ended() && QueryCurrentMap() == noted.guard.map && !QueryCurrentLocationName(&name);
 }
 
 bool MayGoOn(const Character& character, const RulePlace& noted) {

@@ -49,10 +49,11 @@ PlatError WriteFileSafely(PlatDirRef directory, std::string_view path, std::span
     const PlatError rc = PlatOpenDirRef(directory, folderPath.c_str(), &folder);
     if (rc != kPlatErrNone) return rc;
   }
-  // A temporary file left by an earlier crash is replaced.
-  if (PlatGetFileInfo(folder, tempName.c_str(), nullptr, PlatArchiveView::kAsFile) == kPlatErrNone) {
-    PlatDeleteFile(folder, tempName.c_str());
-  }
+  // Whatever an earlier crash (or anyone) left at the temporary name goes:
+  // a file, or a link wherever it leads, even nowhere or out of the folder.
+  // The name itself is removed, never what a link leads to; a folder there
+  // goes only when empty, and then the create below says why not.
+  PlatDeleteFile(folder, tempName.c_str());
   PlatError rc = WriteTemporary(folder, tempName, bytes);
   if (rc == kPlatErrNone) rc = PlatRenameFile(folder, tempName.c_str(), name.c_str());
   if (rc == kPlatErrNone) {

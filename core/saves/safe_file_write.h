@@ -1,6 +1,7 @@
 #pragma once
 // Replaces a file on disk without ever leaving it half written: the bytes go
-// to "<name>.tmp" beside it (a stale one is replaced), which is flushed to the
+// to "<name>.tmp" beside it (whatever stands at that name, a link too, is
+// removed first and never followed), which is flushed to the
 // disk, closed and renamed over the file; then the folder itself is flushed so
 // that the rename survives a crash. Any failure up to the rename removes the
 // temporary file and leaves the old file as it was. Once the rename is done

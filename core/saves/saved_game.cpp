@@ -24,6 +24,7 @@
 #include "core/saves/saved_game_format.h"
 #include "core/saves/staged_game.h"
 #include "core/script/event.h"
+#include "core/script/event_run_state.h"
 #include "core/script/global_variables.h"
 #include "platform/files/plat_files.h"
 #include "presentation/graphics/scene.h"
@@ -37,6 +38,10 @@ uint32_t gSavedImageLimit = static_cast<uint32_t>(MovableBlock::kMaxUncompressed
 namespace {
 
 constexpr const char* kDamagedMessage = "Impossible to load this saved game.";
+// A file whose name lies in the saves folder but that a link leads out of
+// it is refused by the file layer; the player is told that, not that the
+// file is damaged.
+constexpr const char* kOutsideReason = "the file lies outside the saves folder.";
 constexpr uint32_t kInitialImageBlock = 512;
 
 // The saved game's full path, as the save dialog proposes it next time.
@@ -70,6 +75,14 @@ LoadResult Damaged() {
   ShowAlert(kDamagedMessage, GetGameTitle());
   ResetInput();
   return LoadResult::kDamaged;
+}
+
+// Why a saved game could not be opened at all, as the player is told it.
+LoadResult NotOpened(int32_t error) {
+  if (error != kPlatErrOutside) return Damaged();
+  ShowAlert(std::string("The game was not opened: ") + kOutsideReason, GetGameTitle());
+  ResetInput();
+  return LoadResult::kOutside;
 }
 
 std::string MissingPluginsQuestion(const std::vector<std::string>& names) {
@@ -196,19 +209,27 @@ LoadResult LoadStage(StagedGame& stage, ImageReadResult read, const std::string&
   }
   const bool oldest = stage.version == kSavedGameVersion11;
   Commit(stage, path);
+  // The saved place's events and the hook may quit, or begin, open or end
+  // another game: what this load has left to do then belongs to a game gone.
+  const GameWatch game;
   LoadResult result = LoadResult::kLoaded;
   if (oldest) {
     // The oldest games ran their hook before going back to their place.
     CallEventName("OpenGameExit");
+    if (game.Ended()) return result;
     ReturnToPreviousLocation();
+    if (game.Ended()) return result;
     PlaceOnFreeCell();
   } else if (!ReturnToPreviousLocation()) {
+    if (game.Ended()) return result;
     ShowAlert(kDamagedMessage, GetGameTitle());
     SetGameInProgress(true);
     EndCurrentGame();
     result = LoadResult::kNoReturn;
   } else {
+    if (game.Ended()) return result;
     CallEventName("OpenGameExit");
+    if (game.Ended()) return result;
     PlaceOnFreeCell();
   }
   FinishLoad();
@@ -268,6 +289,8 @@ SaveResult NotWrittenBecause(PlatError error) {
     case kPlatErrDenied:
     case kPlatErrNoPath:
       return SaveResult::kFolderDenied;
+    case kPlatErrOutside:
+      return SaveResult::kOutside;
     default:
       return SaveResult::kNotWritten;
   }
@@ -291,6 +314,9 @@ void TellNotSaved(SaveResult result) {
       break;
     case SaveResult::kNotWritten:
       why = "the file could not be written.";
+      break;
+    case SaveResult::kOutside:
+      why = kOutsideReason;
       break;
   }
   ShowAlert(std::string("The game was not saved: ") + why, GetGameTitle());
@@ -342,7 +368,10 @@ void ConfineSavesFolder() {
 
 void SaveGameWithDialog() {
   if (!IsGameInProgress()) return;
+  const GameWatch game;
   CallEventName("SaveGameEnter");
+  // A hook that quit or ended the game leaves nothing to save.
+  if (game.Ended()) return;
   if (gLastSavedGamePath.empty()) {
     const Character* player = GetPlayerCharacter();
     gLastSavedGamePath = (player != nullptr ? player->GetName() : std::string()) + " game." + kSavedGameExtension;
@@ -360,7 +389,10 @@ void SaveGameWithDialog() {
 }
 
 void OpenGameWithDialog() {
+  const GameWatch game;
   CallEventName("OpenGameEnter");
+  // The open was asked for by the game the hook quit, replaced or ended.
+  if (game.Ended()) return;
   std::unique_ptr<DataStream> chosen;
   {
     ChooserScope scope;
@@ -371,7 +403,8 @@ void OpenGameWithDialog() {
 }
 
 LoadResult OpenSavedGame(DataStream& stream) {
-  if (FileTooLarge(stream) || stream.Open(kStreamModeRead | kStreamModeReadWhole) != 0) return Damaged();
+  if (FileTooLarge(stream)) return Damaged();
+  if (const int32_t opened = stream.Open(kStreamModeRead | kStreamModeReadWhole); opened != 0) return NotOpened(opened);
   Scene* scene = GetMainScene();
   if (scene != nullptr) scene->PushBackdrop();
   const std::string path = FullPathOf(stream);

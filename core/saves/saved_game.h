@@ -29,12 +29,14 @@ enum class SaveResult : uint8_t {
   kDiskFull,      // the disk (or the user's share of it) is full
   kFolderDenied,  // the folder or the file may not be written
   kTooLarge,      // the file would pass the largest size this system allows (a file-size limit)
+  kOutside,       // the file lies, through a link, outside the saves folder
 };
 enum class LoadResult : uint8_t {
   kLoaded,    // the saved game runs
   kIgnored,   // another version or scenario: nothing said, nothing changed
   kDeclined,  // the player kept the running game (missing plugins)
   kDamaged,   // "Impossible to load this saved game.", nothing changed
+  kOutside,   // the file lies, through a link, outside the saves folder: said so, nothing changed
   kNoReturn,  // loaded, but its place could not be entered: the game ended
 };
 

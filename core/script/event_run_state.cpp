@@ -167,9 +167,11 @@ bool GameWatch::Ended() const { return Replaced() || (sawRunning_ && !GameRunnin
 
 void EndGameRuns() {
   ++gGameGeneration;
-  // Closed without a choice: an event's dialog then runs no branch. The base
-  // close, so that no dialog acts on the game that is going.
-  for (Dialog* dialog : gDialogStack) dialog->Dialog::Close();
+  // Closed without a choice (an event's dialog then runs no branch), and
+  // off the scene at once: the pictures they show are the going game's, and
+  // the next game's first place purges them before its loading frames draw.
+  const std::vector<Dialog*> open = gDialogStack;
+  for (Dialog* dialog : open) dialog->Abandon();
 }
 
 EventRunScope::EventRunScope() : outer_(gInnermostRun) {

@@ -3,8 +3,8 @@
 // the stack may take them, the budget of one outermost run, where the game
 // waits for the player, each run's pending tail call, and the game the run
 // belongs to. A run belongs to the game it started in: once that game stops
-// (a quit, the window closed) or is replaced by another (an open), the run
-// ends at its next action.
+// (a quit, the window closed) or another begins in its place (an open, a new
+// game, an ended game), the run ends at its next action.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -91,12 +91,13 @@ bool BeginAction(uintptr_t frame);
 void EndAction();
 
 // The game an event run or a place belongs to: the game running when it
-// began. It ends when that game is replaced by another, or when a game that
-// ran stops.
+// began. It ends when another game begins in its place (EndGameRuns), or
+// when the main loop, which ran, stops. Code that runs several events in a
+// row checks it after each and goes no further once it has ended.
 class GameWatch {
  public:
   GameWatch();
-  // Another game has been opened since.
+  // Another game has begun since (opened, new, or the game ended).
   bool Replaced() const;
   // Replaced, or the game that ran has stopped since.
   bool Ended() const;
@@ -107,10 +108,12 @@ class GameWatch {
   bool sawRunning_;
 };
 
-// The game is replaced by another: every event run active now ends at its
-// next action and every dialog open now closes at its next step, so that
-// nothing of the old game runs on in the new one. What starts afterwards
-// belongs to the new game.
+// A game begins, ends or is replaced by another (a new game, an ended game,
+// an open, a quit): every event run active now ends at its next action, and
+// every dialog open now closes and leaves the scene at once, so that nothing
+// of the old game runs on or is drawn in the next one. What starts
+// afterwards belongs to the next game. Each of those ways calls it before it
+// touches the places of the game.
 void EndGameRuns();
 
 // One event run's own state, on the stack frame of its Event::Run: the game

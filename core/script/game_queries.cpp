@@ -99,7 +99,7 @@ PlaceGuard NotePlace() {
 }
 
 bool IsSamePlace(const PlaceGuard& noted) {
-  if (QueryCurrentMap() != noted.map) return false;
+  if (noted.game.Ended() || QueryCurrentMap() != noted.map) return false;
   std::string name;
   return QueryCurrentLocationName(&name) && name == noted.locationName;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/script/event_run_state.h"
+
 class Map;
 
 // The player's numbers that texts and conditions name.
@@ -171,12 +173,15 @@ bool QueryGameLoading();
 
 // Code that walks the map and then runs something that may change the map or
 // the location (events, combat turns, sprite ticks) notes the place first and
-// returns at once, touching nothing, when the place changed meanwhile.
+// returns at once, touching nothing, when the place changed meanwhile. The
+// place is the game's too: once another game has begun (the same place may
+// be entered in it) or the game stopped, it is no longer the noted one.
 struct PlaceGuard {
   Map* map = nullptr;
   std::string locationName;
+  GameWatch game;
 };
 PlaceGuard NotePlace();
-// True while the current map is the noted one, a current location exists
-// and its name equals the noted name exactly.
+// True while the noted game goes on, the current map is the noted one, a
+// current location exists and its name equals the noted name exactly.
 bool IsSamePlace(const PlaceGuard& noted);

@@ -54,7 +54,9 @@ PlatError Choose(PlatChooserMode mode, const char* title, const char* defaultNam
     size_t slash = path.find_last_of('/');
     folder = slash == 0 ? "/" : path.substr(0, slash);
     name = PlatDiskNameToData(path.substr(slash + 1));
-    if (name.size() > kPlatMaxName) return kPlatErrIO;
+    // A name longer than a file's name may be is refused as a bad name, so
+    // that the caller can say why nothing was saved.
+    if (name.size() > kPlatMaxName) return kPlatErrBadName;
   }
   if (mode != PlatChooserMode::kSave && !found) return PlatErrorFromErrno(ENOENT, path.c_str());
   struct stat folderStat;

@@ -116,15 +116,50 @@ const std::string* PlatNextComponent(const PlatFileSpec* spec, const std::string
 // Escapes: stored name <-> path text (see plat_file_spec.cpp).
 PlatError PlatNameToComponent(const char* text, size_t length, std::string* name);
 std::string PlatComponentToName(const std::string& name);
-// Drops cached folder listings of a folder (after a change in it).
+// Drops cached folder listings of a folder (after a change in it), and every
+// learned name (see below).
 void PlatForgetListing(const std::string& folder);
+
+// --- learned names ---
+// A folder whose entries decided a name found ignoring case, as it was when
+// its listing was read.
+struct PlatLookupStamp {
+  std::string folder;
+  dev_t dev;
+  ino_t ino;
+  struct timespec mtime;
+};
+// What the name look-ups of one resolution learned: the stamp of each folder
+// where a name was found ignoring case (not as spelled); learnable is false
+// when a name matched nothing, or a folder had changed too recently for its
+// stamp to prove anything.
+struct PlatLookupRecord {
+  std::vector<PlatLookupStamp> stamps;
+  bool learnable = true;
+};
+// While a record is set, PlatMatchNameOnDisk adds to it; null stops.
+void PlatRecordLookups(PlatLookupRecord* record);
+// Whether the folder is still the one stamped, with its entries unchanged.
+bool PlatLookupStampHolds(const PlatLookupStamp& stamp);
+// Opens a plain name (a relative path of ordinary names: no escapes, no "."
+// or "..", nothing but '/' between them) below a folder on disk as
+// PlatOpenFile does, resolving it at most once: as spelled, with one open
+// beneath the confined folder (a name found as spelled is the one the
+// look-up finds); else by the disk path learned for it before, while every
+// folder whose entries decided it is unchanged; else by the full resolution,
+// learning its answer. *handled is false when the name or the folder is not
+// of that kind, or an open stream of that path must be shared: the caller
+// then resolves it in full.
+PlatError PlatOpenPlainName(PlatDirRef dir, const char* text, PlatAccess access, PlatStream** out, bool* handled);
+// Forgets every learned name.
+void PlatForgetLearnedNames();
 
 // --- confined folders ---
 // Opens a native path as open(2) does (-1 with errno set on failure). A path
 // that lies, as text, inside a confined folder is opened beneath the folder's
 // descriptor, so that no link on the way (even one swapped in meanwhile)
 // leads outside it: a way out fails with EXDEV, which PlatErrorFromErrno
-// reports as kPlatErrBadName. Links that stay inside are followed, unless
+// reports as kPlatErrOutside. Links that stay inside are followed, unless
 // flags hold O_NOFOLLOW for the last component.
 int PlatOpenNative(const std::string& path, int flags, mode_t mode);
 // The folder that holds path, opened as PlatOpenNative does (O_PATH), and the
@@ -169,6 +204,10 @@ PlatStream* PlatFindOpenNativeStream(const std::string& path);
 // Opens or shares the native stream of a file; kReadWrite upgrades a shared
 // read-only stream.
 PlatError PlatOpenNativeStream(const std::string& path, PlatAccess access, PlatStream** out);
+// Opens a new native stream, never sharing one; a path that is not there
+// (ENOENT, ENOTDIR) gives kPlatErrNoFile without asking the disk which part
+// is missing.
+PlatError PlatTryOpenNativeStream(const std::string& path, PlatAccess access, PlatStream** out);
 // A new native stream over a descriptor already open (which it takes over).
 PlatError PlatAdoptNativeStream(const std::string& path, int fd, uint32_t size, PlatAccess access, PlatStream** out);
 // Reopens a read-only native stream for writing.

@@ -160,6 +160,7 @@ void PlatShutdownFiles() {
   delete gPlatRootSpec;
   gPlatRootSpec = nullptr;
   PlatForgetAllConfinedFolders();
+  PlatForgetLearnedNames();
   if (gPlatFileTypes) PlatFreeHandle(gPlatFileTypes);
   gPlatFileTypes = nullptr;
   gFilesStarted = false;
@@ -409,6 +410,12 @@ PlatError PlatGetIndexedFileInfo(PlatDirRef dir, uint32_t index, PlatFileInfo* i
 PlatError PlatOpenFile(PlatDirRef dir, PlatName name, PlatAccess access, PlatStream** out) {
   if (!out) return kPlatErrBadRef;
   *out = nullptr;
+  if (!name.IsRef()) {
+    // A plain name on disk is resolved at most once.
+    bool handled = false;
+    const PlatError err = PlatOpenPlainName(dir, name.Text(), access, out, &handled);
+    if (handled) return err;
+  }
   SpecHolder spec;
   PlatError err = PlatSpecOfName(dir, name, &spec.spec);
   if (err != kPlatErrNone) return err;

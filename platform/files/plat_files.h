@@ -118,8 +118,9 @@ PlatError PlatCheckConfinedPath(const char* path);
 // Folders that nothing inside may lead out of through a link: the scenario's,
 // each plugin's, the saves folder. Once (dir, path) is confined, an item whose
 // path lies inside it as text but leads, links followed, outside it is refused
-// with kPlatErrBadName as a ".." name is, and listings and walks leave it out,
-// as they leave out a dangling link; links that stay inside keep working.
+// with kPlatErrOutside (a code of its own, so that a caller can say why), and
+// listings and walks leave it out, as they leave out a dangling link; links
+// that stay inside keep working.
 // With kEachSubfolder every subfolder is also confined on its own (plugins
 // may not reach one another). Where confined folders lie one inside another,
 // the innermost decides; a file may be confined on its own (an archive that

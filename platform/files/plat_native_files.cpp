@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,8 +79,23 @@ struct Listing {
   dev_t dev;
   ino_t ino;
   struct timespec mtime;
+  struct timespec listedAt;  // the wall clock when it was read
   std::vector<std::string> names;
 };
+
+// The look-up being recorded, if any (see PlatRecordLookups).
+PlatLookupRecord* gRecord = nullptr;
+
+// A folder changed this close before its listing was read may change again
+// within the same tick of its clock without its time moving; such a listing
+// is no proof that the folder still holds what it held.
+constexpr int64_t kSettledNanoseconds = 100 * 1000 * 1000;
+
+bool Settled(const Listing& listing) {
+  const int64_t listed = int64_t{listing.listedAt.tv_sec} * 1000000000 + listing.listedAt.tv_nsec;
+  const int64_t changed = int64_t{listing.mtime.tv_sec} * 1000000000 + listing.mtime.tv_nsec;
+  return listed - changed > kSettledNanoseconds;
+}
 
 std::map<std::string, Listing>& Listings() {
   static std::map<std::string, Listing> listings;
@@ -177,7 +193,7 @@ PlatError PlatErrorFromErrno(int error, const char* path) {
     case EXDEV:
       // A path that leads out of its confined folder (or a rename onto
       // another file system, which the file layer never asks for).
-      return kPlatErrBadName;
+      return kPlatErrOutside;
     case EMFILE:
     case ENFILE:
       return kPlatErrTooManyOpen;
@@ -320,7 +336,19 @@ PlatError PlatVolumeSpecByName(PlatFileSpec*, const std::string&) {
 
 PlatError PlatMakeFolderTree(const std::string& path) { return MakeFolders(path); }
 
-void PlatForgetListing(const std::string& folder) { Listings().erase(folder); }
+void PlatForgetListing(const std::string& folder) {
+  Listings().erase(folder);
+  // A change the file layer made itself may change what a name resolves to.
+  PlatForgetLearnedNames();
+}
+
+void PlatRecordLookups(PlatLookupRecord* record) { gRecord = record; }
+
+bool PlatLookupStampHolds(const PlatLookupStamp& stamp) {
+  struct stat st;
+  return ::stat(stamp.folder.c_str(), &st) == 0 && st.st_dev == stamp.dev && st.st_ino == stamp.ino &&
+         SameTime(st.st_mtim, stamp.mtime);
+}
 
 PlatError PlatListFolder(const std::string& folder, bool fresh,
                          const std::vector<std::string>** out, bool* listedNow) {
@@ -349,7 +377,8 @@ PlatError PlatListFolder(const std::string& folder, bool fresh,
     ::close(fd);
     return PlatErrorFromErrno(error, folder.c_str());
   }
-  Listing listing{st.st_dev, st.st_ino, st.st_mtim, {}};
+  Listing listing{st.st_dev, st.st_ino, st.st_mtim, {}, {}};
+  ::clock_gettime(CLOCK_REALTIME, &listing.listedAt);
   while (struct dirent* entry = ::readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     if (!Usable(folder, *entry)) continue;
@@ -376,6 +405,9 @@ PlatError PlatMatchNameOnDisk(const std::string& folder, const std::string& name
     if (::lstat(JoinPath(folder, *candidate).c_str(), &st) == 0) {
       *diskName = *candidate;
       *found = true;
+      // Found by its converted spelling, the name would give way to a file
+      // spelled as its bytes arriving later, which no folder stamp notes.
+      if (gRecord && candidate != &name) gRecord->learnable = false;
       return kPlatErrNone;
     }
   }
@@ -392,8 +424,18 @@ PlatError PlatMatchNameOnDisk(const std::string& folder, const std::string& name
     for (const std::string& entry : *names) {
       std::string e = PlatFoldAscii(entry);
       if (e == folded || e == foldedWide) {
+        const Listing& listing = Listings()[folder];
+        // A listing read just after a change may miss a second change
+        // within the same tick of the folder's clock: an answer to be
+        // learned is taken from one read again, until it has settled.
+        if (gRecord && !listedNow && !Settled(listing)) break;
         *diskName = entry;
         *found = true;
+        if (gRecord) {
+          // The answer holds while the folder keeps the entries it was read with.
+          gRecord->stamps.push_back({folder, listing.dev, listing.ino, listing.mtime});
+          if (!Settled(listing)) gRecord->learnable = false;
+        }
         return kPlatErrNone;
       }
     }
@@ -401,6 +443,7 @@ PlatError PlatMatchNameOnDisk(const std::string& folder, const std::string& name
   }
   // Nothing matches: new items are made with UTF-8 names.
   *diskName = PlatIsValidUtf8(name) ? name : wide;
+  if (gRecord) gRecord->learnable = false;
   return kPlatErrNone;
 }
 
@@ -549,7 +592,11 @@ PlatStream* PlatFindOpenNativeStream(const std::string& path) {
 
 namespace {
 
-PlatError OpenDescriptor(const std::string& path, PlatAccess access, int* fd, uint32_t* size) {
+// How an open reports a path that is not there.
+enum class Missing : uint8_t { kAskWhy, kNoFile };
+
+PlatError OpenDescriptor(const std::string& path, PlatAccess access, int* fd, uint32_t* size,
+                         Missing missing = Missing::kAskWhy) {
   *fd = -1;
   *size = 0;
   // Opened without blocking, so that a FIFO or a device named by data cannot
@@ -559,6 +606,7 @@ PlatError OpenDescriptor(const std::string& path, PlatAccess access, int* fd, ui
   if (d < 0) {
     int e = errno;
     if (e == EISDIR) return kPlatErrDenied;
+    if (missing == Missing::kNoFile && (e == ENOENT || e == ENOTDIR)) return kPlatErrNoFile;
     // A FIFO without a reader refuses a non-blocking writer; a device may be absent.
     if (e == ENXIO || e == ENODEV) return kPlatErrNoFile;
     return PlatErrorFromErrno(e, path.c_str());
@@ -668,6 +716,15 @@ PlatError PlatOpenNativeStream(const std::string& path, PlatAccess access, PlatS
   int fd = -1;
   uint32_t size = 0;
   PlatError err = OpenDescriptor(path, access, &fd, &size);
+  if (err != kPlatErrNone) return err;
+  return PlatAdoptNativeStream(path, fd, size, access, out);
+}
+
+PlatError PlatTryOpenNativeStream(const std::string& path, PlatAccess access, PlatStream** out) {
+  *out = nullptr;
+  int fd = -1;
+  uint32_t size = 0;
+  PlatError err = OpenDescriptor(path, access, &fd, &size, Missing::kNoFile);
   if (err != kPlatErrNone) return err;
   return PlatAdoptNativeStream(path, fd, size, access, out);
 }

@@ -201,6 +201,11 @@ int32_t Dialog::Close() {
   return kResultClearClicks | kResultStop;
 }
 
+void Dialog::Abandon() {
+  Dialog::Close();
+  DeleteLayers();
+}
+
 bool Dialog::NeedsRedraw() const {
   if (needsRedraw_) return true;
   return std::any_of(controls_.begin(), controls_.end(), [](const auto& c) { return c != nullptr && c->NeedsRedraw(); });

@@ -39,6 +39,11 @@ class Dialog {
   Dialog& operator=(const Dialog&) = delete;
 
   virtual int32_t Close();
+  // The game the dialog belongs to has gone: it closes without acting on an
+  // answer, and its layers leave the scene at once, so that nothing of it
+  // (its pictures are the old game's) is drawn while the next game loads.
+  // The dialog itself goes when the loop that runs it ends.
+  virtual void Abandon();
   virtual void Draw();
   virtual bool NeedsRedraw() const;
   virtual void Step();

@@ -53,6 +53,19 @@ class GlyphRasteriser {
 
 // The rasteriser over FreeType and fontconfig (one per call).
 std::unique_ptr<GlyphRasteriser> MakeFreeTypeRasteriser();
+
+// One Unicode character as a 1-bit image for a line of the given height, from
+// the default face or, when that lacks it, a face fontconfig finds with it
+// (a file's name in another script): its advance and its pixels, placed from
+// the line's top-left.
+struct CharacterImage {
+  int32_t advance = 0;
+  int32_t left = 0;
+  int32_t top = 0;
+  MonoBitmap bits;
+};
+// False when no face has the character.
+bool RenderCharacter(uint32_t codePoint, int32_t lineHeight, CharacterImage& out);
 // Replaces what fonts render with (null: FreeType again); tests use it.
 using RasteriserFactory = std::unique_ptr<GlyphRasteriser> (*)();
 void SetGlyphRasteriserFactory(RasteriserFactory factory);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "presentation/graphics/bitmap_font.h"
@@ -226,3 +227,94 @@ class FreeTypeRasteriser final : public GlyphRasteriser {
 }  // namespace
 
 std::unique_ptr<GlyphRasteriser> MakeFreeTypeRasteriser() { return std::make_unique<FreeTypeRasteriser>(); }
+
+namespace {
+
+// The faces opened for single characters, kept for the program's life.
+class CharacterFaces {
+ public:
+  ~CharacterFaces() {
+    for (auto& [key, face] : faces_) FT_Done_Face(face);
+    if (library_) FT_Done_FreeType(library_);
+  }
+  // The face of the file, opened once; null when it cannot be.
+  FT_Face Open(const std::string& path, int index) {
+    const std::string key = path + "#" + std::to_string(index);
+    if (auto it = faces_.find(key); it != faces_.end()) return it->second;
+    if (!library_ && FT_Init_FreeType(&library_) != 0) return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library_, path.c_str(), index, &face) != 0) return nullptr;
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    faces_.emplace(key, face);
+    return face;
+  }
+
+ private:
+  FT_Library library_ = nullptr;
+  std::map<std::string, FT_Face> faces_;
+};
+
+// The file fontconfig finds for the character, the default family first.
+bool MatchCharacter(uint32_t codePoint, FontFile& out) {
+  FcConfig* config = Configuration();
+  if (!config) return false;
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return false;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kDefaultFamily));
+  FcCharSet* wanted = FcCharSetCreate();
+  FcCharSetAddChar(wanted, codePoint);
+  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  FcPatternDestroy(pattern);
+  FcCharSetDestroy(wanted);
+  if (!match) return false;
+  FcChar8* file = nullptr;
+  FcCharSet* has = nullptr;
+  const bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file &&
+                  FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, codePoint);
+  if (ok) {
+    out.path = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(match, FC_INDEX, 0, &out.index);
+  }
+  FcPatternDestroy(match);
+  return ok;
+}
+
+}  // namespace
+
+bool RenderCharacter(uint32_t codePoint, int32_t lineHeight, CharacterImage& out) {
+  out = CharacterImage{};
+  if (lineHeight <= 0 || lineHeight > 4096) return false;
+  static CharacterFaces faces;
+  FontFile file;
+  if (!MatchCharacter(codePoint, file)) return false;
+  FT_Face face = faces.Open(file.path, file.index);
+  if (!face) return false;
+  // Sized as the engine's fonts are: ascent and descent fill the line.
+  const int64_t unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
+  int64_t extent = int64_t{face->ascender} - face->descender;
+  if (extent <= 0) extent = unitsPerEm;
+  const int64_t ppem64 = (int64_t{lineHeight} * unitsPerEm * 64 + extent / 2) / extent;
+  if (ppem64 <= 0 || FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(ppem64), 72, 72) != 0) return false;
+  const int32_t ascent = static_cast<int32_t>((int64_t{face->ascender} * lineHeight + extent / 2) / extent);
+  const FT_UInt index = FT_Get_Char_Index(face, codePoint);
+  if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0) return false;
+  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) return false;
+  const FT_Bitmap& b = face->glyph->bitmap;
+  out.advance = static_cast<int32_t>((face->glyph->advance.x + 32) >> 6);
+  out.left = face->glyph->bitmap_left;
+  out.top = ascent - face->glyph->bitmap_top;
+  if (b.width == 0 || b.rows == 0 || b.pixel_mode != FT_PIXEL_MODE_MONO || !b.buffer) return out.advance > 0;
+  if (!out.bits.Allocate(static_cast<int32_t>(b.width), static_cast<int32_t>(b.rows))) return false;
+  for (unsigned row = 0; row < b.rows; ++row) {
+    const uint8_t* line = b.buffer + static_cast<ptrdiff_t>(row) * b.pitch;
+    for (unsigned col = 0; col < b.width; ++col) {
+      if (line[col >> 3] & (0x80 >> (col & 7))) out.bits.Set(static_cast<int32_t>(col), static_cast<int32_t>(row));
+    }
+  }
+  return out.advance > 0;
+}

@@ -25,10 +25,12 @@ namespace {
 
 struct HandleHolder {
   PlatHandle handle = nullptr;
-  ~HandleHolder() {
+  ~HandleHolder() { Free(); }
+  void Free() {
     if (handle != nullptr) {
       PlatSetHandleLocked(handle, PlatLock::kUnlocked);
       PlatFreeHandle(handle);
+      handle = nullptr;
     }
   }
 };
@@ -67,6 +69,9 @@ SoundEffect* LoadSoundFile(const std::string& path, std::string_view name) {
   std::vector<uint8_t> pcm;
   SoundSamples decoded;
   DecodeIma4Sound(parsed, &pcm, &decoded);
+  // The file's bytes are not needed once decoded: they are not held beside
+  // the converted sound.
+  file.Free();
   if (pcm.size() > kMaxSoundPcmBytes) return nullptr;
   host::PcmFormat format;
   format.sampleRate = static_cast<int32_t>(decoded.sampleRate);

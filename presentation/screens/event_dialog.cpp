@@ -131,12 +131,23 @@ void EventDialog::RemovePictureLayer() {
   pictureLayer_ = LayerRef{};
 }
 
-void EventDialog::DropMedia() {
+void EventDialog::Abandon() {
+  Dialog::Abandon();
+  // The picture and the movie stay owned: the dialog's own step may still be
+  // on the stack above.
+  HideMedia();
+}
+
+void EventDialog::HideMedia() {
   RemovePictureLayer();
   if (movie_ != nullptr && gCurrentMovie == movie_.get()) SetCurrentMovie(nullptr);
+  moviePending_ = false;
+}
+
+void EventDialog::DropMedia() {
+  HideMedia();
   movie_.reset();
   picture_.reset();
-  moviePending_ = false;
 }
 
 void EventDialog::Place(int32_t width, int32_t height, int32_t reserve) {
@@ -201,7 +212,9 @@ void EventDialog::Step() {
       return;
     }
   }
-  if (IsKeyDown(gEventDialogJournalKey) != 0) HandleEvent(kJournalButton, kCommandJournal);
+  // A tap of the journal key within one frame keeps the text as a longer
+  // press does; the button disables itself, so a held key keeps it once.
+  if (IsKeyDownOrPressed(gEventDialogJournalKey)) HandleEvent(kJournalButton, kCommandJournal);
   Dialog::Step();
 }
 

@@ -49,6 +49,8 @@ class EventDialog : public Dialog {
 
   void Step() override;
   int32_t HandleEvent(int32_t index, int32_t code) override;
+  // Its picture leaves the scene with the rest, and its movie stops showing.
+  void Abandon() override;
 
   const IntRect& GetPictureRect() const { return pictureRect_; }
   const IntRect& GetBounds() const { return bounds_; }
@@ -63,6 +65,8 @@ class EventDialog : public Dialog {
   void Place(int32_t width, int32_t height, int32_t reserve);
   bool HasText() const;
   void RemovePictureLayer();
+  // Takes the picture and the movie out of view, keeping them.
+  void HideMedia();
   void DropMedia();
 
   std::unique_ptr<Event> event_;

@@ -1,5 +1,6 @@
 // The harness drives a modal dialog through the real host: typed text, a
 // click on a control and a key held over two frames.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -143,3 +144,44 @@ TEST(ModalScript, ASecondRunInOneProcessPacesItsFirstModalFrameAfresh) {
 }
 
 }  // namespace
+
+// A watcher is one callable for all its frames: a count kept in it reaches
+// its tenth frame and answers there, and the one that stops itself lives on
+// until its call returns.
+TEST(ModalScript, AWatcherKeepsItsOwnStateAcrossFrames) {
+  EngineHarness harness;
+  WriteQuestionScenario(harness);
+  ASSERT_EQ(harness.Start(), 0);
+  harness.RunFrames(1);
+  int32_t answeredAt = -1;
+  int32_t watch = -1;
+  watch = harness.Watch([&harness, &answeredAt, &watch, frames = 0]() mutable {
+    if (harness.TopDialog() == nullptr || ++frames != 10) return;
+    answeredAt = frames;
+    harness.StopWatching(watch);
+    harness.PushText("Cy");
+    harness.AtFrame(harness.FramesRun() + 2, [&harness] { harness.HoldKey(kReturnKeycode); });
+  });
+  harness.AtFrame(harness.FramesRun(), [] { RunModalDialog(new TextInputDialog("", "Your name?", 10)); });
+  harness.RunFrames(4);
+  EXPECT_EQ(answeredAt, 10);
+  EXPECT_TRUE(gDialogStack.empty());
+  EXPECT_EQ(GetGlobalEntryText(), "Cy");
+  EXPECT_EQ(harness.Finish(), 0);
+}
+
+// A watcher that only looks is no scripted step: a dialog left waiting under
+// it fails the test after 300 frames instead of hanging it.
+TEST(ModalScript, ADialogWaitingUnderAWatcherThatOnlyLooksFails) {
+  EngineHarness harness;
+  WriteQuestionScenario(harness);
+  ASSERT_EQ(harness.Start(), 0);
+  harness.RunFrames(1);
+  int32_t looked = 0;
+  const int32_t watch = harness.Watch([&looked] { ++looked; });
+  harness.AtFrame(harness.FramesRun(), [] { RunModalDialog(new TextInputDialog("", "Your name?", 10)); });
+  EXPECT_NONFATAL_FAILURE(harness.RunFrames(1), "without a scripted action");
+  harness.StopWatching(watch);
+  EXPECT_GE(looked, 300);
+  EXPECT_TRUE(gDialogStack.empty());
+}

@@ -55,14 +55,20 @@ TEST_F(HostWindowTest, TypedTextBecomesWindows1252Characters) {
     }
   }
 
-  // "aé€" then a character Windows-1252 lacks (a snowman), which is dropped.
+  // "aé€" then a character Windows-1252 lacks (a snowman): each keeps its
+  // UTF-8, and the snowman has no byte for the game.
   ht::PushText(window, "a\xC3\xA9\xE2\x82\xAC\xE2\x98\x83");
   const auto events = Drain();
-  ASSERT_EQ(events.size(), 3u);
+  ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].character, 'a');
   EXPECT_EQ(events[1].character, 0xE9);
   EXPECT_EQ(events[2].character, 0x80);
-  for (const auto& e : events) EXPECT_EQ(e.kind, EventKind::kChar);
+  EXPECT_EQ(events[3].character, 0);
+  const char* utf8[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xE2\x98\x83"};
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].kind, EventKind::kChar);
+    EXPECT_STREQ(events[i].text, utf8[i]);
+  }
 }
 
 TEST_F(HostWindowTest, MouseButtonsCarryBackBufferPositionsAndDoubleClicks) {

@@ -249,6 +249,18 @@ TEST_F(HostMenuTest, KeyboardWalksTheItemsSkippingSeparators) {
   events = MenuEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, EventKind::kMenuClosed);
+
+  // Return and Escape held from before the menu opened: their repeats
+  // choose and close nothing; Up steps on its repeat; a press chooses.
+  ht::PushKey(window, SDLK_h, true, false, host::kModAlt);
+  ht::PushKey(window, SDLK_LEFT, true, false, 0);
+  ht::PushKey(window, SDLK_RETURN, true, true, 0);
+  ht::PushKey(window, SDLK_ESCAPE, true, true, 0);
+  ht::PushKey(window, SDLK_UP, true, true, 0);
+  ht::PushKey(window, SDLK_RETURN, true, false, 0);
+  events = MenuEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].command, kExit);
 }
 
 // A key held before the menu opened and let go while it is open: the game

@@ -71,10 +71,21 @@ std::string Resolved(const std::string& path) {
   return ec ? path : resolved.string();
 }
 
+// Where an open descriptor really lies.
+std::string OpenedAt(int fd) {
+  std::error_code ec;
+  const fs::path at = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  return ec ? std::string() : at.string();
+}
+
+// Every open meant to write is noted, done or refused; an open to read is
+// noted where the file it opened lies (one refused read nothing).
 int LoggedOpen(const char* path, int flags, mode_t mode) {
   const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
-  (writes ? gLog->writes : gLog->reads).push_back(writes ? Absolute(path) : Resolved(Absolute(path)));
-  return gLog->real.open(path, flags, mode);
+  if (writes) gLog->writes.push_back(Absolute(path));
+  const int fd = gLog->real.open(path, flags, mode);
+  if (!writes && fd >= 0) gLog->reads.push_back(OpenedAt(fd));
+  return fd;
 }
 int LoggedMkdir(const char* path, mode_t mode) {
   gLog->writes.push_back(Absolute(path));
@@ -185,7 +196,7 @@ class Answerer {
     if (top == nullptr || ++frames_ % 4 != 0) return;
     if (dynamic_cast<NameEntryDialog*>(top) != nullptr && frames_ == 4) {
       // A name first; the Return below then accepts it.
-      host::test::PushText(harness_.Window(), "Hero");
+      harness_.PushText("Hero");
     } else if (dynamic_cast<RaceClassDialog*>(top) != nullptr) {
       harness_.ClickControl(2);
     } else if (dynamic_cast<CharacterCreationDialog*>(top) != nullptr) {

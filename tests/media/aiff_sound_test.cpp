@@ -229,6 +229,62 @@ TEST(SoundConversion, ASoundCostsAboutItsBytes) {
   EXPECT_EQ(ReadAiffSound(Bytes(file), file.size(), &parsed), kPlatErrUnhandled);
 }
 
+// Converted in pieces, a sound gives the samples one whole call gives, at
+// every piece size, mono and stereo, slowed, stretched and kept at its rate;
+// a sound longer than the default piece crosses several of them.
+TEST(SoundConversion, PiecesGiveTheSamplesOfOneCall) {
+  struct Row {
+    int32_t rate;
+    int32_t bits;
+    int32_t channels;
+    int64_t frames;
+  };
+  const Row rows[] = {
+      {1000, 8, 1, 5000},   {8000, 8, 1, 6000},    {11025, 8, 2, 4000}, {22050, 16, 1, 9000},
+      {44100, 16, 2, 200000}, {48000, 16, 2, 7000}, {384000, 16, 1, 80000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.rate << " Hz " << row.bits << "-bit x" << row.channels);
+    const size_t bytes = static_cast<size_t>(row.frames) * static_cast<size_t>(row.bits / 8 * row.channels);
+    std::vector<uint8_t> pcm(bytes);
+    uint32_t noise = 12345;
+    for (uint8_t& b : pcm) {
+      noise = noise * 1103515245u + 12345u;
+      b = static_cast<uint8_t>(noise >> 16);
+    }
+    const host::PcmFormat format{row.rate, row.bits, row.channels};
+    std::vector<int16_t> whole;
+    ASSERT_TRUE(host::detail::ConvertPcmInPieces(format, pcm.data(), bytes, row.frames, &whole));
+    ASSERT_GE(static_cast<double>(whole.size()), 2.0 * static_cast<double>(row.frames) * host::kMixRate / row.rate);
+    for (const int64_t piece : {int64_t{1}, int64_t{7}, int64_t{1000}, host::detail::DefaultPieceFrames(row.rate)}) {
+      SCOPED_TRACE(piece);
+      std::vector<int16_t> pieces;
+      ASSERT_TRUE(host::detail::ConvertPcmInPieces(format, pcm.data(), bytes, piece, &pieces));
+      ASSERT_EQ(pieces.size(), whole.size());
+      EXPECT_TRUE(pieces == whole);
+    }
+    std::vector<int16_t> taken;
+    ASSERT_TRUE(host::detail::ConvertWholePcm(format, pcm.data(), bytes, &taken));
+    EXPECT_TRUE(taken == whole);
+    if (row.channels == 1) {
+      for (size_t i = 0; i + 1 < whole.size(); i += 2) ASSERT_EQ(whole[i], whole[i + 1]) << i;
+    }
+  }
+}
+
+// The cap bounds what a conversion holds at its peak, not only the result: a
+// 1.5 MB cue at the slowest rate fits the cap, but handed to the resampler in
+// one piece it would hold a whole-sound piece beside it, and it is refused
+// before anything is allocated.
+TEST(SoundConversion, TheCapBoundsThePeak) {
+  const std::vector<uint8_t> cue(1500000, 0x80);
+  const host::PcmFormat format{1000, 8, 1};
+  std::vector<int16_t> stereo(10, 1);
+  EXPECT_FALSE(host::detail::ConvertPcmInPieces(format, cue.data(), cue.size(), 1500000, &stereo));
+  EXPECT_TRUE(stereo.empty());
+  EXPECT_EQ(stereo.capacity(), 0u);
+}
+
 struct ExtendedCase {
   const char* bytes;
   double value;

@@ -47,19 +47,29 @@ struct Heard {
   int64_t pulled = 0;      // frames pulled from the mixer
   int64_t firstSound = -1;  // the first frame that was not silent
   int64_t sounding = 0;    // frames that were not silent
+  // The longest silence between two sounds: its first frame and its length.
+  int64_t quietAt = -1;
+  int64_t quietFrames = 0;
 };
 
 Heard PullToTheEnd(host::SoundManager& manager, host::MediaPlayer& player, int64_t limitFrames) {
   constexpr int32_t kBlock = 441;
   Heard heard;
   std::vector<int16_t> out(kBlock * 2);
+  int64_t lastSound = -1;
   while (heard.pulled < limitFrames) {
     if (!WaitFor([&] { return player.AudioFramesAhead() >= kBlock || player.AudioAllQueued(); })) break;
     if (player.AudioFramesAhead() == 0) break;  // the end
     manager.Pull(out.data(), kBlock);
     for (int32_t i = 0; i < kBlock; ++i) {
       if (out[static_cast<size_t>(i) * 2] != 0) {
-        if (heard.firstSound < 0) heard.firstSound = heard.pulled + i;
+        const int64_t at = heard.pulled + i;
+        if (heard.firstSound < 0) heard.firstSound = at;
+        if (lastSound >= 0 && at - lastSound - 1 > heard.quietFrames) {
+          heard.quietAt = lastSound + 1;
+          heard.quietFrames = at - lastSound - 1;
+        }
+        lastSound = at;
         ++heard.sounding;
       }
     }
@@ -81,16 +91,6 @@ TestClipSpec Clip(const std::string& container, const std::string& video, const 
   return spec;
 }
 
-bool EncodersPresent(const TestClipSpec& spec, std::string* missing) {
-  for (const std::string& name : {spec.videoCodec, spec.audioCodec}) {
-    if (!host::test::HasEncoder(name)) {
-      *missing = name;
-      return false;
-    }
-  }
-  return true;
-}
-
 // A stream that starts 2 s after the other waits for its time: the audio
 // begins with silence, the pictures with their first one held, both timed
 // from the file's start.
@@ -101,16 +101,22 @@ TEST_F(MediaTimingTest, TheLaterStreamWaitsForItsTime) {
     const char* video;
     const char* audio;
     bool audioLate;
+    double late;  // seconds
   } rows[] = {
-      {"mp4, audio late", "mp4", "mpeg4", "aac", true},
-      {"mp4, video late", "mp4", "mpeg4", "aac", false},
-      {"mpegts, audio late", "mpegts", "mpeg2video", "mp2", true},
-      {"mpegts, video late", "mpegts", "mpeg2video", "mp2", false},
+      {"mp4, audio late", "mp4", "mpeg4", "aac", true, 2.0},
+      {"mp4, video late", "mp4", "mpeg4", "aac", false, 2.0},
+      {"mpegts, audio late", "mpegts", "mpeg2video", "mp2", true, 2.0},
+      {"mpegts, video late", "mpegts", "mpeg2video", "mp2", false, 2.0},
+      // Sound first met after the probe has read its 5 s of pictures: the
+      // probe gives its stream the pictures' start.
+      {"mpegts, audio 8 s late", "mpegts", "mpeg2video", "mp2", true, 8.0},
+      {"mpeg-ps, audio 8 s late", "mpeg", "mpeg1video", "mp2", true, 8.0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     TestClipSpec spec = Clip(row.container, row.video, row.audio);
-    (row.audioLate ? spec.audioStartSeconds : spec.videoStartSeconds) = 2.0;
+    (row.audioLate ? spec.audioStartSeconds : spec.videoStartSeconds) = row.late;
+    if (row.late > 5.0) spec.frames = 250;  // pictures from 0 s to 10 s
     const std::string path = dir.Join(std::string("late.") + row.container);
     ASSERT_TRUE(host::test::WriteTestClip(path, spec));
     auto manager = host::SoundManager::Open(host::AudioOutput::kManual);
@@ -122,12 +128,53 @@ TEST_F(MediaTimingTest, TheLaterStreamWaitsForItsTime) {
     const host::MediaFrame* first = player->CurrentFrame();
     ASSERT_NE(first, nullptr);
     // The first picture is due at the video's start; before it, it is held.
-    EXPECT_NEAR(first->ptsMicroseconds, row.audioLate ? 0 : 2000000, 60000);
+    EXPECT_NEAR(first->ptsMicroseconds, row.audioLate ? 0 : row.late * 1000000, 60000);
     player->Start();
-    const Heard heard = PullToTheEnd(*manager, *player, 10 * host::kMixRate);
+    const Heard heard = PullToTheEnd(*manager, *player, 12 * host::kMixRate);
     // The sound comes at the audio's start, and all of it.
-    EXPECT_NEAR(heard.firstSound, row.audioLate ? 2 * host::kMixRate : 0, host::kMixRate * 6 / 100);
+    EXPECT_NEAR(heard.firstSound, row.audioLate ? row.late * host::kMixRate : 0, host::kMixRate * 6 / 100);
     EXPECT_GE(heard.sounding, host::kMixRate * 98 / 100);
+    player.reset();
+    manager.reset();
+  }
+}
+
+// A 2 s gap inside the sound stays a gap: the sound after it plays at its own
+// time, not 2 s early, and none of it is lost.
+TEST_F(MediaTimingTest, AGapInsideTheSoundIsSilence) {
+  const struct {
+    const char* what;
+    const char* file;
+    const char* container;
+    const char* video;
+    const char* audio;
+  } rows[] = {
+      {"matroska, flac", "gap.mkv", "matroska", "mpeg4", "flac"},
+      {"mpegts, mp2", "gap.ts", "mpegts", "mpeg2video", "mp2"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestClipSpec spec = Clip(row.container, row.video, row.audio);
+    spec.frames = 125;  // 5 s of pictures
+    spec.audioSeconds = 3.0;
+    spec.audioGapAtSeconds = 1.0;
+    spec.audioGapSeconds = 2.0;
+    const std::string path = dir.Join(row.file);
+    ASSERT_TRUE(host::test::WriteTestClip(path, spec));
+    auto manager = host::SoundManager::Open(host::AudioOutput::kManual);
+    ASSERT_NE(manager, nullptr);
+    auto player = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudioAndVideo);
+    ASSERT_NE(player, nullptr);
+    player->Start();
+    const Heard heard = PullToTheEnd(*manager, *player, 8 * host::kMixRate);
+    EXPECT_LT(heard.firstSound, host::kMixRate / 100);
+    // The gap begins at the end of the encoder's frame holding the first
+    // second's end (flac frames are 4608 samples long, mp2 ones 1152).
+    EXPECT_GE(heard.quietAt, host::kMixRate - 50);
+    EXPECT_LE(heard.quietAt, host::kMixRate + 4608);
+    EXPECT_NEAR(heard.quietFrames, 2 * host::kMixRate, host::kMixRate * 3 / 100);
+    EXPECT_GE(heard.sounding, host::kMixRate * 298 / 100);
+    EXPECT_NEAR(heard.pulled, 5 * host::kMixRate, host::kMixRate * 5 / 100);
     player.reset();
     manager.reset();
   }
@@ -167,52 +214,91 @@ TEST_F(MediaTimingTest, AStreamMetFarIntoTheFileIsPlayed) {
   }
 }
 
-// The pictures of one pass, stepped through by the clock one at a time.
-std::vector<int64_t> PlayPass(host::MediaPlayer& player, int32_t frames, std::vector<uint8_t>* firstPicture) {
-  std::vector<int64_t> shown;
+// The pictures of one pass, stepped through by the clock one at a time: the
+// time and the picture of each one shown.
+struct Pass {
+  std::vector<int64_t> times;
+  std::vector<std::vector<uint8_t>> pictures;
+};
+
+// The pictures are due from offset on (an MPEG program stream's sound may
+// begin a little before its first picture).
+Pass PlayPass(host::MediaPlayer& player, int32_t frames, int64_t offset) {
+  Pass pass;
   const int64_t start = gNow;
   for (int32_t i = 0; i < frames; ++i) {
-    gNow = start + int64_t{i} * 40000;
+    const int64_t due = offset + int64_t{i} * 40000;
+    gNow = start + due;
     const host::MediaFrame* frame = nullptr;
-    WaitFor([&] {
-      frame = player.CurrentFrame();
-      return frame != nullptr && std::llabs(frame->ptsMicroseconds - int64_t{i} * 40000) < 20000;
-    });
-    if (frame == nullptr) break;
-    if (i == 0 && firstPicture != nullptr) *firstPicture = frame->bgra;
-    if (shown.empty() || frame->ptsMicroseconds != shown.back()) shown.push_back(frame->ptsMicroseconds);
+    // A picture that never comes ends the pass (the test then fails).
+    if (!WaitFor([&] {
+          frame = player.CurrentFrame();
+          return frame != nullptr && std::llabs(frame->ptsMicroseconds - due) < 20000;
+        })) {
+      break;
+    }
+    if (pass.times.empty() || frame->ptsMicroseconds != pass.times.back()) {
+      pass.times.push_back(frame->ptsMicroseconds);
+      pass.pictures.push_back(frame->bgra);
+    }
   }
-  gNow = start + int64_t{frames} * 40000;
+  gNow = start + offset + int64_t{frames} * 40000;
   WaitFor([&] { return player.IsDone(); });
-  return shown;
+  return pass;
 }
 
-// An h264 transport stream with groups of 25 pictures loops whole: each
-// pass after a rewind begins with the first pass's first picture.
-TEST_F(MediaTimingTest, ALoopingTransportStreamKeepsItsFirstPictures) {
-  TestClipSpec spec = Clip("mpegts", "libx264", "mp2");
-  spec.audioSeconds = 0;
-  spec.frames = 60;
-  spec.gopSize = 25;
-  std::string missing;
-  if (!EncodersPresent(spec, &missing)) GTEST_SKIP() << "the linked libavcodec has no " << missing << " encoder";
-  const std::string path = dir.Join("loop.ts");
-  ASSERT_TRUE(host::test::WriteTestClip(path, spec));
-  auto player = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudioAndVideo);
-  ASSERT_NE(player, nullptr);
-  player->Start();
-  std::vector<uint8_t> firstPicture;
-  const std::vector<int64_t> first = PlayPass(*player, spec.frames, &firstPicture);
-  ASSERT_EQ(first.size(), 60u);
-  EXPECT_EQ(first.front(), 0);
-  for (int pass = 2; pass <= 3; ++pass) {
-    SCOPED_TRACE(pass);
-    ASSERT_TRUE(player->IsDone());
-    player->Rewind();
-    std::vector<uint8_t> picture;
-    const std::vector<int64_t> again = PlayPass(*player, spec.frames, &picture);
-    EXPECT_EQ(again, first);
-    EXPECT_EQ(picture, firstPicture);
+// A looping movie plays every picture of each pass: an MPEG program stream
+// whose first sound packet lies past its first pictures, and h264 transport
+// streams, with sound and without. Each pass after a rewind shows the first
+// pass's pictures, from the first.
+TEST_F(MediaTimingTest, ALoopKeepsEveryPictureOfEachPass) {
+  const struct {
+    const char* what;
+    const char* file;
+    const char* container;
+    const char* video;
+    const char* audio;  // "" for none
+    int32_t width, height;
+  } rows[] = {
+      // Pictures of more than a pack's 2048 bytes: the demuxer gives the
+      // sound packet of the second pack before the first picture is whole.
+      {"program stream, mpeg-1 and mp2", "loop.mpg", "mpeg", "mpeg1video", "mp2", 320, 240},
+      {"transport stream, h264 and mp2", "loop.ts", "mpegts", "libx264", "mp2", 64, 48},
+      {"transport stream, h264 alone", "alone.ts", "mpegts", "libx264", "", 64, 48},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestClipSpec spec = Clip(row.container, row.video, row.audio);
+    spec.width = row.width;
+    spec.height = row.height;
+    spec.frames = 60;
+    spec.gopSize = 25;
+    spec.audioSeconds = *row.audio != 0 ? 2.4 : 0.0;
+    if (!host::test::HasEncoder(row.video) || (*row.audio != 0 && !host::test::HasEncoder(row.audio))) {
+      GTEST_SKIP() << "the linked libavcodec lacks an encoder of " << row.what;
+    }
+    const std::string path = dir.Join(row.file);
+    ASSERT_TRUE(host::test::WriteTestClip(path, spec));
+    auto player = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudioAndVideo);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->HasAudio(), *row.audio != 0);
+    gNow = 0;
+    player->Start();
+    // The first picture shows from the first look.
+    ASSERT_NE(player->CurrentFrame(), nullptr);
+    const int64_t offset = player->CurrentFrame()->ptsMicroseconds;
+    const Pass first = PlayPass(*player, spec.frames, offset);
+    ASSERT_EQ(first.times.size(), 60u);
+    EXPECT_LT(first.times.front(), 40000);
+    EXPECT_EQ(first.pictures.front().size(), size_t{4} * row.width * row.height);
+    for (int pass = 2; pass <= 3; ++pass) {
+      SCOPED_TRACE(pass);
+      ASSERT_TRUE(player->IsDone());
+      player->Rewind();
+      const Pass again = PlayPass(*player, spec.frames, offset);
+      EXPECT_EQ(again.times, first.times);
+      EXPECT_TRUE(again.pictures == first.pictures);
+    }
   }
 }
 
@@ -306,30 +392,91 @@ TEST_F(MediaTimingTest, TheBoxIsTheShownSize) {
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->width, 90);  // the picture as coded, stretched into the box
 
-  TestClipSpec turned = Clip("mov", "rawvideo", "");
-  turned.audioSeconds = 0;
-  turned.frames = 2;
-  turned.rotationDegrees = 90;  // a quarter turn clockwise
-  const std::string upright = dir.Join("turned.mov");
-  ASSERT_TRUE(host::test::WriteTestClip(upright, turned));
-  player = host::MediaPlayer::OpenFile(upright, host::MediaKind::kAudioAndVideo);
-  ASSERT_NE(player, nullptr);
-  EXPECT_EQ(player->Width(), 48);
-  EXPECT_EQ(player->Height(), 64);
-  frame = player->CurrentFrame();
-  ASSERT_NE(frame, nullptr);
-  ASSERT_EQ(frame->width, 48);
-  ASSERT_EQ(frame->height, 64);
-  const std::vector<uint8_t> coded = ToBgra(host::test::TestClipPicture(turned, 0));
-  // The coded picture's bottom-left corner is the shown picture's top-left.
-  for (int32_t y = 0; y < 64; y += 7) {
-    for (int32_t x = 0; x < 48; x += 5) {
-      const size_t shown = (static_cast<size_t>(y) * 48 + x) * 4;
-      const size_t from = (static_cast<size_t>(47 - x) * 64 + y) * 4;
-      ASSERT_EQ(frame->bgra[shown], coded[from]) << x << "," << y;
-      ASSERT_EQ(frame->bgra[shown + 1], coded[from + 1]) << x << "," << y;
+  // A picture whose sides are no multiple of the turn's blocks, turned by
+  // each quarter: every shown pixel is the coded one it comes from.
+  for (const int32_t degrees : {90, 180, 270}) {
+    SCOPED_TRACE(degrees);
+    TestClipSpec turned = Clip("mov", "rawvideo", "");
+    turned.audioSeconds = 0;
+    turned.width = 150;
+    turned.height = 70;
+    turned.frames = 2;
+    turned.rotationDegrees = degrees;  // clockwise
+    const std::string path = dir.Join("turned.mov");
+    ASSERT_TRUE(host::test::WriteTestClip(path, turned));
+    player = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudioAndVideo);
+    ASSERT_NE(player, nullptr);
+    const int32_t w = degrees == 180 ? 150 : 70, h = degrees == 180 ? 70 : 150;
+    EXPECT_EQ(player->Width(), w);
+    EXPECT_EQ(player->Height(), h);
+    frame = player->CurrentFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->width, w);
+    ASSERT_EQ(frame->height, h);
+    const std::vector<uint8_t> coded = ToBgra(host::test::TestClipPicture(turned, 0));
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        // Clockwise by 90 the coded bottom-left corner comes to the top-left.
+        int32_t cx = y, cy = 69 - x;
+        if (degrees == 180) {
+          cx = 149 - x;
+          cy = 69 - y;
+        } else if (degrees == 270) {
+          cx = 149 - y;
+          cy = x;
+        }
+        const size_t shown = (static_cast<size_t>(y) * w + x) * 4;
+        const size_t from = (static_cast<size_t>(cy) * 150 + cx) * 4;
+        ASSERT_EQ(std::vector<uint8_t>(frame->bgra.begin() + shown, frame->bgra.begin() + shown + 4),
+                  std::vector<uint8_t>(coded.begin() + from, coded.begin() + from + 4))
+            << x << "," << y;
+      }
     }
   }
+}
+
+// A sound that stalls (its output took more than was decoded, as when the
+// decoding falls behind) holds the clock: however long the stall lasts by
+// the wall clock, the sound goes on where it stopped and none of it is
+// passed over, and the clock is the sound heard.
+TEST_F(MediaTimingTest, AStalledSoundGoesOnWhereItStopped) {
+  TestClipSpec spec = Clip("avi", "rawvideo", "pcm_s16le");
+  spec.frames = 75;
+  spec.audioSeconds = 3.0;
+  const std::string path = dir.Join("stall.avi");
+  ASSERT_TRUE(host::test::WriteTestClip(path, spec));
+  auto manager = host::SoundManager::Open(host::AudioOutput::kManual);
+  ASSERT_NE(manager, nullptr);
+  auto player = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudioAndVideo);
+  ASSERT_NE(player, nullptr);
+  player->Start();
+  int64_t sounding = 0;
+  auto pull = [&](int32_t frames) {
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
+    manager->Pull(out.data(), frames);
+    for (int32_t i = 0; i < frames; ++i) sounding += out[static_cast<size_t>(i) * 2] != 0 ? 1 : 0;
+  };
+  constexpr int32_t kBlock = 441;
+  for (int32_t heard = 0; heard < host::kMixRate; heard += kBlock) {
+    ASSERT_TRUE(WaitFor([&] { return player->AudioFramesAhead() >= kBlock; }));
+    pull(kBlock);
+  }
+  // More than the output holds: the sound runs dry, then 5 s pass.
+  pull(host::AudioStream::kCapacity * 2);
+  const int64_t stalledAt = player->PositionMicroseconds();
+  gNow += 5000000;
+  EXPECT_EQ(player->PositionMicroseconds(), stalledAt);
+  while (true) {
+    ASSERT_TRUE(WaitFor([&] { return player->AudioFramesAhead() >= kBlock || player->AudioAllQueued(); }));
+    if (player->AudioFramesAhead() == 0) break;
+    pull(kBlock);
+  }
+  EXPECT_GE(sounding, 3 * host::kMixRate - kBlock);
+  // The clock is the sound heard, to its end, and the movie ends there.
+  EXPECT_EQ(player->PositionMicroseconds(), 3000000);
+  EXPECT_TRUE(WaitFor([&] { return player->IsDone(); }));
+  player.reset();
+  manager.reset();
 }
 
 // Pictures nobody takes (a menu open over a one-shot movie) neither stop

@@ -1,7 +1,9 @@
 // Links on disk: one that leads nowhere is no item and ends no walk; inside a
 // confined folder (a scenario's, the plugins', the saves folder) one that
-// leads out is refused as a ".." name is, and one that stays inside works.
+// leads out is refused (with a code of its own), and one that stays inside
+// works.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,7 +55,7 @@ class ConfinedFoldersTest : public FilesTest {
   void Confine(PlatConfinedOwner owner, const std::string& folder, PlatConfinement kind = PlatConfinement::kFolder) {
     ASSERT_EQ(PlatAddConfinedFolder(owner, dir_, folder.c_str(), kind), kPlatErrNone);
   }
-  const std::string refused = "error " + std::to_string(kPlatErrBadName);
+  const std::string refused = "error " + std::to_string(kPlatErrOutside);
 };
 
 TEST_F(ConfinedFoldersTest, ADanglingLinkIsPassedOverAndTheWalkGoesOn) {
@@ -95,7 +97,7 @@ TEST_F(ConfinedFoldersTest, LinksLeadingOutAreRefusedAndLinksInsideWork) {
     } else {
       EXPECT_EQ(Open(c.opened), refused) << c.at;
       PlatFileInfo info{};
-      EXPECT_EQ(PlatGetFileInfo(dir_, c.at, &info, PlatArchiveView::kAsFile), kPlatErrBadName) << c.at;
+      EXPECT_EQ(PlatGetFileInfo(dir_, c.at, &info, PlatArchiveView::kAsFile), kPlatErrOutside) << c.at;
     }
     const std::string item = std::string(c.at).substr(5);
     EXPECT_EQ(std::find(walked.begin(), walked.end(), item) != walked.end(), c.inside) << c.at;
@@ -106,9 +108,9 @@ TEST_F(ConfinedFoldersTest, LinksLeadingOutAreRefusedAndLinksInsideWork) {
   PlatFileInfo made = InfoNamed("made");
   PlatDirRef more = 0;
   ASSERT_EQ(PlatOpenDirRef(scen, "more", &more), kPlatErrNone);
-  EXPECT_EQ(PlatCreateFile(more, &made), kPlatErrBadName);
+  EXPECT_EQ(PlatCreateFile(more, &made), kPlatErrOutside);
   PlatCloseDirRef(more);
-  EXPECT_EQ(PlatRenameFile(scen, "real.txt", "more/taken"), kPlatErrBadName);
+  EXPECT_EQ(PlatRenameFile(scen, "real.txt", "more/taken"), kPlatErrOutside);
   PlatCloseDirRef(scen);
   EXPECT_EQ(::access(Path("outside/dir/made").c_str(), F_OK), -1);
   EXPECT_EQ(::access(Path("outside/dir/taken").c_str(), F_OK), -1);
@@ -268,6 +270,35 @@ TEST_F(ConfinedFoldersTest, ASavesTemporaryFileCannotBeRedirected) {
   attacker.join();
   EXPECT_EQ(Read("outside/secret"), "secret");
   ::unlink(temp.c_str());
+}
+
+// A link left at the temporary name costs no save, wherever it leads: the
+// link itself is removed and the save written in its place, and what it led
+// to is not touched.
+TEST_F(ConfinedFoldersTest, AStaleLinkAtTheTemporaryNameIsRemovedNotFollowed) {
+  Write("saves/other", "other game");
+  Confine(PlatConfinedOwner::kSaves, "saves");
+  const struct {
+    std::string target;
+    const char* what;
+  } cases[] = {
+      {Path("outside/secret"), "out of the folder"},
+      {"../outside/secret", "out of the folder, relative"},
+      {"nowhere", "nowhere"},
+      {"other", "inside"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Link(c.target, "saves/slot.tmp");
+    const std::string bytes = std::string("saved past ") + c.what;
+    const std::span<const uint8_t> span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_EQ(WriteFileSafely(dir_, "saves/slot", span), kPlatErrNone);
+    EXPECT_EQ(Read("saves/slot"), bytes);
+    struct stat st;
+    EXPECT_NE(::lstat(Path("saves/slot.tmp").c_str(), &st), 0) << "the temporary name is left";
+    EXPECT_EQ(Read("outside/secret"), "secret");
+    EXPECT_EQ(Read("saves/other"), "other game");
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "host/host_file_chooser.h"
 #include "host/host_message_box.h"
+#include "tests/fixtures/allow_outside_programs.h"
 #include "tests/platform_files/files_test_support.h"
 
 namespace filestest {
@@ -137,6 +138,9 @@ TEST_F(FileChooserTest, SavingSaysWhetherTheFileReallyExists) {
 // The host's runner, with fake chooser programs that record their arguments.
 class HostChooserTest : public ::testing::Test {
  protected:
+  // Each test starts with a chooser that has handed back nothing yet.
+  void SetUp() override { host::RemoveFileChooser(); }
+  void TearDown() override { host::RemoveFileChooser(); }
   void Program(const std::string& name, const std::string& body) {
     std::string path = bin_.Join(name);
     ASSERT_TRUE(kqtest::WriteFileBytes(path, "#!/bin/sh\n" + body));
@@ -161,6 +165,7 @@ class HostChooserTest : public ::testing::Test {
     return err;
   }
   kqtest::TempDir bin_;
+  kqtest::AllowOutsidePrograms allow_;
   ScopedEnv path_{"PATH", bin_.path().c_str()};
   int idles_ = 0;
 };
@@ -197,13 +202,20 @@ TEST_F(HostChooserTest, KdialogAsksBeforeReplacingAFile) {
   ASSERT_EQ(host::AskedMessageBoxes().size(), 2u);
   EXPECT_EQ(host::AskedMessageBoxes()[0].kind, host::MessageBoxKind::kYesNoWarning);
   EXPECT_NE(host::AskedMessageBoxes()[0].text.find("\"old.sav\" already exists"), std::string::npos);
-  // A new name is not asked about; opening passes the start folder.
+  // A new name is not asked about; opening starts on the file chosen last,
+  // or in the start folder when that file's folder is gone.
   host::SetScriptedMessageBoxAnswers({});
   ::unlink(bin_.Join("args").c_str());
   Program("kdialog", Record() + "echo " + saves.Join("new.sav") + "\n");
   ASSERT_EQ(Run(PlatChooserMode::kSave, "new.sav", &chosen), kPlatErrNone);
   EXPECT_EQ(chosen, saves.Join("new.sav"));
   EXPECT_TRUE(host::AskedMessageBoxes().empty());
+  ::unlink(bin_.Join("args").c_str());
+  ASSERT_EQ(Run(PlatChooserMode::kOpenFile, "", &chosen), kPlatErrNone);
+  EXPECT_EQ(Args(), (std::vector<std::string>{"--title", "Save \xC3\xA9", "--getopenfilename", saves.Join("new.sav")}));
+  ::unlink(bin_.Join("args").c_str());
+  Program("kdialog", Record() + "echo /gone/new.sav\n");
+  ASSERT_EQ(Run(PlatChooserMode::kOpenFile, "", &chosen), kPlatErrNone);
   ::unlink(bin_.Join("args").c_str());
   ASSERT_EQ(Run(PlatChooserMode::kOpenFile, "", &chosen), kPlatErrNone);
   EXPECT_EQ(Args(), (std::vector<std::string>{"--title", "Save \xC3\xA9", "--getopenfilename", "/start/"}));

@@ -40,7 +40,7 @@ int Fsync(int fd) {
 int Rename(const char* from, const char* to) {
   if (gCounts.fsyncsBeforeRename < 0) gCounts.fsyncsBeforeRename = gCounts.fsyncs;
   if (FailsNow(FileStep::kRename, gCounts.renames)) {
-    errno = EXDEV;
+    errno = EIO;
     return -1;
   }
   return std::rename(from, to);

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <thread>
 
@@ -82,21 +81,14 @@ std::string PlayInWindow(host::remote::Desktop& desktop, window::Screen screen, 
   return "";
 }
 
-// Keys and clicks reach the program through the server on the wall clock. A
-// key pressed and let go within one slow frame counts as pressed, so no key
-// is lost under load; but on a loaded machine a run has still gone wrong now
-// and then: once no wolf was in view to press, once the inventory's Use took
-// other things than the sword whose row was clicked just before it. One such
-// run is played once more from a fresh start; the test fails when the second
-// run goes wrong as well, and says what both did.
-void PlayTwiceAtMost(host::remote::Desktop& desktop, window::Screen screen, const std::vector<window::Step>& steps,
-                     EndOfPlay end) {
+// Keys and clicks reach the program through the server on the wall clock: a
+// key or a click pressed and let go within one slow frame still counts, on
+// the map as in the dialogs, and each of two clicks within one frame is seen
+// in a frame of its own, so one run is played once and must hold.
+void PlayOnce(host::remote::Desktop& desktop, window::Screen screen, const std::vector<window::Step>& steps,
+              EndOfPlay end) {
   SCOPED_TRACE(screen == window::Screen::kFullScreen ? "desktop full screen" : "windowed");
-  const std::string first = PlayInWindow(desktop, screen, steps, end);
-  if (first.empty()) return;
-  std::cerr << "the first run in the window went wrong, played again: " << first << "\n";
-  const std::string second = PlayInWindow(desktop, screen, steps, end);
-  EXPECT_EQ(second, "") << "first run: " << first;
+  EXPECT_EQ(PlayInWindow(desktop, screen, steps, end), "");
 }
 
 TEST(RealWindow, KqPlaysTheSampleOnAnXServer) {
@@ -120,9 +112,9 @@ TEST(RealWindow, InsideXvfb) {
   // The whole game in a window, from the title to its ending; the opening
   // again in desktop full screen, ended by the desktop's request, and once
   // more in a window, ended by Ctrl+Q.
-  PlayTwiceAtMost(desktop, window::Screen::kWindowed, window::TheWholeGame(), EndOfPlay::kByTheGame);
-  PlayTwiceAtMost(desktop, window::Screen::kFullScreen, window::TheOpening(), EndOfPlay::kTerminate);
-  PlayTwiceAtMost(desktop, window::Screen::kWindowed, window::TheOpeningAndCtrlQ(), EndOfPlay::kByTheGame);
+  PlayOnce(desktop, window::Screen::kWindowed, window::TheWholeGame(), EndOfPlay::kByTheGame);
+  PlayOnce(desktop, window::Screen::kFullScreen, window::TheOpening(), EndOfPlay::kTerminate);
+  PlayOnce(desktop, window::Screen::kWindowed, window::TheOpeningAndCtrlQ(), EndOfPlay::kByTheGame);
 }
 
 }  // namespace

@@ -165,7 +165,11 @@ std::vector<Step> Save() {
 
 // The plugin's key visits its grove, which teaches its spell.
 std::vector<Step> TheGrove() {
-  return {Key(wt::kGroveKey), Checkpoint("grove", Screen::kEvent), Key(kReturn, Screen::kEvent), Frames(4)};
+  return {Key(wt::kGroveKey), Checkpoint("grove", Screen::kEvent), Key(kReturn, Screen::kEvent), Frames(4),
+          // The glow cast from the book says what it does.
+          Key(wt::kSpellBookKey), ListRowNamed(Screen::kSpellBook, kBookSpells, wt::kPluginSpell),
+          Control(Screen::kSpellBook, wt::kCastControl), Checkpoint("glow cast", Screen::kEvent),
+          Key(kReturn, Screen::kEvent), Frames(20)};
 }
 
 // The east edge into the forest, the gate's dialog and its ending.
@@ -254,6 +258,7 @@ const std::vector<CheckpointExpectation>& Checkpoints() {
       {"altar", {{"global " + std::string(wt::kWellGlobal), wt::kWellDrank}, {"spells", wt::kLearnedSpell}}},
       {"cast", {{"spells", wt::kLearnedSpell}}},
       {"blessed", {{"spells", wt::kLearnedSpell}}},
+      {"glow cast", {{"spells", std::string(wt::kLearnedSpell) + ", " + wt::kPluginSpell}}},
       {"shop",
        {{"location", wt::kShopLocation}, {"spells", std::string(wt::kLearnedSpell) + ", " + wt::kPluginSpell},
         {"global extras_seen", "grove"}, {"inventory", carried + ", " + kBoughtSword},

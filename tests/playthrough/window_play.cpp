@@ -32,6 +32,7 @@ constexpr host::Rect kCreationButtons{40, 400, 560, 40};
 constexpr int32_t kShopSwordRow = 1;
 constexpr int32_t kInventorySwordRow = 2;
 constexpr int32_t kBlessRow = 0;
+constexpr int32_t kGlowRow = 1;
 // The class choice lists A to Z: the Fighter above the Mage.
 constexpr int32_t kFighterRow = 0;
 
@@ -58,6 +59,11 @@ Step WalkOut(Place map, Cell cell, Place next, Cell arrival) {
 Step ClickTitleChoice(size_t choice) {
   const kqtest::TitleChoice& c = kqtest::SampleTitleChoices()[choice];
   return Step{Act::kClickView, {}, {}, -1, {}, 0, Place::kVillage, Cell{c.x + 120, c.y + 20}};
+}
+// A click on the centre of the square's way back to the forest.
+Step ClickSquareWayBack() {
+  const kqtest::SquareButton& b = kqtest::kSquareWayBack;
+  return Step{Act::kClickView, {}, {}, -1, {}, 0, Place::kForest, Cell{b.x + b.width / 2, b.y + b.height / 2}};
 }
 Step PressCell(Place map, Cell cell) { return Step{Act::kPressCell, {}, {}, -1, {}, 0, map, cell}; }
 Step PressThing(Thing thing, std::string_view checkpoint, host::Rect region) {
@@ -110,6 +116,14 @@ void ThePath(std::vector<Step>& steps) {
                     See("grove", kEventDialog),
                     Key("Return"),
                     StandOn(Place::kVillage, wt::kAltarCell),
+                    // The grove's glow, below the blessing in the book, cast.
+                    Key(std::string_view(&wt::kSpellBookKey, 1)),
+                    ClickRow(kqtest::kSpellBookLayout, "spells", kGlowRow),
+                    ClickArea(kqtest::kSpellBookLayout, "cast"),
+                    See("glow cast", kEventDialog),
+                    Key("Return"),
+                    SeeNoMore("glow cast", kEventDialog),
+                    StandOn(Place::kVillage, wt::kAltarCell),
                 });
 }
 
@@ -143,7 +157,8 @@ void TheShopAndTheFight(std::vector<Step>& steps) {
                 });
 }
 
-// Out by the path's east end into the forest, round the tree on its path in
+// Out by the path's east end into the forest, down to the square and back,
+// round the tree on its path in
 // legs that stay inside the view, onto the gate, whose first choice rests:
 // the farewell, and the title comes back, whose Quit choice (clicked) ends
 // the program.
@@ -153,6 +168,16 @@ void TheForest(std::vector<Step>& steps) {
                     FindParty(Place::kVillage),
                     WalkTo(Place::kVillage, Cell{wt::kVillageWidth - 4, row}),
                     WalkOut(Place::kVillage, Cell{wt::kVillageWidth - 1, row}, Place::kForest, wt::kForestArrival),
+                    // Down to the bottom edge and onto the square, whose way
+                    // back lands one cell inside the edge; a click along that
+                    // row walks there and stays in the forest.
+                    WalkTo(Place::kForest, Cell{4, row + 4}),
+                    WalkTo(Place::kForest, Cell{4, kqtest::kForestHeight - 2}),
+                    PressCell(Place::kForest, Cell{4, kqtest::kForestHeight - 1}),
+                    See("square"),
+                    ClickSquareWayBack(),
+                    StandOn(Place::kForest, Cell{4, kqtest::kForestHeight - 2}),
+                    WalkTo(Place::kForest, Cell{9, kqtest::kForestHeight - 2}),
                     WalkTo(Place::kForest, Cell{17, row + 1}),
                     WalkTo(Place::kForest, Cell{wt::kGateCell.x - 2, row + 1}),
                     WalkTo(Place::kForest, Cell{wt::kGateCell.x - 1, row}),

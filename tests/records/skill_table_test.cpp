@@ -11,6 +11,7 @@
 #include "core/records/skill_table.h"
 #include "core/script/action_table.h"
 #include "core/script/event_action.h"
+#include "core/script/event_run_state.h"
 #include "core/script/game_queries.h"
 #include "core/script/global_variables.h"
 #include "tests/fixtures/data_stream_fixtures.h"
@@ -165,6 +166,37 @@ TEST_F(SkillTableTest, LevelEventsStopWhenThePlayerHasNoStaminaLeft) {
   gRan.clear();
   TableOf(0, 0, 0, {{0, "a"}, {3, "b"}, {0, "c"}})->RunLevelEvents(3);
   EXPECT_EQ(gRan, (std::vector<std::string>{"a", "c", "b"}));
+}
+
+void RecordAndChangeGame(const EventAction& action) {
+  gRan.push_back(action.GetParameter(0));
+  if (action.GetParameter(1) == "change") EndGameRuns();
+}
+
+// An entry whose event begins, opens or ends a game is the last of either
+// pass: the entries after it are the old game's.
+TEST_F(SkillTableTest, LevelEventsStopOnceOneOfThemChangedTheGame) {
+  kqtest::RecordSet set;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    kqtest::EventSpec event;
+    event.main = {{"", "I", {name, std::string(name) == "c" || std::string(name) == "b" ? "change" : ""}}};
+    set.events.push_back({name, event});
+  }
+  SetScenarioArchive(std::make_unique<DataArchive>(kqtest::MemoryStreamOf(kqtest::BuildArchive(
+      kqtest::RecordFolders(set)).bytes)));
+  const ScopedActionHandler recorder(kItemsRow, RecordAndChangeGame);
+  const struct {
+    std::vector<std::pair<int16_t, std::string>> entries;
+    std::vector<std::string> ran;
+  } rows[] = {
+      {{{0, "a"}, {0, "c"}, {0, "d"}, {3, "a"}}, {"a", "c"}},
+      {{{0, "a"}, {3, "b"}, {3, "d"}}, {"a", "b"}},
+  };
+  for (const auto& row : rows) {
+    gRan.clear();
+    TableOf(0, 0, 0, row.entries)->RunLevelEvents(3);
+    EXPECT_EQ(gRan, row.ran);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/records/skill_table.h"
 #include "core/rules/character.h"
 #include "core/rules/rules_hooks.h"
+#include "core/script/event_run_state.h"
 #include "core/script/random_table.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/scenario_builder.h"
@@ -166,6 +167,22 @@ TEST_F(LevelsTest, TwoLevelsAtOnceEachWithNoticeAndEvents) {
   EXPECT_EQ(p.baseMaxMagic, magic + magicGains);
   EXPECT_EQ(kqtest::gRuleLog,
             (std::vector<std::string>{"notice 2", "every", "two", "notice 3", "every", "three"}));
+}
+
+// A gain of two levels whose first level's notice begins another game is
+// the last: the old game's hero gains nothing more and runs no more events.
+TEST_F(LevelsTest, ALevelUpStopsOnceTheGameChanged) {
+  const ScopedRuleHooks hooks({nullptr, [](Character& c) {
+                                 Notice(c);
+                                 EndGameRuns();
+                               },
+                               nullptr});
+  Character& p = PlayerWithTable({10, 20, 30, 40}, false);
+  p.level = 1;
+  p.experience = 35;
+  p.CheckLevelUp();
+  EXPECT_EQ(p.level, 2);
+  EXPECT_EQ(kqtest::gRuleLog, (std::vector<std::string>{"notice 2"}));
 }
 
 TEST_F(LevelsTest, VitalityTwelveAndNoMagicClass) {

@@ -40,7 +40,7 @@ void MapRulesTest::SetUp() {
   map = std::make_unique<Map>(*stream);
   map->width = map->height = 20;
   map->cellWidth = map->cellHeight = 32;
-  map->cells.assign(20, std::vector<MapCell>(20, MapCell{1, nullptr}));
+  map->cells.assign(20, std::vector<MapCell>(20, MapCell{.walkable = 1}));
   GiveThreeEmptyLevels(*map);
   for (int i = 0; i < 3; ++i) map->levelLayers.push_back(scene->AddLayer(kLayerWorldSorted));
   map->topLayer = scene->AddLayer(kLayerWorldSorted);

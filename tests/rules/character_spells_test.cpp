@@ -5,6 +5,7 @@
 #include "core/rules/spell_queue.h"
 #include "core/script/action_table.h"
 #include "core/script/event_action.h"
+#include "core/script/event_run_state.h"
 #include "core/script/retire_list.h"
 #include "tests/rules/rules_test_support.h"
 
@@ -163,6 +164,30 @@ TEST_F(RulesTest, QueuedSpellsWaitForALivingTarget) {
   CastQueuedSpells(&alive);
   EXPECT_FALSE(HasQueuedSpells());
   EXPECT_EQ(alive.GetSpellEffects().size(), 1u);
+}
+
+void ChangeTheGame(const EventAction&) { EndGameRuns(); }
+
+// A queued spell whose event begins, opens or ends a game is the last cast:
+// the spells still waiting were the old game's, and none waits in the next.
+TEST_F(RulesTest, QueuedSpellsStopAtAChangeOfGame) {
+  SpellSpec changing = LoggedSpell("change", 0, 2, 0, 2);
+  changing.events[0] = kqtest::EventSpec({kqtest::ActionSpec{"", "Eng", {"2"}}});
+  Spell* change = kqtest::AddSpell("Change", changing);
+  Spell* after = kqtest::AddSpell("After", LoggedSpell("after", 0, 2, 0, 2));
+  Spell* one = kqtest::AddSpell("One", LoggedSpell("one", 1, 2, 3, 2, 1, 4));
+  MakePlayer();
+  const ScopedActionHandler engine(GetActionTypeIndex("Eng"), ChangeTheGame);
+  for (const bool last : {false, true}) {
+    SCOPED_TRACE(last ? "the last spell changes the game" : "a spell waits after it");
+    kqtest::gRuleLog.clear();
+    QueueSpell(one);  // waits for a target
+    QueueSpell(change);
+    if (!last) QueueSpell(after);
+    CastQueuedSpells(nullptr);
+    EXPECT_FALSE(HasQueuedSpells());
+    for (const std::string& line : kqtest::gRuleLog) EXPECT_EQ(line.rfind("after", 0), std::string::npos) << line;
+  }
 }
 
 TEST_F(RulesTest, KnownSpells) {

@@ -19,6 +19,7 @@
 #include "core/locations/shop_location.h"
 #include "core/records/item.h"
 #include "core/records/record_lists.h"
+#include "core/records/character_class.h"
 #include "core/records/spell.h"
 #include "core/rules/character.h"
 #include "core/script/event.h"
@@ -27,6 +28,8 @@
 #include "platform/files/plat_files.h"
 #include "presentation/dialogs/character_dialogs.h"
 #include "presentation/dialogs/dialog.h"
+#include "presentation/dialogs/list_box.h"
+#include "presentation/dialogs/scrolling_list.h"
 #include "presentation/dialogs/simple_controls.h"
 #include "presentation/media/music.h"
 #include "presentation/screens/event_dialog.h"
@@ -37,9 +40,11 @@
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/sample_guide.h"
+#include "tests/fixtures/sample_pictures.h"
 #include "tests/fixtures/sample_records.h"
 #include "tests/fixtures/sample_scenario.h"
 #include "tests/fixtures/sample_walkthrough.h"
+#include "tests/fixtures/sample_world.h"
 #include "world/map.h"
 #include "world/map_item.h"
 #include "world/map_sprite.h"
@@ -51,6 +56,10 @@ namespace wt = walkthrough;
 using host::test::ArrowKey;
 
 constexpr int32_t kReturnKeycode = 13;
+// The inventory's Close, Drop and Use.
+constexpr int32_t kInventoryClose = 2;
+constexpr int32_t kInventoryDrop = 3;
+constexpr int32_t kInventoryUse = 4;
 
 std::string Lowered(const std::string& key) {
   std::string out = key;
@@ -162,6 +171,35 @@ class SampleGame : public ::testing::Test {
     harness.PushKey(right, false);
     harness.RunFrames(2);
     return asked > 0;
+  }
+  // A player's click on the centre of control i of the top dialog.
+  void ClickControlAsAPlayer(int32_t index) {
+    Dialog* top = harness.TopDialog();
+    const Control* control = top != nullptr ? top->GetControl(index) : nullptr;
+    ASSERT_NE(control, nullptr) << "no control " << index;
+    const IntRect d = top->GetRect(), c = control->GetRect();
+    ClickView(harness, d.x + c.x + c.width / 2, d.y + c.y + c.height / 2);
+  }
+  // Opens the inventory with 'i', clicks its control once (its first row is
+  // chosen), closes it once the words have come, and gives those words.
+  std::vector<std::string> InInventory(int32_t control) {
+    WordReader reader(harness);
+    int32_t frames = 0;
+    bool closed = false;
+    {
+      DialogAnswers answers(harness, [&](Dialog* top) {
+        if (dynamic_cast<InventoryDialog*>(top) == nullptr || closed) return;
+        if (++frames == 4) ClickControlAsAPlayer(control);
+        if (frames == 60) {
+          closed = true;
+          ClickControlAsAPlayer(kInventoryClose);
+        }
+      });
+      harness.HoldKey('i');
+      for (int32_t frame = 0; frame < 400 && !(closed && harness.TopDialog() == nullptr); ++frame) harness.RunFrames(1);
+      harness.RunFrames(2);
+    }
+    return reader.Words();
   }
   // Runs frames until a dialog of type D came and was closed.
   template <class D>
@@ -374,33 +412,186 @@ TEST_F(SampleGame, TheAltarTeachesTheSpellAndTheBookCastsIt) {
   ASSERT_EQ(gPlayer->spellEffects.size(), 1u) << "the blessing holds the caster";
 }
 
-// A thing dropped from the inventory says so, and is gone from the pack.
-TEST_F(SampleGame, ADropSaysWhatWasDropped) {
-  constexpr int32_t kInventoryDrop = 3;
-  constexpr int32_t kInventoryClose = 2;
-  gPlayer->AddItemCopy(FindItemByName("Sword"));
-  std::string said;
-  bool dropped = false;
-  bool closed = false;
-  {
-    DialogAnswers answers(harness, [&](Dialog* top) {
-      TakeWordOnce(harness, top, said);
-      if (dynamic_cast<InventoryDialog*>(top) == nullptr) return;
-      if (!dropped) {
-        dropped = true;
-        harness.ClickControl(kInventoryDrop);  // the first row, the sword, is chosen
-      } else if (!said.empty() && !closed) {
-        closed = true;
-        harness.ClickControl(kInventoryClose);
-      }
-    });
-    harness.HoldKey('i');
-    for (int32_t frame = 0; frame < 60 && !(closed && harness.TopDialog() == nullptr); ++frame) harness.RunFrames(1);
-    // The Return that closed the word is let go on the map.
-    harness.RunFrames(2);
+// A thing dropped from the inventory says so and is gone from the pack; a
+// potion drunk says only what drinking says (its drop, which ends the
+// drinking, says nothing), gives back ten stamina, never past the most, and
+// is gone too.
+TEST_F(SampleGame, ADropSaysWhatWasDroppedAndADrinkOnlyWhatDrinkingSays) {
+  const int32_t most = gPlayer->maxStamina;
+  ASSERT_GT(most, 2);
+  const struct {
+    const char* what;
+    const char* item;
+    int32_t control;
+    int32_t staminaBefore;
+    int32_t staminaAfter;
+    std::vector<std::string> said;
+  } rows[] = {
+      {"the sword dropped", "Sword", kInventoryDrop, most, most, {"You drop the sword."}},
+      {"the potion dropped", wt::kPotion, kInventoryDrop, 1, 1, {"You drop the potion."}},
+      {"the potion drunk, hurt", wt::kPotion, kInventoryUse, 1, std::min(11, most), {kPotionDrunk}},
+      {"the potion drunk, nearly whole", wt::kPotion, kInventoryUse, most - 2, most, {kPotionDrunk}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(gPlayer->GetInventory().empty());
+    gPlayer->AddItemCopy(FindItemByName(row.item));
+    gPlayer->stamina = static_cast<int16_t>(row.staminaBefore);
+    // The only row, the item, is chosen as the inventory opens.
+    EXPECT_EQ(InInventory(row.control), row.said);
+    EXPECT_EQ(gPlayer->stamina, row.staminaAfter);
+    EXPECT_FALSE(Carries(row.item)) << "the word does not keep it in the pack";
   }
-  EXPECT_EQ(said, "You drop the sword.");
-  EXPECT_FALSE(Carries("Sword")) << "the word does not keep the sword in the pack";
+}
+
+// Every spell the sample offers says what it does when cast from the book
+// (the class's Fire and the plugin's brighter one that hides it by name),
+// and takes its cost; Heal heals.
+TEST_F(SampleGame, EveryCastAnswers) {
+  CharacterClass* mage = FindClassByName("Mage");
+  ASSERT_NE(mage, nullptr);
+  gPlayer->SetClass(mage);
+  const Spell* classFire = nullptr;
+  for (const Spell* spell : mage->GetSpells()) {
+    if (spell != nullptr && spell->GetName() == "Fire") classFire = spell;
+  }
+  const Spell* pluginFire = FindSpellByName("Fire");
+  ASSERT_TRUE(classFire != nullptr && pluginFire != nullptr && classFire != pluginFire);
+  const struct {
+    const char* what;
+    const Spell* spell;
+    const char* said;
+  } rows[] = {
+      {"the class's Fire", classFire, kFireCast},
+      {"the plugin's Fire", pluginFire, kBrighterFireCast},
+      {"Heal", FindSpellByName("Heal"), kHealCast},
+      {"Storm", FindSpellByName("Storm"), kStormCast},
+      {"Bless", FindSpellByName(wt::kLearnedSpell), kBlessCast},
+      {"Glow", FindSpellByName(wt::kPluginSpell), kGlowCast},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_NE(row.spell, nullptr);
+    gPlayer->knownSpells = {const_cast<Spell*>(row.spell)};
+    gPlayer->baseMaxMagic = 40;
+    gPlayer->RecomputeValues();
+    gPlayer->magic = 40;
+    gPlayer->stamina = 1;
+    WordReader reader(harness);
+    bool cast = false;
+    int32_t since = 0;
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      if (cast || dynamic_cast<SpellBookDialog*>(top) == nullptr) return;
+      cast = true;
+      ClickControlAsAPlayer(wt::kCastControl);
+    });
+    harness.HoldKey(wt::kSpellBookKey);
+    for (int32_t frame = 0; frame < 150 && !(cast && ++since > 30 && harness.TopDialog() == nullptr); ++frame) {
+      harness.RunFrames(1);
+    }
+    EXPECT_TRUE(cast);
+    EXPECT_EQ(reader.Words(), std::vector<std::string>{row.said});
+    EXPECT_EQ(gPlayer->magic, 40 - row.spell->magicCost);
+    if (row.spell->GetName() == "Heal") {
+      EXPECT_GE(gPlayer->stamina, std::min<int32_t>(7, gPlayer->maxStamina)) << "it heals";
+    }
+    gPlayer->spellEffects.clear();
+    gPlayer->RecomputeValues();
+  }
+}
+
+// Walking into the villager or the dog, or striking the dog, gets a word.
+TEST_F(SampleGame, TheVillagerAndTheDogAnswer) {
+  const auto named = [](const char* name) -> const Character* {
+    for (const Character* c : gCurrentMap->characters) {
+      if (c->definitionName == name) return c;
+    }
+    return nullptr;
+  };
+  const int32_t right = host::test::ArrowKeycode(ArrowKey::kRight);
+  const struct {
+    const char* what;
+    const char* who;
+    int32_t key;
+    const char* said;
+  } rows[] = {
+      {"walking into the villager", wt::kVillager, right, kVillagerWord},
+      {"walking into the dog", wt::kDog, right, kDogWord},
+      {"striking the dog", wt::kDog, gMapAttackKey, kDogWord},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Character* who = named(row.who);
+    ASSERT_NE(who, nullptr);
+    PlaceParty(wt::Cell{who->tileX - 1, who->tileY});
+    WordReader reader(harness);
+    // The key goes up in the word's dialog, as a tap ends while it shows;
+    // the map, once the dialog has closed, knows it let go and talks no more.
+    bool up = false;
+    DialogAnswers letGo(harness, [&](Dialog* top) {
+      if (up || dynamic_cast<EventDialog*>(top) == nullptr) return;
+      up = true;
+      harness.PushKey(row.key, false);
+    });
+    harness.PushKey(row.key, true);
+    for (int32_t frame = 0; frame < 120 && !(reader.Words().size() == 1 && frame > 20 && harness.TopDialog() == nullptr);
+         ++frame) {
+      harness.RunFrames(1);
+    }
+    harness.RunFrames(30);
+    EXPECT_EQ(reader.Words(), std::vector<std::string>{row.said});
+    EXPECT_EQ(Place(), wt::kVillageLocation);
+  }
+}
+
+// A buy the purse does not cover tells the gold and the prices; an empty
+// purse reads as no gold, not as a gap where the number would stand.
+TEST_F(SampleGame, TheShopsWordReadsWholeWithAnEmptyPurse) {
+  constexpr int32_t kShopItems = 5, kShopLeave = 6, kShopTrade = 7;
+  const struct {
+    int32_t gold;
+    std::string said;
+  } rows[] = {{0, kCannotPayPenniless}, {3, "You have 3 gold: not enough. The sword costs 25 gold, a potion 5."}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.gold);
+    gPlayer->gold = row.gold;
+    PlaceParty(wt::Cell{wt::kDoorCell.x, wt::kDoorCell.y + 1});
+    WordReader reader(harness);
+    int32_t stage = 0, wait = 0;
+    DialogAnswers answers(harness, [&](Dialog* top) {
+      if (dynamic_cast<ShopDialog*>(top) == nullptr || ++wait < 6) return;
+      wait = 0;
+      if (stage == 0) {
+        // The sword's row of the shop's list, then Buy.
+        const auto* list = dynamic_cast<const ListBox*>(top->GetControl(kShopItems));
+        ASSERT_NE(list, nullptr);
+        const std::vector<::ListItem>& items = list->GetItems();
+        const auto sword = std::find_if(items.begin(), items.end(), [](const ::ListItem& i) { return i.text == "Sword"; });
+        ASSERT_NE(sword, items.end());
+        const auto* rows = dynamic_cast<const ScrollingList*>(list);
+        ASSERT_NE(rows, nullptr);
+        const IntRect d = top->GetRect(), r = list->GetRect();
+        ClickView(harness, d.x + r.x + 10,
+                  d.y + r.y + static_cast<int32_t>(sword - items.begin()) * rows->GetPitch() + rows->GetPitch() / 2);
+      } else if (stage == 1) {
+        ClickControlAsAPlayer(kShopTrade);
+      } else if (stage == 2 && !reader.Words().empty()) {
+        ClickControlAsAPlayer(kShopLeave);
+      } else {
+        return;
+      }
+      ++stage;
+    });
+    const MapSprite* door = CurrentMap().hotSpots.at(0);
+    const IntRect view = CurrentMap().viewRect;
+    ClickView(harness, view.x + TruncateToInt(door->drawnX) - CurrentMap().scrollX + 6,
+              view.y + TruncateToInt(door->drawnY) - CurrentMap().scrollY + 6);
+    for (int32_t frame = 0; frame < 300 && !(stage == 3 && harness.TopDialog() == nullptr); ++frame) harness.RunFrames(1);
+    harness.RunFrames(4);
+    EXPECT_EQ(reader.Words(), std::vector<std::string>{row.said});
+    EXPECT_EQ(gPlayer->gold, row.gold) << "nothing was bought";
+    EXPECT_FALSE(Carries("Sword"));
+  }
 }
 
 TEST_F(SampleGame, BeatingTheWolfGainsALevel) {
@@ -468,6 +659,36 @@ TEST_F(SampleGame, TheEastEdgeLeadsIntoTheForestAndBack) {
   ASSERT_TRUE(WalkUntil(harness, ArrowKey::kLeft, [&] { return Place() == wt::kVillageLocation; }));
   harness.RunFrames(2);
   EXPECT_TRUE(PartyAt(wt::Cell{wt::kVillageWidth - 2, wt::kPathRow})) << gPlayer->tileX << "," << gPlayer->tileY;
+}
+
+// The forest's bottom edge leads onto the square; its way back lands one
+// cell inside the edge, in the column left by, so that a click along the
+// row the party stands on walks there and does not lead out again.
+TEST_F(SampleGame, TheWayBackFromTheSquareLandsInsideTheForest) {
+  PlaceParty(wt::Cell{wt::kVillageWidth - 2, wt::kPathRow});
+  ASSERT_TRUE(WalkUntil(harness, ArrowKey::kRight, [&] { return Place() == wt::kForestLocation; }));
+  harness.RunFrames(2);
+  gCurrentMap->SetAllCharactersFrozen(FreezeChange::kFreeze);
+  const int32_t column = 8;
+  PlaceParty(wt::Cell{column, kForestHeight - 2});
+  ASSERT_TRUE(WalkUntil(harness, ArrowKey::kDown, [&] { return Place() == wt::kSquareLocation; }));
+  harness.RunFrames(4);
+  ClickView(harness, kSquareWayBack.x + kSquareWayBack.width / 2, kSquareWayBack.y + kSquareWayBack.height / 2);
+  for (int32_t frame = 0; frame < 60 && Place() != wt::kForestLocation; ++frame) harness.RunFrames(1);
+  harness.RunFrames(4);
+  ASSERT_EQ(Place(), wt::kForestLocation);
+  EXPECT_TRUE(PartyAt(wt::Cell{column, kForestHeight - 2})) << gPlayer->tileX << "," << gPlayer->tileY;
+
+  // A click five cells east on the same row.
+  const wt::Cell goal{column + 5, kForestHeight - 2};
+  const IntRect view = CurrentMap().viewRect;
+  ClickView(harness, view.x + goal.x * 32 + 16 - CurrentMap().scrollX, view.y + goal.y * 32 + 16 - CurrentMap().scrollY);
+  for (int32_t frame = 0; frame < 120 && !(PartyAt(goal) && !gPlayer->IsSpriteInMotion()); ++frame) {
+    harness.RunFrames(1);
+    if (Place() != wt::kForestLocation) break;
+  }
+  EXPECT_EQ(Place(), wt::kForestLocation) << "the walk along the row stays in the forest";
+  EXPECT_TRUE(PartyAt(goal)) << gPlayer->tileX << "," << gPlayer->tileY;
 }
 
 TEST_F(SampleGame, TheGateEndsTheGameOrLetsThePartyTurnBack) {

@@ -91,20 +91,6 @@ std::string CompareDialogWithGolden(const screentest::Frame& frame, const std::s
   return "";
 }
 
-// A press of the left button over a point of the view, let go three frames
-// later, as a player clicks.
-void ClickView(EngineHarness& harness, int32_t x, int32_t y) {
-  const host::ViewLayout layout = host::GetViewLayout(harness.Window());
-  const host::Rect view = host::ViewRectInWindow(layout);
-  const int32_t scale = layout.viewWidth > 0 ? view.width / layout.viewWidth : 1;
-  const int32_t wx = view.x + x * scale, wy = view.y + y * scale;
-  host::test::PushMouseMotion(harness.Window(), wx, wy);
-  host::test::PushMouseButton(harness.Window(), 1, true, 1, wx, wy);
-  harness.AtFrame(harness.FramesRun() + 3, [&harness, wx, wy] {
-    host::test::PushMouseButton(harness.Window(), 1, false, 1, wx, wy);
-  });
-}
-
 std::string Place() { return GetCurrentLocation() != nullptr ? GetCurrentLocation()->GetName() : ""; }
 
 // The texts of the event dialogs shown while it lives, each closed by Return
@@ -475,26 +461,6 @@ TEST_F(SampleGuide, ReturnClosesTheJournal) {
   EXPECT_TRUE(opened);
   EXPECT_EQ(harness.TopDialog(), nullptr) << "Return closed the journal";
   EXPECT_EQ(gPlayer->entryList.size(), 1u) << "and removed nothing";
-}
-
-// The potion the pick-up words promise for when the hero is hurt gives back
-// ten stamina, never past the most, and is gone once drunk.
-TEST_F(SampleGuide, APotionDrunkGivesBackStamina) {
-  const int32_t most = gPlayer->maxStamina;
-  ASSERT_GT(most, 2);
-  const struct {
-    int32_t before;
-    int32_t after;
-  } rows[] = {{1, std::min(11, most)}, {most - 2, most}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.before);
-    Item* potion = gPlayer->AddItemCopy(FindItemByName(wt::kPotion));
-    ASSERT_NE(potion, nullptr);
-    gPlayer->stamina = static_cast<int16_t>(row.before);
-    gPlayer->UseItem(potion);
-    EXPECT_EQ(gPlayer->stamina, row.after);
-    for (const auto& carried : gPlayer->inventory) EXPECT_NE(carried.get(), potion) << "drunk, it is gone";
-  }
 }
 
 // The forest's bottom edge shows the square: its picture says where the

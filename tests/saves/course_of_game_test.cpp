@@ -101,18 +101,18 @@ TEST_F(CourseOfGameTest, AnEndGameHookThatStartsAGameKeepsItsPlayer) {
 
 TEST_F(CourseOfGameTest, QuittingEndsTheGameAndStopsTheLoop) {
   gGamePicturePool = CreatePicturePool(kPicturePoolKindGame);
+  // The event that quits goes no further: its pools are gone.
+  Hook("Quitter", {Eng(7), ActionSpec{"", "Change G", {"Log", "2", "went on;"}}});
   StartRunningGame();
   PictureLocation* keep = static_cast<PictureLocation*>(FindLocationByName("Keep"));
   keep->Enter();
-  QuitCurrentGame();
-  EXPECT_EQ(HookLog(), "QuitGame;");
+  CallEventName("Quitter");
+  EXPECT_EQ(HookLog(), "Quitter;QuitGame;");
   EXPECT_FALSE(IsGameInProgress());
   EXPECT_FALSE(keep->IsActive());
   EXPECT_TRUE(gExploredAreas.empty());
   EXPECT_EQ(gGamePicturePool, nullptr);
   EXPECT_EQ(gGameState & kGameRunning, 0u);
-  // The event that quit stops: its pools are gone.
-  EXPECT_EQ(gEventAbortRequested, 1);
 
   gGameState |= kGameRunning;
   FindGlobalVariable("Log")->value.clear();

@@ -220,7 +220,8 @@ TEST(SampleCourse, GamesSavedInTheForestAndOnTheSquareOpenWhereTheyWereSaved) {
     EXPECT_FALSE(harness.LoopRunning());
     EXPECT_EQ(harness.Finish(), 0);
   }
-  // Opened on the square, the way back reaches the forest on the saved cell.
+  // Opened on the square, the way back reaches the forest in the saved
+  // cell's column, one cell inside the edge.
   const auto openAndGoBack = [&](kqtest::EngineHarness& harness, const char* from) {
     SCOPED_TRACE(from);
     gChosen = onSquare;
@@ -245,7 +246,7 @@ TEST(SampleCourse, GamesSavedInTheForestAndOnTheSquareOpenWhereTheyWereSaved) {
     ASSERT_NE(gCurrentMap, nullptr);
     EXPECT_EQ(gCurrentMap->GetName(), wt::kForestLocation);
     EXPECT_EQ(gPlayer->tileX, forestEntry.x);
-    EXPECT_EQ(gPlayer->tileY, forestEntry.y);
+    EXPECT_EQ(gPlayer->tileY, forestEntry.y - 1) << "one cell inside the edge left by";
     EXPECT_FALSE(FindLocationByName(wt::kVillageLocation)->IsActive());
   };
   {

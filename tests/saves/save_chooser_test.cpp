@@ -21,6 +21,7 @@
 #include "host/host_message_box.h"
 #include "host/host_test_hooks.h"
 #include "platform/files/plat_files.h"
+#include "tests/fixtures/allow_outside_programs.h"
 #include "tests/fixtures/data_stream_fixtures.h"
 #include "tests/fixtures/test_paths.h"
 #include "tests/fixtures/virtual_clock.h"
@@ -167,7 +168,7 @@ TEST_F(SaveChooserTest, TheDrawnChooserSavesAgainWithReturnAfterASaveAndAfterAnO
     ASSERT_TRUE(SavedAs(mine, 14)) << "the chooser starts in the folder of the game saved last";
     EXPECT_EQ(ReplaceQuestionsAsked(harness), 2u);
   }
-  // Opened from the saves folder, where the open chooser starts, by a path.
+  // Opened by a path typed in the open chooser.
   gPlayer->gold = 0;
   {
     ChooserKeys keys(harness);
@@ -240,6 +241,7 @@ class DesktopChooserTest : public SaveChooserTest {
 
   TempDir bin;
   std::string oldPath;
+  AllowOutsidePrograms allow;
 };
 
 TEST_F(DesktopChooserTest, TheDesktopsChooserStartsOnTheGameSavedOrOpenedLast) {
@@ -255,14 +257,23 @@ TEST_F(DesktopChooserTest, TheDesktopsChooserStartsOnTheGameSavedOrOpenedLast) {
   ASSERT_TRUE(SavedAs(mine, 24));
   EXPECT_EQ(LastAsked().back(), "--filename=" + mine) << "the chooser starts on the game saved last";
 
+  // OK in the open chooser opens the game it starts on: the one saved last.
   gPlayer->gold = 0;
-  Answer(mine);
   PressKey(harness, wt::kOpenKey);
   harness.RunFrames(4);
-  EXPECT_EQ(LastAsked(), (std::vector<std::string>{"--file-selection", "--title=Open", "--filename=" + saves + "/"}));
+  EXPECT_EQ(LastAsked(), (std::vector<std::string>{"--file-selection", "--title=Open", "--filename=" + mine}));
   ASSERT_EQ(gPlayer->gold, 24);
   ASSERT_TRUE(SavedAs(mine, 25));
   EXPECT_EQ(LastAsked().back(), "--filename=" + mine) << "the chooser starts on the game opened";
+  Answer(first);
+  PressKey(harness, wt::kOpenKey);
+  harness.RunFrames(4);
+  ASSERT_EQ(gPlayer->gold, 22);
+  gPlayer->gold = 0;
+  PressKey(harness, wt::kOpenKey);
+  harness.RunFrames(4);
+  EXPECT_EQ(LastAsked().back(), "--filename=" + first) << "the open chooser starts on the game opened last";
+  EXPECT_EQ(gPlayer->gold, 22);
   EXPECT_TRUE(harness.AskedMessageBoxes().empty()) << "the program asks its own questions";
 }
 
@@ -278,8 +289,10 @@ TEST_F(DesktopChooserTest, HeadlessTheDrawnChooserAnswersThoughAProgramIsThere) 
   EXPECT_FALSE(std::filesystem::exists(bin.Join("asked"))) << "the program was run";
 }
 
-// A link in the saves folder may not lead a save or an open out of it; a
-// folder chosen outside it is the player's own choice and is written.
+// A link in the saves folder may not lead a save or an open out of it, and
+// the player is told that the file lies outside the saves folder (not that
+// it is damaged); a folder chosen outside it is the player's own choice and
+// is written.
 TEST_F(SaveChooserTest, ALinkInTheSavesFolderLeadsNoSaveOutOfIt) {
   const std::string kept = elsewhere + "/kept.qeb";
   harness.SetChooserAnswers({kept});
@@ -293,15 +306,21 @@ TEST_F(SaveChooserTest, ALinkInTheSavesFolderLeadsNoSaveOutOfIt) {
   EXPECT_EQ(SaveByKey(harness), "") << "a refused save says no word";
   EXPECT_FALSE(std::filesystem::exists(elsewhere + "/through.qeb")) << "the save went out through the link";
   ASSERT_EQ(harness.AskedMessageBoxes().size(), asked + 1);
-  EXPECT_TRUE(harness.AskedMessageBoxes().back().text.starts_with("The game was not saved"));
+  EXPECT_EQ(harness.AskedMessageBoxes().back().text,
+            "The game was not saved: the file lies outside the saves folder.");
 
-  harness.SetChooserAnswers({saves + "/linked.qeb"});
-  gPlayer->gold = 43;
-  PressKey(harness, wt::kOpenKey);
-  harness.RunFrames(4);
-  EXPECT_EQ(gPlayer->gold, 43) << "the game behind the link was opened";
-  ASSERT_EQ(harness.AskedMessageBoxes().size(), asked + 2);
-  EXPECT_EQ(harness.AskedMessageBoxes().back().text, "Impossible to load this saved game.");
+  for (const std::string& through : {saves + "/linked.qeb", saves + "/away/kept.qeb"}) {
+    SCOPED_TRACE(through);
+    const size_t before = harness.AskedMessageBoxes().size();
+    harness.SetChooserAnswers({through});
+    gPlayer->gold = 43;
+    PressKey(harness, wt::kOpenKey);
+    harness.RunFrames(4);
+    EXPECT_EQ(gPlayer->gold, 43) << "the game behind the link was opened";
+    ASSERT_EQ(harness.AskedMessageBoxes().size(), before + 1);
+    EXPECT_EQ(harness.AskedMessageBoxes().back().text,
+              "The game was not opened: the file lies outside the saves folder.");
+  }
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ int FailFolderFsync(int fd) {
 }
 
 int FailRename(const char*, const char*) {
-  errno = EXDEV;
+  errno = EIO;
   return -1;
 }
 

@@ -1,6 +1,8 @@
 // The host's drawn chooser in a game window on the dummy driver, driven by
 // desktop events pushed from its idle callback.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -64,6 +66,25 @@ class DrawnChooserTest : public ::testing::Test {
   }
   std::function<void()> Type(std::string text) {
     return [this, text] { host::test::PushText(window->GetHostWindow(), text); };
+  }
+  std::function<void()> Push(int32_t key, bool down, bool repeat = false, uint8_t modifiers = 0) {
+    return [this, key, down, repeat, modifiers] {
+      host::test::PushKey(window->GetHostWindow(), key, down, repeat, modifiers);
+    };
+  }
+  // A key held for ms milliseconds as the desktop sends it: the press, a
+  // repeat every 33 ms once it has been held half a second, the release.
+  void Hold(std::vector<std::function<void()>>& steps, int32_t key, int32_t ms) {
+    steps.push_back(Push(key, true));
+    for (int32_t at = 500; at < ms; at += 33) steps.push_back(Push(key, true, true));
+    steps.push_back(Push(key, false));
+  }
+  // What the desktop still holds for the game once the chooser has closed.
+  std::vector<host::Event> Drain() {
+    std::vector<host::Event> events;
+    host::Event e;
+    while (host::PollEvent(e)) events.push_back(e);
+    return events;
   }
 
   kqtest::TempDir tmp;
@@ -209,6 +230,159 @@ TEST(DrawnChooserWithoutWindow, CannotRun) {
   EXPECT_EQ(host::RunDrawnChooser(&r, path, sizeof path), kPlatErrFailed);
   EXPECT_EQ(path[0], '\0');
   host::Shutdown();
+}
+
+// One press, one action: Return held from 100 ms to a second acts once on a
+// folder row, a file row and each button; an arrow held steps the list on
+// its press and each repeat; repeats of a Return pressed before the chooser
+// opened choose nothing.
+TEST_F(DrawnChooserTest, HeldKeysActOnThePressAndOnlyTheListFollowsTheRepeats) {
+  // The list: "..", "sub/", "alpha.sav", "Beta.sav".
+  struct Case {
+    const char* what;
+    PlatChooserMode mode;
+    std::vector<std::pair<int32_t, int32_t>> holds;  // key, milliseconds
+    PlatError result;
+    std::string chosen;
+  };
+  const int32_t up = 0x40000052;
+  const Case cases[] = {
+      {"Return on a folder row enters it once", PlatChooserMode::kOpenFile,
+       {{kKeyDown, 100}, {kKeyReturn, 1000}, {kKeyDown, 100}, {kKeyReturn, 100}}, kPlatErrNone, "sub/inner.sav"},
+      {"Return on a file row", PlatChooserMode::kOpenFile, {{kKeyDown, 100}, {kKeyDown, 100}, {kKeyReturn, 1000}},
+       kPlatErrNone, "alpha.sav"},
+      {"Down held steps on each repeat", PlatChooserMode::kOpenFile, {{kKeyDown, 600}, {kKeyReturn, 100}},
+       kPlatErrNone, "Beta.sav"},
+      {"Up held steps back on each repeat", PlatChooserMode::kOpenFile,
+       {{kKeyDown, 600}, {up, 520}, {kKeyReturn, 300}, {kKeyDown, 100}, {kKeyReturn, 100}}, kPlatErrNone,
+       "sub/inner.sav"},
+      {"Return on Save saves once", PlatChooserMode::kSave, {{kKeyTab, 100}, {kKeyReturn, 1000}}, kPlatErrNone,
+       "save1"},
+      {"Return on Cancel", PlatChooserMode::kOpenFile,
+       {{kKeyTab, 100}, {kKeyTab, 100}, {kKeyTab, 100}, {kKeyReturn, 800}}, kPlatErrCancelled, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::function<void()>> steps;
+    for (const auto& [key, ms] : c.holds) Hold(steps, key, ms);
+    std::string chosen;
+    EXPECT_EQ(Run(c.mode, steps, &chosen, "save1"), c.result) << c.what;
+    EXPECT_EQ(chosen, c.result == kPlatErrNone ? tmp.Join(c.chosen) : "") << c.what;
+    Drain();
+  }
+  // Return went down before the chooser opened (it answered the question
+  // that opened it): its repeats save nothing over the proposed name.
+  std::vector<std::function<void()>> steps;
+  for (int32_t i = 0; i < 8; ++i) steps.push_back(Push(kKeyReturn, true, true));
+  steps.push_back(Push(kKeyReturn, false));
+  steps.push_back(Push(kKeyEscape, true));
+  std::string chosen;
+  EXPECT_EQ(Run(PlatChooserMode::kSave, steps, &chosen, "save1"), kPlatErrCancelled);
+  Drain();
+}
+
+// Keys let go inside the chooser are let go in the game: the key-ups come
+// after it, in order, and none of its presses does.
+TEST_F(DrawnChooserTest, KeysLetGoInsideTheChooserAreHandedBack) {
+  const int32_t right = 0x4000004F, ctrl = 0x400000E0;
+  std::string chosen;
+  EXPECT_EQ(Run(PlatChooserMode::kOpenFile,
+                {Push(right, false), Push(ctrl, false), Push(kKeyDown, true), Push(kKeyEscape, true)}, &chosen),
+            kPlatErrCancelled);
+  std::vector<uint16_t> ups;
+  for (const host::Event& e : Drain()) {
+    EXPECT_NE(e.kind, host::EventKind::kKeyDown);
+    if (e.kind == host::EventKind::kKeyUp) ups.push_back(e.virtualKey);
+  }
+  EXPECT_EQ(ups, (std::vector<uint16_t>{0x27, 0x11}));
+}
+
+// Names as the disk holds them, in four scripts and one that is not UTF-8:
+// each shows (a replacement mark for the bytes that are no character), is
+// chosen in the list and opens by its bytes, and a typed name is kept whole.
+TEST_F(DrawnChooserTest, NamesInEveryScriptAreShownChosenAndTypedAsTheDiskHoldsThem) {
+  const std::vector<std::string> names = {"\xC5\xBC\xC3\xB3\xC5\x82w.sav",        // Polish
+                                          "\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0.sav",  // Cyrillic
+                                          "\xE5\xAD\x98\xE6\xA1\xA3.sav",          // CJK
+                                          "\xCE\xB1\xCE\xB2.sav",                  // Greek
+                                          "caf\xE9.sav"};                          // Latin-1 bytes
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    kqtest::TempDir only;
+    ASSERT_TRUE(kqtest::WriteFileBytes(only.Join(name), "x"));
+    // The list holds ".." and the one file.
+    script = {Key(kKeyDown), Key(kKeyReturn)};
+    next = 0;
+    idleAfterScript = 0;
+    PlatChooserRequest r{PlatChooserMode::kOpenFile, "Open", only.path().c_str(), "", &Idle, this};
+    char path[4096];
+    EXPECT_EQ(host::RunDrawnChooser(&r, path, sizeof path), kPlatErrNone);
+    EXPECT_EQ(std::string(path), only.Join(name));
+    Drain();
+  }
+  // Typed: the letters come as the desktop's text input sends them.
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    std::vector<std::function<void()>> steps(5, Key(kKeyBackspace));
+    steps.push_back(Type(names[i].substr(0, names[i].size() - 4)));
+    steps.push_back(Key(kKeyReturn));
+    std::string chosen;
+    EXPECT_EQ(Run(PlatChooserMode::kSave, steps, &chosen, "save1"), kPlatErrNone);
+    EXPECT_EQ(chosen, tmp.Join(names[i].substr(0, names[i].size() - 4)));
+    Drain();
+  }
+}
+
+// The replace question is a box drawn in the window: Return answers its
+// focused button, No at first, and Tab or an arrow moves to Yes.
+TEST_F(DrawnChooserTest, TheReplaceQuestionAnswersItsFocusedButton) {
+  const int32_t left = 0x40000050;
+  struct Case {
+    const char* what;
+    std::vector<int32_t> keys;  // in the question, then Return
+    PlatError result;
+  };
+  const Case cases[] = {
+      {"Return alone answers No", {}, kPlatErrCancelled},
+      {"Tab, then Return, answers Yes", {kKeyTab}, kPlatErrNone},
+      {"Left, then Return, answers Yes", {left}, kPlatErrNone},
+      {"Tab twice comes back to No", {kKeyTab, kKeyTab}, kPlatErrCancelled},
+  };
+  // The box drawn in the window answers here, not a scripted answer.
+  host::ClearScriptedMessageBoxAnswers();
+  for (const Case& c : cases) {
+    // The second save: the name proposed is the file saved before.
+    std::vector<std::function<void()>> steps;
+    Hold(steps, kKeyReturn, 100);
+    for (const int32_t key : c.keys) Hold(steps, key, 100);
+    Hold(steps, kKeyReturn, 700);
+    // After No the chooser is still open.
+    steps.push_back(Push(kKeyEscape, true));
+    std::string chosen;
+    EXPECT_EQ(Run(PlatChooserMode::kSave, steps, &chosen, "alpha.sav"), c.result) << c.what;
+    EXPECT_EQ(chosen, c.result == kPlatErrNone ? tmp.Join("alpha.sav") : "") << c.what;
+    Drain();
+  }
+}
+
+// A folder that cannot be read is said and not entered; a name too long
+// for the disk is the file layer's to refuse.
+TEST_F(DrawnChooserTest, AFolderThatCannotBeReadIsSaid) {
+  const std::string locked = tmp.Join("sub");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  if (DIR* d = ::opendir(locked.c_str())) {
+    ::closedir(d);
+    ::chmod(locked.c_str(), 0755);
+    GTEST_SKIP() << "this user reads every folder";
+  }
+  host::SetScriptedMessageBoxAnswers({host::MessageBoxAnswer::kOk});
+  std::string chosen;
+  EXPECT_EQ(Run(PlatChooserMode::kOpenFile, {Key(kKeyDown), Key(kKeyReturn), Key(kKeyDown), Key(kKeyReturn)},
+                &chosen),
+            kPlatErrNone);
+  ::chmod(locked.c_str(), 0755);
+  EXPECT_EQ(chosen, tmp.Join("alpha.sav")) << "the folder shown stayed";
+  ASSERT_EQ(host::AskedMessageBoxes().size(), 1u);
+  EXPECT_EQ(host::AskedMessageBoxes()[0].text, "\"" + locked + "\"\nThis folder cannot be read.");
 }
 
 }  // namespace

@@ -133,4 +133,51 @@ TEST_F(GoldenTextTest, MenuStripWithAnOpenMenu) {
   }
 }
 
+// The columns of the strip between two x positions that hold a pixel of the
+// menu text's black, counted as runs: one run per letter that touches no other.
+int32_t InkRuns(const Frame& shown, int32_t stripHeight, int32_t from, int32_t to) {
+  int32_t runs = 0;
+  bool inInk = false;
+  for (int32_t x = from; x < to; ++x) {
+    bool ink = false;
+    for (int32_t y = 0; y < stripHeight && !ink; ++y) {
+      const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(shown.width) + static_cast<size_t>(x)) * 3;
+      ink = shown.bgr[at] == 0 && shown.bgr[at + 1] == 0 && shown.bgr[at + 2] == 0;
+    }
+    if (ink && !inInk) ++runs;
+    inInk = ink;
+  }
+  return runs;
+}
+
+// In a window at twice the scale the strip's titles are drawn from the font
+// at twice its size: "File" and "Help" show four letters apart each, as a
+// doubled 1x raster (where 'i' and 'l' touch their neighbours) would not.
+TEST_F(GoldenTextTest, MenuStripLettersStayApartAtTwiceTheScale) {
+  MakeScene(200, 120);
+  Render();
+  GameWindow window(200, 120, 24, FullscreenMode::kWindowed, MenuBarMode::kShown, "kq", NativeHandles{});
+  host::MenuBar bar;
+  bar.menus.push_back({"File", {{"Exit", 1}}});
+  bar.menus.push_back({"Help", {{"About", 2}}});
+  window.SetMenuHandle(bar);
+  ASSERT_EQ(window.Create(FullscreenMode::kWindowed), kGameWindowOk);
+  const host::WindowId id = window.GetHostWindow();
+  ASSERT_EQ(host::SetWindowScale(id, 2), host::Status::kOk);
+  ScreenPresenter presenter(&window, 200, 120);
+  Region all;
+  all.SetToRect({0, 0, 200, 120});
+  presenter.Present(*scene->GetBackBuffer(), all);
+  Frame shown;
+  shown.bgr = host::test::ReadWindowPixels(id, shown.width, shown.height);
+  ASSERT_EQ(shown.width, 400);
+  int32_t fileX = 0, helpX = 0, y = 0;
+  ASSERT_TRUE(host::test::MenuTitleCentre(id, 0, fileX, y));
+  ASSERT_TRUE(host::test::MenuTitleCentre(id, 1, helpX, y));
+  const int32_t strip = host::MenuStripHeight(id);
+  const int32_t middle = (fileX + helpX) / 2;
+  EXPECT_EQ(InkRuns(shown, strip, 0, middle), 4) << "File";
+  EXPECT_EQ(InkRuns(shown, strip, middle, std::min(shown.width, 2 * helpX - middle)), 4) << "Help";
+}
+
 }  // namespace

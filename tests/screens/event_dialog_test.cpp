@@ -211,6 +211,20 @@ TEST_F(EventDialogTest, TheJournalTakesTheTextOnceAndOnlyDuringAGame) {
   nobody.Close();
 }
 
+// The journal key pressed and let go between two frames keeps the text, as
+// a key held over a frame does.
+TEST_F(EventDialogTest, TheJournalKeyTappedWithinAFrameKeepsTheText) {
+  MakePlayer();
+  EventDialog dialog(nullptr, DialogAction({"", "A clue"}));
+  AdvanceMs(250);
+  Hold('j', true);
+  Hold('j', false);
+  StepOnce(dialog);
+  EXPECT_EQ(gPlayer->entryList, (std::vector<std::string>{"A clue"}));
+  dialog.Close();
+  DeletePlayer();
+}
+
 class EventMovieTest : public EventDialogTest {
  protected:
   void SetUp() override {

@@ -30,6 +30,7 @@
 
 namespace {
 
+using kqtest::DialogAnswers;
 using kqtest::EngineHarness;
 
 constexpr int32_t kReturnKeycode = 13;
@@ -164,7 +165,14 @@ TEST_F(PressOnce, ReturnHeldOnBuySellUseOrAListRowActsOnce) {
           }
           ASSERT_EQ(WornCount(), 0);
           const int32_t carried = Carried();
-          RunWithReturn(MakeInventory, {}, kInventoryUse, frames);
+          {
+            // A potion drunk says so; its word is closed as soon as it
+            // shows, since what counts here is how many things were used.
+            DialogAnswers word(harness, [](Dialog* top) {
+              if (dynamic_cast<EventDialog*>(top) != nullptr) top->Close();
+            });
+            RunWithReturn(MakeInventory, {}, kInventoryUse, frames);
+          }
           EXPECT_EQ((carried - Carried()) + WornCount(), 1) << "one item used";
           break;
         }

@@ -102,6 +102,13 @@ TEST_F(GameQueriesTest, PlaceGuardWatchesMapAndLocationName) {
   World().map = ScriptedMap{};
   World().locationName.reset();
   EXPECT_FALSE(IsSamePlace(noted));
+
+  // The same map and name in a game begun since are another place.
+  World().locationName = "Harbour";
+  const PlaceGuard before = NotePlace();
+  EndGameRuns();
+  EXPECT_FALSE(IsSamePlace(before));
+  EXPECT_TRUE(IsSamePlace(NotePlace()));
 }
 
 TEST_F(GameQueriesTest, ScopedQueriesArePutBack) {

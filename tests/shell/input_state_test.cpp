@@ -163,12 +163,15 @@ TEST_F(InputStateTest, TheRereadSetsOnlyTheLevelAndKeepsASharedCodeDownWhileAnyK
 // keyboard lets every key go.
 TEST_F(InputStateTest, AResetDropsThePressesAndLetsGoOnlyWhenTheKeyboardWasLost) {
   OnKeyMessage(0x28, KeyMessage::kPress);
-  SetControlHeld(true);
+  OnKeyMessage(0x11, KeyMessage::kPress);
   ResetInput();
   UpdateInput();
   EXPECT_EQ(IsKeyDown(kKeyDown), 1);
   EXPECT_FALSE(WasKeyPressed(kKeyDown));
-  EXPECT_TRUE(IsControlHeld());
+  EXPECT_TRUE(IsControlHeld()) << "Ctrl is a key like any other: held until its key-up";
+  OnKeyMessage(0x11, KeyMessage::kRelease);
+  EXPECT_FALSE(IsControlHeld()) << "let go with its key-up";
+  OnKeyMessage(0x11, KeyMessage::kPress);
   OnKeyMessage(0x28, KeyMessage::kPress);
   UpdateInput();
   ForgetKeyPresses();
@@ -237,9 +240,7 @@ TEST_F(InputStateTest, MousePositionSnapshotAndCombinedButtons) {
   UpdateInput();
   EXPECT_FALSE(HasMouseMoved());
   SetKeyState(5, 1);
-  SetControlHeld(true);
   ResetInput(HeldKeys::kLetGo);
-  EXPECT_FALSE(IsControlHeld());
   EXPECT_EQ(gLeftButton, 0);
   EXPECT_EQ(gMouseX, 0);
   UpdateInput();

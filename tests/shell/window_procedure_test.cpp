@@ -68,6 +68,13 @@ TEST_F(WindowProcedureTest, EventSequences) {
       {"Ctrl+letter marks nothing and types nothing",
        {Key(EventKind::kKeyDown, 0x11, ctrl), Key(EventKind::kKeyDown, 'S', ctrl), Char('s', ctrl)}, {17}, {'s'}, "",
        0, 0, 0, false, false, 0, 4, {}},
+      {"a key let go while Alt is held is let go",
+       {Key(EventKind::kKeyDown, 0x25), Key(EventKind::kKeyDown, 0x12, alt), Key(EventKind::kKeyUp, 0x25, alt)}, {},
+       {258}, "", 0, 0, 0, false, false, 0, 4, {}},
+      {"Ctrl let go while Alt is held: letters mark and type again",
+       {Key(EventKind::kKeyDown, 0x11, ctrl), Key(EventKind::kKeyDown, 0x12, ctrl | alt),
+        Key(EventKind::kKeyUp, 0x11, alt), Key(EventKind::kKeyUp, 0x12), Key(EventKind::kKeyDown, 'I'), Char('i')},
+       {'i'}, {17}, "i", 0, 0, 0, false, false, 0, 4, {}},
       {"Alt keys and F10 are system keys",
        {Key(EventKind::kKeyDown, 'F', alt), Key(EventKind::kKeyDown, 0x79)}, {}, {'f', 0x79}, "", 0, 0, 0, false,
        false, 0, 4, {}},
@@ -110,6 +117,8 @@ TEST_F(WindowProcedureTest, EventSequences) {
   for (const ProcRow& row : rows) {
     SetUp();
     for (const host::Event& e : row.events) MainWindowProc(e);
+    // Mouse messages after a click wait for the frame after it.
+    UpdateInput();
     UpdateInput();
     for (const int32_t code : row.held) EXPECT_EQ(IsKeyDown(code), 1) << row.name << " slot " << code;
     for (const int32_t code : row.notHeld) EXPECT_EQ(IsKeyDown(code), 0) << row.name << " slot " << code;
@@ -124,6 +133,27 @@ TEST_F(WindowProcedureTest, EventSequences) {
     EXPECT_EQ(gPendingMenuCommand, row.pending) << row.name;
     EXPECT_EQ(gGameState, row.state) << row.name;
     EXPECT_EQ(gActivations, row.activations) << row.name;
+  }
+}
+
+// Two clicks between two frames are two clicks: each is seen in a frame of
+// its own, at its own place, and what followed the second waits for it.
+TEST_F(WindowProcedureTest, TwoClicksBetweenTwoFramesAreSeenOneAFrame) {
+  for (const host::Event& e : {Mouse(EventKind::kMouseMove, 0, 0, 5, 6), Mouse(EventKind::kMouseDown, kL, kL, 5, 6),
+                               Mouse(EventKind::kMouseUp, kL, 0, 5, 6), Mouse(EventKind::kMouseMove, 0, 0, 50, 60),
+                               Mouse(EventKind::kMouseDown, kL, kL, 50, 60), Mouse(EventKind::kMouseUp, kL, 0, 50, 60),
+                               Mouse(EventKind::kMouseMove, 0, 0, 70, 80)}) {
+    MainWindowProc(e);
+  }
+  const std::pair<int32_t, int32_t> places[] = {{5, 6}, {50, 60}, {70, 80}};
+  for (size_t frame = 0; frame < 3; ++frame) {
+    UpdateInput();
+    int32_t x = 0, y = 0, state = 0;
+    GetMouseAndButtons(x, y, state);
+    EXPECT_EQ(std::make_pair(x, y), places[frame]) << frame;
+    EXPECT_EQ(WasClicked(), frame < 2) << frame;
+    EXPECT_EQ(WasButtonPressed(MouseButton::kLeft), frame < 2) << frame;
+    ClearClick();
   }
 }
 

@@ -95,11 +95,11 @@ TEST_F(MapEffectsTest, DirectionsByBearingAndMode) {
     int32_t direction;
   } rows[] = {
       {"eight.zan", 10, 0, 3},    // bearing 90
-      {"eight.zan", 10, -17, 1},  // bearing about 30
+      {"eight.zan", 10, -17, 2},  // bearing about 30: nearest to up-right
       {"eight.zan", 0, -10, 1},   // straight up
       {"eight.zan", 0, 10, 5},    // straight down: 180
       {"eight.zan", -10, 0, 7},   // 270
-      {"eight.zan", -1, -100, 8}, // just short of 360
+      {"eight.zan", -1, -100, 1}, // just short of 360: nearest to up
       // Four directions pair the facings: up, right, down and left name the
       // first facing of their pair.
       {"four.zan", 0, -10, 1},
@@ -145,6 +145,42 @@ TEST_F(MapEffectsTest, AFourDirectionProjectileShowsItsNearestSide) {
     int32_t side;
   } between[] = {{260.5, 7}, {44.6, 1}, {45.4, 3}, {134.6, 3}, {225.4, 7}, {314.6, 7}, {315.4, 1}, {359.6, 1}};
   for (const auto& row : between) EXPECT_EQ(launch(row.bearing), row.side) << "bearing " << row.bearing;
+}
+
+// An eight-direction projectile shows the eighth nearest its bearing, whole
+// degree by whole degree around the circle and at bearings near the middle
+// of two; a shot from a spell's launch point at the next cell to the right
+// flies a little downward (bearing 116.6) and shows down-right.
+TEST_F(MapEffectsTest, AnEightDirectionProjectileShowsItsNearestSide) {
+  ImageSlot slot("Pictures/eight.zan");
+  auto shown = [&] {
+    const int32_t direction = Launched() != nullptr ? Launched()->direction : -1;
+    if (Launched() != nullptr) Launched()->DropImageSlot();
+    return direction;
+  };
+  auto launch = [&](double bearing) {
+    const double radians = bearing * std::acos(-1.0) / 180.0;
+    const auto dx = static_cast<int32_t>(std::lround(std::sin(radians) * 100000.0));
+    const auto dy = static_cast<int32_t>(std::lround(-std::cos(radians) * 100000.0));
+    map->LaunchProjectileAt(&slot, 0, 0, dx, dy, 2, 2, {});
+    return shown();
+  };
+  // Facings 1 to 8 clockwise from up.
+  for (int32_t degrees = 0; degrees < 360; ++degrees) {
+    EXPECT_EQ(launch(degrees), (2 * degrees + 45) / 90 % 8 + 1) << "bearing " << degrees;
+  }
+  const struct {
+    double bearing;
+    int32_t facing;
+  } between[] = {{260.5, 7}, {216.9, 6}, {22.1, 1}, {22.9, 2}, {337.1, 8}, {337.9, 1}, {359.6, 1}, {112.9, 4}};
+  for (const auto& row : between) EXPECT_EQ(launch(row.bearing), row.facing) << "bearing " << row.bearing;
+
+  map->LaunchProjectile(&slot, 4, 4, 5, 4, 2, 2, {});
+  EXPECT_EQ(shown(), 4) << "one cell to the right, down-right";
+  map->LaunchProjectile(&slot, 4, 4, 3, 4, 2, 2, {});
+  EXPECT_EQ(shown(), 6) << "one cell to the left, down-left";
+  map->LaunchProjectile(&slot, 4, 4, 4, 1, 2, 2, {});
+  EXPECT_EQ(shown(), 1) << "straight up";
 }
 
 TEST_F(MapEffectsTest, ModeTwoCopiesTheFrameOfItsBearing) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/app/frame_clock.h"
 #include "core/data/text_utils.h"
 #include "core/locations/location.h"
 #include "core/records/record_lists.h"
@@ -23,8 +22,8 @@
 #include "host/host_test_hooks.h"
 #include "host/host_view_layout.h"
 #include "host/host_window.h"
-#include "platform/runtime/plat_clock.h"
 #include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/fake_frame_clock.h"
 #include "tests/fixtures/record_builder.h"
 #include "tests/fixtures/world_builder.h"
 #include "world/map.h"
@@ -42,9 +41,6 @@ constexpr int32_t kGuardX = 9;
 constexpr int32_t kCell = 32;
 constexpr uint16_t kVirtualRight = 0x27;
 
-int64_t gNowMs = 0;
-int64_t FakeCounter() { return gNowMs; }
-uint32_t FakeTicks() { return static_cast<uint32_t>(gNowMs); }
 
 // Standing, walking and striking all show the one picture of the
 // character.
@@ -143,9 +139,8 @@ std::string Global(const std::string& name) {
 class MapFightCourse : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (paced_) PopFramePacing();
     harness_.Finish();
-    PlatSetClockSources(nullptr);
+    clock_.Stop();
   }
 
   // Starts the engine on the arena, makes a strong hero on (kStartX, kRow)
@@ -153,11 +148,7 @@ class MapFightCourse : public ::testing::Test {
   void Enter(const NpcSpec& guard) {
     harness_.WriteScenario(Arena(guard));
     ASSERT_EQ(harness_.Start(), 0);
-    PushFramePacing(false);
-    paced_ = true;
-    gNowMs = 1000000;
-    static const PlatClockSources sources = {FakeCounter, 1000, FakeTicks};
-    PlatSetClockSources(&sources);
+    clock_.Start();
     harness_.AtFrame(1, [] {
       SeedRandom(5);
       CreatePlayer();
@@ -187,7 +178,7 @@ class MapFightCourse : public ::testing::Test {
   // loop ended.
   bool Frames(int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
-      gNowMs += 40;
+      clock_.Advance(40);
       if (harness_.RunFrames(1) != 1) return false;
     }
     return true;
@@ -219,7 +210,7 @@ class MapFightCourse : public ::testing::Test {
 
   EngineHarness harness_;
   Character* guard_ = nullptr;
-  bool paced_ = false;
+  FakeFrameClock clock_;
 };
 
 TEST_F(MapFightCourse, TheHeroWalksFightsTheGuardAndTakesItsGold) {

@@ -112,6 +112,29 @@ TEST_F(MapModelTest, ReplacedCellEventsAreRetiredOnceNoCellHoldsThem) {
   EXPECT_EQ(CountRetired(), 0u);
 }
 
+// The cells of a run hold one event, each as its own: replacing one cell's
+// takes only that cell's collected run out of the stepped events, and the
+// event goes once the last cell gives it up.
+TEST_F(MapModelTest, ACellGivesUpItsRunsEventForItselfOnly) {
+  auto first = LoadEventByName("ev");
+  Event* shared = first.get();
+  map->events.push_back(std::move(first));
+  map->cells[1][1] = MapCell{1, CellEventKind::kOwn, shared};
+  map->cells[2][1] = MapCell{1, CellEventKind::kOwn, shared};
+  map->steppedEvents = {SteppedEvent{shared, 1, 1}, SteppedEvent{shared, 2, 1}};
+
+  map->SetCellEvent(1, 1, LoadEventByName("ev"));
+  EXPECT_EQ(map->steppedEvents, (std::vector<SteppedEvent>{{shared, 2, 1}}));
+  EXPECT_EQ(map->cells[2][1].event, shared);
+  EXPECT_EQ(CountRetired(), 0u);
+
+  map->SetCellEvent(2, 1, nullptr);
+  EXPECT_TRUE(map->steppedEvents.empty());
+  EXPECT_EQ(map->events.size(), 1u);
+  EXPECT_EQ(CountRetired(), 1u);
+  DrainRetired();
+}
+
 TEST_F(MapModelTest, AddSpriteListsByChoiceAndKind) {
   const struct {
     const char* picture;

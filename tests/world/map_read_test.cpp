@@ -175,16 +175,19 @@ TEST_F(MapReadTest, RunsCrossColumnsAndLocalNamesShareOneEvent) {
   EXPECT_EQ(m.cells[1][1].walkable, 0);
   EXPECT_EQ(m.cells[2][0].walkable, 0);
   EXPECT_EQ(m.cells[2][1].walkable, 1);
-  // Each cell of a loaded event's run has its own copy.
+  // The cells of a loaded event's run hold the head's event, each as its own.
   ASSERT_NE(m.cells[0][0].event, nullptr);
-  EXPECT_NE(m.cells[0][1].event, m.cells[0][0].event);
-  EXPECT_NE(m.cells[1][0].event, m.cells[0][1].event);
-  EXPECT_NE(m.cells[1][0].event, nullptr);
+  EXPECT_EQ(m.cells[0][1].event, m.cells[0][0].event);
+  EXPECT_EQ(m.cells[1][0].event, m.cells[0][0].event);
+  for (const MapCell* cell : {&m.cells[0][0], &m.cells[0][1], &m.cells[1][0]}) {
+    EXPECT_EQ(cell->eventKind, CellEventKind::kOwn);
+  }
+  EXPECT_EQ(m.cells[1][1].eventKind, CellEventKind::kSharedByName);
   // "Local:a" cells share the local event a.
   ASSERT_NE(m.cells[1][1].event, nullptr);
   EXPECT_EQ(m.cells[1][1].event->GetName(), "a");
   EXPECT_EQ(m.cells[2][0].event, m.cells[1][1].event);
-  EXPECT_EQ(m.events.size(), 3u + 2u);
+  EXPECT_EQ(m.events.size(), 1u + 2u);
 
   // Two file levels, no end mark: one lower level, then the main level.
   EXPECT_EQ(m.levelCount, 4u);
@@ -416,15 +419,21 @@ TEST_F(MapReadTest, CellEventsHoldAtMostAMillionActions) {
   MapSpec spec;
   spec.width = 128;
   spec.height = 129;
-  // One event of 64 actions for every cell: 1,056,768 actions, refused when
-  // the run is read, before any copy is made.
-  spec.cells = {{1, "big", -1}};
   spec.levels = {LevelSpec()};
   Mount({}, {{"big", EventSpec(std::vector<ActionSpec>(64, EndAction()))}});
+  // One run naming an event of 64 actions over every cell: one event, which
+  // the run's cells share.
+  spec.cells = {{1, "big", -1}};
+  ASSERT_EQ(ReadMap(BuildMapBytes(spec)), 0);
+  EXPECT_EQ(map->events.size(), 1u);
+  map.reset();
+  // A record of its own for every cell: 16,512 events, 1,056,768 actions,
+  // refused.
+  spec.cells.assign(128 * 129, CellRun{1, "big", 0});
   EXPECT_EQ(ReadMap(BuildMapBytes(spec)), kMapDamaged);
-  EXPECT_TRUE(map->events.empty());
   map.reset();
   spec.height = 2;
+  spec.cells.resize(256);
   EXPECT_EQ(ReadMap(BuildMapBytes(spec)), 0);
   EXPECT_EQ(map->events.size(), 256u);
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/app/frame_clock.h"
 #include "core/data/text_utils.h"
 #include "core/locations/location.h"
 #include "core/records/record_lists.h"
@@ -21,8 +20,8 @@
 #include "host/host_test_hooks.h"
 #include "host/host_view_layout.h"
 #include "host/host_window.h"
-#include "platform/runtime/plat_clock.h"
 #include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/fake_frame_clock.h"
 #include "tests/fixtures/record_builder.h"
 #include "tests/fixtures/world_builder.h"
 #include "world/map.h"
@@ -37,9 +36,6 @@ constexpr int32_t kStartX = 1;
 constexpr int32_t kCell = 32;
 constexpr uint16_t kVirtualRight = 0x27;
 
-int64_t gNowMs = 0;
-int64_t FakeCounter() { return gNowMs; }
-uint32_t FakeTicks() { return static_cast<uint32_t>(gNowMs); }
 
 // Open ground; every cell of the party's row right of its start holds the
 // local event "Step", which adds 1 to "steps".
@@ -97,9 +93,8 @@ int32_t StepRuns() {
 class MapStepCourse : public ::testing::TestWithParam<int16_t> {
  protected:
   void TearDown() override {
-    if (paced_) PopFramePacing();
     harness_.Finish();
-    PlatSetClockSources(nullptr);
+    clock_.Stop();
   }
 
   // Starts the engine on the row and enters it with the hero on
@@ -107,11 +102,7 @@ class MapStepCourse : public ::testing::TestWithParam<int16_t> {
   void Enter(int16_t speed) {
     harness_.WriteScenario(RowScenario());
     ASSERT_EQ(harness_.Start(), 0);
-    PushFramePacing(false);
-    paced_ = true;
-    gNowMs = 1000000;
-    static const PlatClockSources sources = {FakeCounter, 1000, FakeTicks};
-    PlatSetClockSources(&sources);
+    clock_.Start();
     harness_.AtFrame(1, [speed] {
       CreatePlayer();
       Character& hero = *gPlayer;
@@ -131,7 +122,7 @@ class MapStepCourse : public ::testing::TestWithParam<int16_t> {
 
   bool Frames(int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
-      gNowMs += 40;
+      clock_.Advance(40);
       if (harness_.RunFrames(1) != 1) return false;
     }
     return true;
@@ -159,7 +150,7 @@ class MapStepCourse : public ::testing::TestWithParam<int16_t> {
   }
 
   EngineHarness harness_;
-  bool paced_ = false;
+  FakeFrameClock clock_;
 };
 
 // The arrow key held for 120 ms, three frames, walks a step or more; each

@@ -94,6 +94,29 @@ TEST_F(MapUpdateTest, SteppedEventsRunOnceWhenTheStepEnds) {
   EXPECT_EQ(Log().size(), 2u) << "not during an encounter, nor later";
 }
 
+// Of the cells a step passed, those sharing a local event run it once; the
+// cells of a run holding their run's event run it each for its own cell.
+TEST_F(MapUpdateTest, ASharedLocalEventRunsOnceAStepARunsEventOnceACell) {
+  for (const CellEventKind kind : {CellEventKind::kSharedByName, CellEventKind::kOwn}) {
+    SCOPED_TRACE(kind == CellEventKind::kOwn ? "own" : "shared by name");
+    MakeMap(Field(10, 6), 3, 2);
+    ClearLog();
+    Event* event = const_cast<Event*>(LogEvent("at &&ActualX"));
+    for (const int32_t x : {3, 4}) map->cells[static_cast<size_t>(x)][2] = MapCell{1, kind, event};
+    // The step onto (3, 2) collected its event and goes on onto (4, 2).
+    map->steppedEvents = {SteppedEvent{event, 3, 2}};
+    map->StepPlayer(3);
+    map->Update();
+    map->Update();
+    // "ActualX" names the cell counted from 0, plus 2.
+    if (kind == CellEventKind::kOwn) {
+      EXPECT_EQ(Log(), (std::vector<std::string>{"at 5", "at 6"}));
+    } else {
+      EXPECT_EQ(Log(), (std::vector<std::string>{"at 5"}));
+    }
+  }
+}
+
 // One step onto a cell runs its event once. What the player does there
 // afterwards plays animations but is no step (turning on the spot, a swing),
 // and being put on the cell (by an opened game, or an event) is none either.

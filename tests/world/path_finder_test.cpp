@@ -292,6 +292,34 @@ TEST_F(PathFinderTest, AWalkersFourDirectionWalkStopsNextToTheGoal) {
   }
 }
 
+// A search that ends on a goal it can enter makes every step one cell,
+// whatever the mover's circle; toward a goal it cannot enter it stops where
+// a search that accepts a near goal stops.
+TEST_F(PathFinderTest, AFourDirectionWalkEndsOnAGoalItCanEnter) {
+  for (const NearStopCase& c : {NearStopCase{0, 0, 4}, NearStopCase{40, 16, 4}, NearStopCase{72, 0, 4}}) {
+    SCOPED_TRACE(::testing::Message() << "radius " << c.radius);
+    GridMap open = GridMapOf({"S....G"});
+    std::unique_ptr<MapSprite> mover = c.radius > 0 ? Mover(c.radius, c.centerX) : nullptr;
+    std::unique_ptr<Path> path = Search(open, GoalMode::kEnterGoalOrNear, StepDirections::kFour, kLimit, mover.get());
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(DrawPath({"S....G"}, *path), Rows({"S12345"}));
+
+    GridMap blocked = GridMapOf({"S.....", "......", ".....#"});
+    blocked.goalX = 5;
+    blocked.goalY = 2;
+    std::unique_ptr<Path> near = Search(blocked, GoalMode::kEnterGoalOrNear, StepDirections::kFour, kLimit, mover.get());
+    std::unique_ptr<Path> accepted =
+        Search(blocked, GoalMode::kAcceptNearGoal, StepDirections::kFour, kLimit, mover.get());
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(accepted, nullptr);
+    std::vector<std::pair<int32_t, int32_t>> a;
+    std::vector<std::pair<int32_t, int32_t>> b;
+    for (const PathNode* n : near->Steps()) a.emplace_back(n->x, n->y);
+    for (const PathNode* n : accepted->Steps()) b.emplace_back(n->x, n->y);
+    EXPECT_EQ(a, b);
+  }
+}
+
 // A way that keeps off column 0 and row 0 ends next to a goal lying in them,
 // in four and in eight directions, the goal still its last entry.
 TEST_F(PathFinderTest, AWayOffTheBorderEndsNextToAGoalOnIt) {

@@ -12,6 +12,8 @@
 #include "core/app/startup_config.h"
 #include "core/script/global_variables.h"
 #include "tests/world/map_play_support.h"
+#include "world/animation_def.h"
+#include "world/image_slot.h"
 #include "world/explored_area.h"
 #include "world/map_item.h"
 #include "world/map_sprite.h"
@@ -347,6 +349,38 @@ TEST_F(PlayerControlTest, AClickOnAnItemWalksNextToItAndTakesIt) {
   EXPECT_EQ(Log(), (std::vector<std::string>{"gem"}));
   EXPECT_EQ(PlayerCell(), Cell(5, 2)) << "it stopped next to the item";
   EXPECT_FALSE(map->IsCellWalkable(6, 2)) << "the item's cell keeps its byte";
+}
+
+// A four-direction player whose collision circle reaches past the next cell
+// still walks to the cell next to a clicked item of its row, and takes it.
+TEST_F(PlayerControlTest, AFourDirectionPlayerWithACircleWalksNextToAClickedItem) {
+  const struct {
+    int32_t cell;
+    int32_t radius;
+  } rows[] = {{32, 32}, {16, 16}, {16, 32}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "cells of " << row.cell << ", radius " << row.radius);
+    MakeMap(Field(9, 5), 1, 2, row.cell);
+    ClearLog();
+    SetKeyboardControlEnabled(false);
+    UseFourDirections(Player());
+    // The player's walk is the only sprite of its picture.
+    auto* walk = const_cast<AnimationDef*>(Player().sprite->GetImageSlot()->GetAnimation());
+    ASSERT_NE(walk, nullptr);
+    walk->collisionRadius = row.radius;
+    MapItem* item = map->PlaceItem(AddTakeItem("Gem", {8, "", "gem", "", 1}), 6, 2, 1, 0, ItemLevel::kOwnChoice);
+    ASSERT_NE(item, nullptr);
+    map->SetCellWalkable(6, 2, 0);
+    Press(TruncateToInt(item->sprite->baseX), TruncateToInt(item->sprite->baseY));
+    map->Update();
+    ASSERT_EQ(Player().pickUpGoal, item);
+    Release();
+    for (int i = 0; i < 80 && !map->items.empty(); ++i) map->Update();
+    EXPECT_TRUE(map->items.empty());
+    EXPECT_EQ(PlayerCell(), Cell(5, 2)) << "it stopped next to the item";
+    walk->collisionRadius = 0;
+    SetKeyboardControlEnabled(true);
+  }
 }
 
 // A click on a character without stamina walks to within two cells, runs

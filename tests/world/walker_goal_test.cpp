@@ -1,7 +1,8 @@
 // Walkers sent to a goal cell, played on the map's own frames: whatever its
 // collision circle, a walker goes there one cell at a time and runs its goal
 // events; a goal in row 0 or column 0, which no walker enters, is still
-// reached next to, also around a wall.
+// reached next to, also around a wall; a way round a long wall that leads
+// far from the goal is followed to its end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -229,6 +230,113 @@ TEST_F(WalkerGoalTest, AGoalOnTheBorderIsReachedNextToAroundAWall) {
       ExpectSingleCellMoves(ways);
     }
   }
+}
+
+// A walker sent round a long wall, past which its way leads more than eight
+// cells from the goal: it follows the way it found to the goal (or next to a
+// goal in row 0), on either side of a wall down from the top and on either
+// side of a wall in from the left, in four and in eight directions, whatever
+// its circle and the cells' size.
+TEST_F(WalkerGoalTest, AWayRoundALongWallIsFollowedToTheGoal) {
+  // A wall down column 9 from the top to row 10, open below it.
+  std::vector<std::string> down(14, std::string(14, '.'));
+  for (size_t y = 0; y <= 10; ++y) down[y][9] = '#';
+  // A wall along row 9 from the left edge to column 10, open right of it.
+  std::vector<std::string> across(14, std::string(14, '.'));
+  for (size_t x = 0; x <= 10; ++x) across[9][x] = '#';
+  const struct {
+    const char* name;
+    const std::vector<std::string>* rows;
+    Cell from;
+    Cell goal;
+  } cases[] = {
+      {"right of a wall down", &down, {6, 6}, {11, 1}},
+      {"left of a wall down", &down, {11, 6}, {6, 1}},
+      {"right of a wall down, in row 0", &down, {6, 6}, {11, 0}},
+      {"left of a wall down, in row 0", &down, {11, 6}, {6, 0}},
+      {"below a wall across", &across, {6, 6}, {1, 11}},
+      {"above a wall across", &across, {6, 12}, {1, 6}},
+  };
+  for (const auto& row : cases) {
+    for (const Ways ways : {Ways::kFour, Ways::kEight}) {
+      for (const int32_t cellSize : {16, 32}) {
+        for (const int16_t radius : {0, 16, 32}) {
+          SCOPED_TRACE(testing::Message() << row.name << (ways == Ways::kFour ? ", four" : ", eight")
+                                          << " directions, cells of " << cellSize << ", radius " << radius);
+          Make(*row.rows, cellSize);
+          Character& c = GoalWalker(row.from.first, row.from.second, row.goal, radius, ways);
+          const bool onBorder = row.goal.second == 0;
+          Play(c, 1500, [&] {
+            if (onBorder) return !besideAt_.empty();
+            return Cell(c.tileX, c.tileY) == row.goal && !c.IsSpriteInMotion();
+          });
+          ExpectSingleCellMoves(ways);
+          if (onBorder) {
+            if (besideAt_.empty()) {
+              ADD_FAILURE() << "slot 0 never ran; the walker stands on (" << c.tileX << "," << c.tileY << ") after "
+                            << trail_.size() - 1 << " moves";
+              continue;
+            }
+            const auto [x, y] = besideAt_.front();
+            EXPECT_EQ(std::max(std::abs(x - row.goal.first), std::abs(y - row.goal.second)), 1)
+                << "slot 0 ran on (" << x << "," << y << ")";
+          } else {
+            if (Cell(c.tileX, c.tileY) != row.goal || Log().empty()) {
+              ADD_FAILURE() << "the walker stands on (" << c.tileX << "," << c.tileY << ") after "
+                            << trail_.size() - 1 << " moves";
+              continue;
+            }
+            EXPECT_EQ(Log().back(), "on") << "slot 1 ran on the goal";
+          }
+          // Round the wall and no farther: no cell is entered twice.
+          std::vector<Cell> cells = trail_;
+          std::sort(cells.begin(), cells.end());
+          EXPECT_EQ(std::adjacent_find(cells.begin(), cells.end()), cells.end()) << "a cell entered twice";
+        }
+      }
+    }
+  }
+}
+
+// A crowd sent round the same long wall, four and eight directions mixed:
+// however their ways cross and block one another, no two walkers ever stand
+// on one cell, every move is one cell, and every walker gets across.
+TEST_F(WalkerGoalTest, ACrowdRoundALongWallStaysOneWalkerACell) {
+  std::vector<std::string> rows(14, std::string(14, '.'));
+  for (size_t y = 0; y <= 10; ++y) rows[y][9] = '#';
+  Make(rows, 16);
+  std::vector<Character*> crowd;
+  for (int32_t i = 0; i < 12; ++i) {
+    const Cell from{2 + i % 6, 3 + i / 6 * 3};
+    const Cell goal{10 + i % 3, 1 + i / 3};
+    crowd.push_back(&GoalWalker(from.first, from.second, goal, 0, i % 2 == 0 ? Ways::kFour : Ways::kEight));
+  }
+  std::vector<Cell> before;
+  for (const Character* c : crowd) before.emplace_back(c->tileX, c->tileY);
+  uint32_t now = 200000;
+  for (int32_t frame = 0; frame < 1500; ++frame) {
+    now += kFrameMs;
+    SetTestClock(now);
+    map->Update();
+    std::vector<Cell> cells;
+    for (size_t k = 0; k < crowd.size(); ++k) {
+      const Character& c = *crowd[k];
+      const auto [x0, y0] = before[k];
+      const int32_t dx = std::abs(c.tileX - x0);
+      const int32_t dy = std::abs(c.tileY - y0);
+      ASSERT_LE(std::max(dx, dy), 1) << "walker " << k << " jumped at frame " << frame;
+      if (k % 2 == 0) {
+        ASSERT_TRUE(dx == 0 || dy == 0) << "walker " << k << " went diagonally at frame " << frame;
+      }
+      ASSERT_EQ(rows_[static_cast<size_t>(c.tileY)][static_cast<size_t>(c.tileX)], '.') << "walker " << k;
+      before[k] = {c.tileX, c.tileY};
+      cells.emplace_back(c.tileX, c.tileY);
+    }
+    std::sort(cells.begin(), cells.end());
+    ASSERT_EQ(std::adjacent_find(cells.begin(), cells.end()), cells.end()) << "two walkers on one cell at frame "
+                                                                          << frame;
+  }
+  for (size_t k = 0; k < crowd.size(); ++k) EXPECT_GT(crowd[k]->tileX, 9) << "walker " << k << " got across";
 }
 
 }  // namespace
