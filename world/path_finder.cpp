@@ -446,6 +446,7 @@ std::unique_ptr<Path> FindPath(Map* map, int32_t fromX, int32_t fromY, int32_t t
     return nullptr;
   }
   auto path = std::make_unique<Path>(std::move(gFinder.nodes));
+  path->SetAskedGoal(toX, toY);
   path->Reserve(static_cast<size_t>(goal->g) + 2);
   for (PathNode* node = goal; node != nullptr; node = node->parent) path->Push(node);
   path->PopNextStep();

@@ -199,10 +199,19 @@ class Path {
   size_t StepCount() const { return steps_.size(); }
   // The steps left, goal first.
   const std::vector<PathNode*>& Steps() const { return steps_; }
+  // The cell the way was searched for, which is not its goal when that cell
+  // could not be entered and a free cell near it was walked to instead.
+  void SetAskedGoal(int32_t x, int32_t y) {
+    askedX_ = x;
+    askedY_ = y;
+  }
+  bool WasAskedFor(int32_t x, int32_t y) const { return !steps_.empty() && askedX_ == x && askedY_ == y; }
 
  private:
   PathNodeStore nodes_;
   std::vector<PathNode*> steps_;
+  int32_t askedX_ = -1;
+  int32_t askedY_ = -1;
 };
 
 // Whether a search may end near a goal it cannot enter: kAcceptNearGoal

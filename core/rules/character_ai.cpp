@@ -116,8 +116,10 @@ bool Character::WalkTowardTile(int32_t gx, int32_t gy, int32_t budget) {
   // to it: a way round a wall may lead farther off than that on its way, and
   // a greedy step back toward the goal would then find the same way again
   // and swing between two cells for good.
-  const PathNode* heldGoal = path != nullptr ? path->GetGoal() : nullptr;
-  const bool holdsWayToGoal = heldGoal != nullptr && heldGoal->x == gx && heldGoal->y == gy;
+  // The way is matched against the cell it was asked for, so that a goal
+  // that cannot be entered (its way ends on a free cell near it) keeps its
+  // way as well.
+  const bool holdsWayToGoal = path != nullptr && path->WasAskedFor(gx, gy);
   const bool farWithoutWay = d > kGreedyBeyond && !holdsWayToGoal;
   if (farWithoutWay || adjacent || map->encounter.size() > kCrowdedEncounter || wanderCounter > 0) {
     if (wanderCounter > 0) --wanderCounter;
@@ -131,11 +133,7 @@ bool Character::WalkTowardTile(int32_t gx, int32_t gy, int32_t budget) {
   auto search = [&] {
     SetPath(FindPath(map, tileX, tileY, gx, gy, kPathCostLimit, GoalMode::kAcceptGoalNeighbour, BorderCells::kAvoid));
   };
-  if (path == nullptr) {
-    search();
-  } else if (const PathNode* goal = path->GetGoal(); goal == nullptr || goal->x != gx || goal->y != gy) {
-    search();
-  }
+  if (!holdsWayToGoal) search();
   const bool found = path != nullptr;
   if (path != nullptr) {
     const PathNode* step = path->PopNextStep();

@@ -2,7 +2,8 @@
 // collision circle, a walker goes there one cell at a time and runs its goal
 // events; a goal in row 0 or column 0, which no walker enters, is still
 // reached next to, also around a wall; a way round a long wall that leads
-// far from the goal is followed to its end.
+// far from the goal is followed to its end, and so is one to a goal that
+// cannot be entered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -244,6 +245,10 @@ TEST_F(WalkerGoalTest, AWayRoundALongWallIsFollowedToTheGoal) {
   // A wall along row 9 from the left edge to column 10, open right of it.
   std::vector<std::string> across(14, std::string(14, '.'));
   for (size_t x = 0; x <= 10; ++x) across[9][x] = '#';
+  // The wall down, with a goal on each side that cannot be entered.
+  std::vector<std::string> walled = down;
+  walled[2][11] = '#';
+  walled[2][6] = '#';
   const struct {
     const char* name;
     const std::vector<std::string>* rows;
@@ -256,6 +261,8 @@ TEST_F(WalkerGoalTest, AWayRoundALongWallIsFollowedToTheGoal) {
       {"left of a wall down, in row 0", &down, {11, 6}, {6, 0}},
       {"below a wall across", &across, {6, 6}, {1, 11}},
       {"above a wall across", &across, {6, 12}, {1, 6}},
+      {"right of a wall down, on a cell that cannot be entered", &walled, {6, 6}, {11, 2}},
+      {"left of a wall down, on a cell that cannot be entered", &walled, {11, 6}, {6, 2}},
   };
   for (const auto& row : cases) {
     for (const Ways ways : {Ways::kFour, Ways::kEight}) {
@@ -265,13 +272,15 @@ TEST_F(WalkerGoalTest, AWayRoundALongWallIsFollowedToTheGoal) {
                                           << " directions, cells of " << cellSize << ", radius " << radius);
           Make(*row.rows, cellSize);
           Character& c = GoalWalker(row.from.first, row.from.second, row.goal, radius, ways);
-          const bool onBorder = row.goal.second == 0;
+          // A goal that is never entered is reached next to: its slot 0 runs.
+          const bool besideOnly = row.goal.second == 0 ||
+                                (*row.rows)[static_cast<size_t>(row.goal.second)][static_cast<size_t>(row.goal.first)] == '#';
           Play(c, 1500, [&] {
-            if (onBorder) return !besideAt_.empty();
+            if (besideOnly) return !besideAt_.empty();
             return Cell(c.tileX, c.tileY) == row.goal && !c.IsSpriteInMotion();
           });
           ExpectSingleCellMoves(ways);
-          if (onBorder) {
+          if (besideOnly) {
             if (besideAt_.empty()) {
               ADD_FAILURE() << "slot 0 never ran; the walker stands on (" << c.tileX << "," << c.tileY << ") after "
                             << trail_.size() - 1 << " moves";
