@@ -177,29 +177,6 @@ void BM_OpenSavedGameBesideUncompress(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSavedGameBesideUncompress)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The sample's game last: its run starts and shuts down the whole engine.
-void BM_WriteSampleSavedGameBesideCompress(benchmark::State& state) {
-  SampleGame g;
-  if (!g.ready) {
-    state.SkipWithError("the sample's new game did not begin");
-    return;
-  }
-  TimeWritesBesideCompress(state, g.path, g.image);
-}
-BENCHMARK(BM_WriteSampleSavedGameBesideCompress)->Unit(benchmark::kMillisecond)->Iterations(30);
-
-void BM_OpenSampleSavedGameBesideUncompress(benchmark::State& state) {
-  SampleGame g;
-  if (!g.ready) {
-    state.SkipWithError("the sample's new game did not begin");
-    return;
-  }
-  TimeOpensBesideUncompress(state, g.path, g.image, [] {});
-}
-BENCHMARK(BM_OpenSampleSavedGameBesideUncompress)->Unit(benchmark::kMillisecond)->Iterations(30);
-
-}  // namespace
-
 // A long journal (800 entries of 65,535 bytes: a 50 MB image) written into
 // the memory stream of a save, beside writing the same bytes to a file. The
 // memory stream's room doubles as it grows, so the image costs about what
@@ -228,3 +205,27 @@ void BM_LongJournalImageBesideFileWrite(benchmark::State& state) {
   gPlayer->entryList = std::move(kept);
 }
 BENCHMARK(BM_LongJournalImageBesideFileWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The sample's game last: its run starts and shuts down the whole engine.
+void BM_WriteSampleSavedGameBesideCompress(benchmark::State& state) {
+  SampleGame g;
+  if (!g.ready) {
+    state.SkipWithError("the sample's new game did not begin");
+    return;
+  }
+  TimeWritesBesideCompress(state, g.path, g.image);
+}
+BENCHMARK(BM_WriteSampleSavedGameBesideCompress)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_OpenSampleSavedGameBesideUncompress(benchmark::State& state) {
+  SampleGame g;
+  if (!g.ready) {
+    state.SkipWithError("the sample's new game did not begin");
+    return;
+  }
+  TimeOpensBesideUncompress(state, g.path, g.image, [] {});
+}
+BENCHMARK(BM_OpenSampleSavedGameBesideUncompress)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace
+
