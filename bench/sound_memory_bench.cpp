@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,30 @@ bool ResetPeak() {
   return static_cast<bool>(out);
 }
 
+// The largest rise of the resident set's high-water mark over its level
+// before each iteration's load, which runs from a reset peak; what the load
+// gives is held until the mark is read. A peak that cannot be reset, or a
+// load that gives nothing (failed says what), ends the run with an error.
+template <class Load>
+int64_t PeakRise(benchmark::State& state, const char* failed, Load load) {
+  int64_t peak = 0;
+  for (auto _ : state) {
+    if (!ResetPeak()) {
+      state.SkipWithError("the peak cannot be reset");
+      break;
+    }
+    const int64_t before = StatusBytes("VmRSS");
+    const auto held = load();
+    const int64_t high = StatusBytes("VmHWM");
+    if (!held) {
+      state.SkipWithError(failed);
+      break;
+    }
+    peak = std::max(peak, high - before);
+  }
+  return peak;
+}
+
 // The kept bytes of a converted sound: 44.1 kHz 16-bit stereo.
 uint64_t KeptBytes(const SoundCase& c) {
   return static_cast<uint64_t>(static_cast<double>(c.sampleBytes) * (host::kMixRate / c.rate)) * 4;
@@ -90,21 +115,8 @@ void BM_SoundLoadPeak(benchmark::State& state) {
   gScenarioBaseFolder = base.string() + "/";
   auto manager = host::SoundManager::Open(host::AudioOutput::kManual);
   gSoundManager = manager.get();
-  int64_t peak = 0;
-  for (auto _ : state) {
-    if (!ResetPeak()) {
-      state.SkipWithError("the peak cannot be reset");
-      break;
-    }
-    const int64_t before = StatusBytes("VmRSS");
-    std::unique_ptr<SoundEffect> sound(LoadSoundByName("cue"));
-    const int64_t high = StatusBytes("VmHWM");
-    if (sound == nullptr) {
-      state.SkipWithError("the sound did not load");
-      break;
-    }
-    peak = std::max(peak, high - before);
-  }
+  const int64_t peak = PeakRise(state, "the sound did not load",
+                                [] { return std::unique_ptr<SoundEffect>(LoadSoundByName("cue")); });
   Report(state, peak, KeptBytes(c));
   gSoundManager = nullptr;
   manager.reset();
@@ -118,17 +130,11 @@ void BM_SoundLoadPeakBaseline(benchmark::State& state) {
   const SoundCase& c = kCases[state.range(0)];
   state.SetLabel(c.name);
   const uint64_t kept = KeptBytes(c);
-  int64_t peak = 0;
-  for (auto _ : state) {
-    if (!ResetPeak()) {
-      state.SkipWithError("the peak cannot be reset");
-      break;
-    }
-    const int64_t before = StatusBytes("VmRSS");
-    std::vector<int16_t> held(kept / sizeof(int16_t), 1);
-    benchmark::DoNotOptimize(held.data());
-    peak = std::max(peak, StatusBytes("VmHWM") - before);
-  }
+  const int64_t peak = PeakRise(state, "", [kept] {
+    std::optional<std::vector<int16_t>> held(std::in_place, kept / sizeof(int16_t), 1);
+    benchmark::DoNotOptimize(held->data());
+    return held;
+  });
   Report(state, peak, kept);
 }
 BENCHMARK(BM_SoundLoadPeakBaseline)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "host/host_text.h"
 
+#include "platform/files/plat_file_names.h"
+
 namespace host {
 namespace {
 
@@ -10,19 +12,6 @@ constexpr uint16_t kHighControls[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string Windows1252ToUtf8(std::string_view text) {
@@ -32,9 +21,9 @@ std::string Windows1252ToUtf8(std::string_view text) {
     const auto b = static_cast<uint8_t>(c);
     if (b >= 0x80 && b < 0xA0) {
       // Unassigned bytes keep a visible stand-in rather than vanishing.
-      AppendUtf8(out, kHighControls[b - 0x80] ? kHighControls[b - 0x80] : 0xFFFD);
+      PlatAppendUtf8(&out, kHighControls[b - 0x80] ? kHighControls[b - 0x80] : 0xFFFD);
     } else {
-      AppendUtf8(out, b);
+      PlatAppendUtf8(&out, b);
     }
   }
   return out;
@@ -99,45 +88,10 @@ std::string Utf8ToWindows1252(std::string_view text) {
 }
 
 uint32_t NextUtf8(std::string_view text, size_t& i) {
-  constexpr uint32_t kReplacement = 0xFFFD;
-  const auto b = static_cast<uint8_t>(text[i]);
-  size_t extra = 0;
   uint32_t cp = 0;
-  if (b < 0x80) {
-    ++i;
-    return b;
-  }
-  if (b >= 0xC2 && b <= 0xDF) {
-    extra = 1;
-    cp = b & 0x1F;
-  } else if ((b & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    extra = 3;
-    cp = b & 0x07;
-  } else {
-    ++i;
-    return kReplacement;
-  }
-  if (i + extra >= text.size()) {
-    ++i;
-    return kReplacement;
-  }
-  for (size_t k = 1; k <= extra; ++k) {
-    const auto c = static_cast<uint8_t>(text[i + k]);
-    if ((c & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
-    ++i;
-    return kReplacement;
-  }
-  i += extra + 1;
-  return cp;
+  if (PlatDecodeUtf8(text, &i, &cp)) return cp;
+  ++i;
+  return 0xFFFD;
 }
 
 }  // namespace host

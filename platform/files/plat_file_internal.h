@@ -176,6 +176,8 @@ void PlatForgetAllConfinedFolders();
 // A lexically normalised absolute path ("." and ".." folded, no doubled or
 // trailing '/'); kPlatErrIO when longer than kPlatMaxPath.
 PlatError PlatNormalizePath(const std::string& in, std::string* out);
+// The path of a name in a folder on disk ("/" joins without doubling).
+std::string PlatJoinPath(const std::string& folder, const std::string& name);
 // Creates a folder and its missing parents.
 PlatError PlatMakeFolderTree(const std::string& path);
 PlatError PlatSpecialFolderPath(PlatDirRef ref, std::string* path);

@@ -28,7 +28,11 @@ int ByteOfCodePoint(uint32_t cp) {
   return -1;
 }
 
-void AppendUtf8(std::string* out, uint32_t cp) {
+char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+void PlatAppendUtf8(std::string* out, uint32_t cp) {
   if (cp < 0x80) {
     out->push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -41,8 +45,7 @@ void AppendUtf8(std::string* out, uint32_t cp) {
   }
 }
 
-// Decodes one UTF-8 character at i; false for a malformed sequence.
-bool DecodeUtf8(const std::string& s, size_t* i, uint32_t* cp) {
+bool PlatDecodeUtf8(std::string_view s, size_t* i, uint32_t* cp) {
   uint8_t b = static_cast<uint8_t>(s[*i]);
   int extra = 0;
   uint32_t value = 0;
@@ -75,10 +78,6 @@ bool DecodeUtf8(const std::string& s, size_t* i, uint32_t* cp) {
   return true;
 }
 
-char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 bool PlatNameLess(const std::string& a, const std::string& b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
@@ -100,7 +99,7 @@ bool PlatIsValidUtf8(const std::string& name) {
   size_t i = 0;
   uint32_t cp = 0;
   while (i < name.size()) {
-    if (!DecodeUtf8(name, &i, &cp)) return false;
+    if (!PlatDecodeUtf8(name, &i, &cp)) return false;
   }
   return true;
 }
@@ -108,7 +107,7 @@ bool PlatIsValidUtf8(const std::string& name) {
 std::string PlatWindows1252ToUtf8(const std::string& name) {
   std::string out;
   out.reserve(name.size());
-  for (char c : name) AppendUtf8(&out, CodePointOf(static_cast<uint8_t>(c)));
+  for (char c : name) PlatAppendUtf8(&out, CodePointOf(static_cast<uint8_t>(c)));
   return out;
 }
 
@@ -118,7 +117,7 @@ std::string PlatDiskNameToData(const std::string& name) {
   bool changed = false;
   while (i < name.size()) {
     uint32_t cp = 0;
-    if (!DecodeUtf8(name, &i, &cp)) return name;
+    if (!PlatDecodeUtf8(name, &i, &cp)) return name;
     int byte = ByteOfCodePoint(cp);
     if (byte < 0) return name;
     if (cp >= 0x80) changed = true;

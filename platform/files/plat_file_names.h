@@ -1,7 +1,10 @@
 #pragma once
 // Name helpers of the file layer: the sort order of listings, ASCII case
 // folding, Windows-1252 names against UTF-8 disk names, and file types.
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/files/plat_files.h"
 
@@ -9,6 +12,12 @@
 bool PlatNameLess(const std::string& a, const std::string& b);
 std::string PlatFoldAscii(const std::string& name);
 bool PlatIsValidUtf8(const std::string& name);
+// Appends the UTF-8 form of a character of the Basic Multilingual Plane.
+void PlatAppendUtf8(std::string* out, uint32_t codePoint);
+// Decodes the UTF-8 character at *i (below the text's size) and moves *i
+// past it; false, *i unmoved, for a byte that starts no well-formed one (an
+// overlong form, a surrogate or a character past U+10FFFF is none).
+bool PlatDecodeUtf8(std::string_view text, size_t* i, uint32_t* codePoint);
 // Every byte 128-255 becomes the UTF-8 form of its Windows-1252 character.
 std::string PlatWindows1252ToUtf8(const std::string& name);
 // A UTF-8 disk name whose characters all exist in Windows-1252 comes back in

@@ -36,10 +36,6 @@ bool IsDriveLetter(const std::string& component) {
          ((component[0] >= 'A' && component[0] <= 'Z') || (component[0] >= 'a' && component[0] <= 'z'));
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // Calls fn for each non-empty '/'-separated component of text.
 template <typename Fn>
 PlatError ForEachComponent(const char* text, Fn fn) {
@@ -140,7 +136,7 @@ PlatError PlatFindComponentOnDisk(PlatFileSpec* spec, const std::string& name) {
   bool found = false;
   PlatError err = PlatMatchNameOnDisk(spec->path, name, &diskName, &found);
   if (err != kPlatErrNone) return err;
-  std::string path = JoinPath(spec->path, diskName);
+  std::string path = PlatJoinPath(spec->path, diskName);
   if (path.size() > kPlatMaxPath) return kPlatErrIO;
   spec->path = path;
   return kPlatErrNone;

@@ -28,10 +28,6 @@ std::unordered_map<std::string, LearnedName>& Learned() {
 }
 constexpr size_t kMaxLearned = 4096;
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // The folder on disk that names are resolved below: the program's folder or
 // a live reference without entry names. Special folders and volumes go the
 // full way.
@@ -96,7 +92,7 @@ PlatError PlatOpenPlainName(PlatDirRef dir, const char* text, PlatAccess access,
   if (!FolderOnDisk(dir, &folder) || !PlainName(text, &name)) return kPlatErrNone;
   // A leading '/' starts at the root of the one volume.
   if (text[0] == '/') folder.assign(1, '/');
-  const std::string spelled = JoinPath(folder, name);
+  const std::string spelled = PlatJoinPath(folder, name);
   // A stream open already is shared by the path the full resolution gives.
   if (spelled.size() > kPlatMaxPath || PlatFindOpenNativeStream(spelled)) return kPlatErrNone;
   PlatError err = PlatTryOpenNativeStream(spelled, access, out);

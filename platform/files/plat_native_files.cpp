@@ -70,10 +70,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // A folder's sorted listing, valid while the folder is unchanged.
 struct Listing {
   dev_t dev;
@@ -146,7 +142,7 @@ std::string XdgFolder(const char* variable, const char* fallback) {
 // so that one such entry neither ends a walk nor reaches outside.
 bool Usable(const std::string& folder, const struct dirent& entry) {
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return true;
-  const int fd = PlatOpenNative(JoinPath(folder, entry.d_name), O_PATH, 0);
+  const int fd = PlatOpenNative(PlatJoinPath(folder, entry.d_name), O_PATH, 0);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -257,6 +253,10 @@ uint32_t PlatFileTimeToSeconds(uint64_t fileTime) {
   for (int m = 1; m < month; ++m) count += kMonthDays[m - 1];
   int64_t seconds = count * 86400 + rest;
   return ClampSeconds(seconds);
+}
+
+std::string PlatJoinPath(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 PlatError PlatNormalizePath(const std::string& in, std::string* out) {
@@ -402,7 +402,7 @@ PlatError PlatMatchNameOnDisk(const std::string& folder, const std::string& name
   std::string wide = PlatWindows1252ToUtf8(name);
   struct stat st;
   for (const std::string* candidate : {&name, static_cast<const std::string*>(&wide)}) {
-    if (::lstat(JoinPath(folder, *candidate).c_str(), &st) == 0) {
+    if (::lstat(PlatJoinPath(folder, *candidate).c_str(), &st) == 0) {
       *diskName = *candidate;
       *found = true;
       // Found by its converted spelling, the name would give way to a file
@@ -518,14 +518,14 @@ PlatError PlatNativeIndexedInfo(const std::string& folder, uint32_t index, PlatF
   PlatError err = PlatListFolder(folder, index == 0, &names, &listedNow);
   if (err != kPlatErrNone) return err;
   if (index >= names->size()) return kPlatErrNoFile;
-  err = PlatNativeFileInfo(JoinPath(folder, (*names)[index]), info, view);
+  err = PlatNativeFileInfo(PlatJoinPath(folder, (*names)[index]), info, view);
   if (err == kPlatErrNone || listedNow) return err;
   // An entry gone or turned into a bad link since the listing was made: a
   // fresh listing leaves it out, and the index counts the items left.
   err = PlatListFolder(folder, true, &names, nullptr);
   if (err != kPlatErrNone) return err;
   if (index >= names->size()) return kPlatErrNoFile;
-  return PlatNativeFileInfo(JoinPath(folder, (*names)[index]), info, view);
+  return PlatNativeFileInfo(PlatJoinPath(folder, (*names)[index]), info, view);
 }
 
 PlatError PlatCreateNative(const std::string& folder, const PlatFileInfo* info, std::string* made, int* kept) {
@@ -539,7 +539,7 @@ PlatError PlatCreateNative(const std::string& folder, const PlatFileInfo* info, 
   err = PlatMatchNameOnDisk(folder, stored, &diskName, &found);
   if (err != kPlatErrNone) return err;
   if (found) return kPlatErrExists;
-  std::string path = JoinPath(folder, diskName);
+  std::string path = PlatJoinPath(folder, diskName);
   if (path.size() > kPlatMaxPath) return kPlatErrIO;
   if (info->folder) {
     if (gPlatFileSys.mkdir(path.c_str(), 0755) != 0) return PlatErrorFromErrno(errno, path.c_str());

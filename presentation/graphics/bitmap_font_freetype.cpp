@@ -55,6 +55,18 @@ struct FontFile {
   std::string family;
 };
 
+// Fontconfig's best scalable font for the pattern, which it destroys; null
+// when there is none.
+FcPattern* MatchScalable(FcConfig* config, FcPattern* pattern) {
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  FcPatternDestroy(pattern);
+  return match;
+}
+
 // The best file of a family and style, with what fontconfig says it is.
 bool MatchFamily(const char* family, uint32_t style, FontFile& out) {
   FcConfig* config = Configuration();
@@ -64,12 +76,7 @@ bool MatchFamily(const char* family, uint32_t style, FontFile& out) {
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   FcPatternAddInteger(pattern, FC_WEIGHT, (style & kFontBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, (style & kFontItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(config, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPattern* match = MatchScalable(config, pattern);
   if (!match) return false;
   FcChar8* file = nullptr;
   FcChar8* fam = nullptr;
@@ -264,12 +271,7 @@ bool MatchCharacter(uint32_t codePoint, FontFile& out) {
   FcCharSet* wanted = FcCharSetCreate();
   FcCharSetAddChar(wanted, codePoint);
   FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(config, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPattern* match = MatchScalable(config, pattern);
   FcCharSetDestroy(wanted);
   if (!match) return false;
   FcChar8* file = nullptr;

@@ -30,6 +30,7 @@
 #include "presentation/screens/inventory_dialog.h"
 #include "presentation/screens/shop_dialog.h"
 #include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/inventory_press.h"
 #include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/sample_screens.h"
 #include "tests/fixtures/sample_walkthrough.h"
@@ -316,18 +317,13 @@ TEST_F(HeldKeys, AHotKeyHeldThroughTheScreenItOpenedOpensItOnce) {
 // A press shorter than a frame (a slow frame under load) still counts: 'i'
 // pressed and let go before the frame that reads it opens the inventory.
 TEST_F(HeldKeys, AHotKeyPressedAndLetGoWithinOneFrameOpensItsScreen) {
-  bool opened = false;
-  const int32_t watching = harness.Watch([&] {
-    if (auto* inventory = dynamic_cast<InventoryDialog*>(harness.TopDialog()); inventory != nullptr && !opened) {
-      opened = true;
-      harness.HoldKey(kEscapeKeycode, 2);
-    }
-  });
-  harness.PushKey(kInventoryKey, true);
-  harness.PushKey(kInventoryKey, false);
-  harness.RunFrames(6);
-  harness.StopWatching(watching);
-  EXPECT_TRUE(opened);
+  EXPECT_TRUE(kqtest::PressOpensTheInventory(
+      harness,
+      [this] {
+        harness.PushKey(kInventoryKey, true);
+        harness.PushKey(kInventoryKey, false);
+      },
+      6));
   EXPECT_EQ(harness.TopDialog(), nullptr);
 }
 

@@ -18,8 +18,8 @@
 #include "host/host_types.h"
 #include "presentation/dialogs/dialog.h"
 #include "presentation/graphics/scene.h"
-#include "presentation/screens/inventory_dialog.h"
 #include "tests/fixtures/engine_harness.h"
+#include "tests/fixtures/inventory_press.h"
 #include "tests/fixtures/sample_course.h"
 #include "tests/fixtures/sample_guide.h"
 #include "tests/fixtures/sample_walkthrough.h"
@@ -31,7 +31,6 @@ namespace {
 using kqtest::EngineHarness;
 namespace wt = kqtest::walkthrough;
 
-constexpr int32_t kEscapeKeycode = 27;
 // More frames than a step of a cell and its settling take.
 constexpr int32_t kSettleFrames = 24;
 
@@ -143,17 +142,8 @@ TEST_F(MapPresses, CtrlAndAltInEveryOrderLeaveTheKeyboardWorking) {
       harness.PushKey(host::KeycodeFromVirtualKey(step.key == 'c' ? 0x11 : 0x12), step.down, held);
       harness.RunFrames(1);
     }
-    bool opened = false;
-    const int32_t watching = harness.Watch([&] {
-      if (!opened && dynamic_cast<InventoryDialog*>(harness.TopDialog()) != nullptr) {
-        opened = true;
-        harness.HoldKey(kEscapeKeycode, 2);
-      }
-    });
-    harness.HoldKey('i', 2);
-    harness.RunFrames(8);
-    harness.StopWatching(watching);
-    EXPECT_TRUE(opened) << "'i' opened nothing";
+    EXPECT_TRUE(kqtest::PressOpensTheInventory(harness, [this] { harness.HoldKey('i', 2); }, 8))
+        << "'i' opened nothing";
     EXPECT_EQ(harness.TopDialog(), nullptr);
     harness.HoldKey(arrow, 6);
     harness.RunFrames(6 + kSettleFrames);

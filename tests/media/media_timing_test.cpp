@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -78,6 +79,21 @@ Heard PullToTheEnd(host::SoundManager& manager, host::MediaPlayer& player, int64
   return heard;
 }
 
+// A clip written by the test encoder and opened for its sound and pictures,
+// with the manual mixer that plays its sound.
+struct HeardClip {
+  std::unique_ptr<host::SoundManager> manager;
+  std::unique_ptr<host::MediaPlayer> player;
+};
+
+void WriteAndOpen(const std::string& path, const TestClipSpec& spec, HeardClip& out) {
+  ASSERT_TRUE(host::test::WriteTestClip(path, spec));
+  out.manager = host::SoundManager::Open(host::AudioOutput::kManual);
+  ASSERT_NE(out.manager, nullptr);
+  out.player = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudioAndVideo);
+  ASSERT_NE(out.player, nullptr);
+}
+
 TestClipSpec Clip(const std::string& container, const std::string& video, const std::string& audio) {
   TestClipSpec spec;
   spec.container = container;
@@ -118,11 +134,10 @@ TEST_F(MediaTimingTest, TheLaterStreamWaitsForItsTime) {
     (row.audioLate ? spec.audioStartSeconds : spec.videoStartSeconds) = row.late;
     if (row.late > 5.0) spec.frames = 250;  // pictures from 0 s to 10 s
     const std::string path = dir.Join(std::string("late.") + row.container);
-    ASSERT_TRUE(host::test::WriteTestClip(path, spec));
-    auto manager = host::SoundManager::Open(host::AudioOutput::kManual);
-    ASSERT_NE(manager, nullptr);
-    auto player = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudioAndVideo);
-    ASSERT_NE(player, nullptr);
+    HeardClip clip;
+    ASSERT_NO_FATAL_FAILURE(WriteAndOpen(path, spec, clip));
+    auto& manager = clip.manager;
+    auto& player = clip.player;
     ASSERT_TRUE(player->HasAudio());
     ASSERT_TRUE(player->HasVideo());
     const host::MediaFrame* first = player->CurrentFrame();
@@ -160,11 +175,10 @@ TEST_F(MediaTimingTest, AGapInsideTheSoundIsSilence) {
     spec.audioGapAtSeconds = 1.0;
     spec.audioGapSeconds = 2.0;
     const std::string path = dir.Join(row.file);
-    ASSERT_TRUE(host::test::WriteTestClip(path, spec));
-    auto manager = host::SoundManager::Open(host::AudioOutput::kManual);
-    ASSERT_NE(manager, nullptr);
-    auto player = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudioAndVideo);
-    ASSERT_NE(player, nullptr);
+    HeardClip clip;
+    ASSERT_NO_FATAL_FAILURE(WriteAndOpen(path, spec, clip));
+    auto& manager = clip.manager;
+    auto& player = clip.player;
     player->Start();
     const Heard heard = PullToTheEnd(*manager, *player, 8 * host::kMixRate);
     EXPECT_LT(heard.firstSound, host::kMixRate / 100);
@@ -190,11 +204,10 @@ TEST_F(MediaTimingTest, AStreamMetFarIntoTheFileIsPlayed) {
     spec.audioSeconds = 8.0;
     spec.videoAheadSeconds = ahead;
     const std::string path = dir.Join("ahead.ts");
-    ASSERT_TRUE(host::test::WriteTestClip(path, spec));
-    auto manager = host::SoundManager::Open(host::AudioOutput::kManual);
-    ASSERT_NE(manager, nullptr);
-    auto player = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudioAndVideo);
-    ASSERT_NE(player, nullptr);
+    HeardClip clip;
+    ASSERT_NO_FATAL_FAILURE(WriteAndOpen(path, spec, clip));
+    auto& manager = clip.manager;
+    auto& player = clip.player;
     EXPECT_TRUE(player->HasAudio());
     EXPECT_TRUE(player->HasVideo());
     EXPECT_EQ(player->Width(), 64);
@@ -444,11 +457,10 @@ TEST_F(MediaTimingTest, AStalledSoundGoesOnWhereItStopped) {
   spec.frames = 75;
   spec.audioSeconds = 3.0;
   const std::string path = dir.Join("stall.avi");
-  ASSERT_TRUE(host::test::WriteTestClip(path, spec));
-  auto manager = host::SoundManager::Open(host::AudioOutput::kManual);
-  ASSERT_NE(manager, nullptr);
-  auto player = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudioAndVideo);
-  ASSERT_NE(player, nullptr);
+  HeardClip clip;
+  ASSERT_NO_FATAL_FAILURE(WriteAndOpen(path, spec, clip));
+  auto& manager = clip.manager;
+  auto& player = clip.player;
   player->Start();
   int64_t sounding = 0;
   auto pull = [&](int32_t frames) {
@@ -491,11 +503,10 @@ TEST_F(MediaTimingTest, PicturesNotTakenKeepTheSoundToItsEnd) {
   spec.frames = 50;
   spec.audioSeconds = 5.0;
   const std::string path = dir.Join("big.avi");
-  ASSERT_TRUE(host::test::WriteTestClip(path, spec));
-  auto manager = host::SoundManager::Open(host::AudioOutput::kManual);
-  ASSERT_NE(manager, nullptr);
-  auto player = host::MediaPlayer::OpenFile(path, host::MediaKind::kAudioAndVideo);
-  ASSERT_NE(player, nullptr);
+  HeardClip clip;
+  ASSERT_NO_FATAL_FAILURE(WriteAndOpen(path, spec, clip));
+  auto& manager = clip.manager;
+  auto& player = clip.player;
   player->Start();
   Heard heard;
   constexpr int32_t kBlock = 441;

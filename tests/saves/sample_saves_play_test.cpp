@@ -227,14 +227,7 @@ TEST(SampleSaves, ALearnedSpellIsTheSameSpellAfterAnOpen) {
       const auto* list = dynamic_cast<const CheckList*>(top->GetControl(kChecks));
       const int32_t px = d.x + c.x + (index == kChecks ? 10 : c.width / 2);
       const int32_t py = d.y + c.y + (index == kChecks ? list->GetPitch() / 2 : c.height / 2);
-      const host::ViewLayout layout = host::GetViewLayout(harness.Window());
-      const host::Rect view = host::ViewRectInWindow(layout);
-      const int32_t scale = layout.viewWidth > 0 ? view.width / layout.viewWidth : 1;
-      const int32_t wx = view.x + px * scale, wy = view.y + py * scale;
-      host::test::PushMouseMotion(harness.Window(), wx, wy);
-      host::test::PushMouseButton(harness.Window(), 1, true, 1, wx, wy);
-      harness.AtFrame(harness.FramesRun() + 3,
-                      [&harness, wx, wy] { host::test::PushMouseButton(harness.Window(), 1, false, 1, wx, wy); });
+      ClickView(harness, px, py);
       wait = 8;
     });
     harness.HoldKey('l', 3);

@@ -15,16 +15,10 @@
 #include "core/locations/location.h"
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
-#include "core/saves/player_picture.h"
 #include "core/script/game_queries.h"
 #include "core/script/global_variables.h"
 #include "host/host_key_table.h"
-#include "host/host_test_hooks.h"
-#include "host/host_view_layout.h"
-#include "host/host_window.h"
-#include "tests/fixtures/engine_harness.h"
-#include "tests/fixtures/fake_frame_clock.h"
-#include "tests/fixtures/record_builder.h"
+#include "tests/fixtures/map_course.h"
 #include "tests/fixtures/world_builder.h"
 #include "world/map.h"
 #include "world/map_item.h"
@@ -38,36 +32,14 @@ constexpr int32_t kRow = 3;
 constexpr int32_t kStartX = 2;
 constexpr int32_t kSignX = 3;
 constexpr int32_t kGuardX = 9;
-constexpr int32_t kCell = 32;
 constexpr uint16_t kVirtualRight = 0x27;
 
-
-// Standing, walking and striking all show the one picture of the
-// character.
-std::string WalkerBytes(const std::string& name, const std::string& picture) {
-  return BuildAnimationDefBytes(AnimationDefSpec(
-      name, {picture},
-      {PlainAnimation("stand", 0, 0, 1), PlainAnimation("strike", 0, 0, 1), PlainAnimation("block", 0, 0, 1),
-       PlainAnimation("attack", 0, 0, 1)}));
-}
 
 // The arena: open ground with the sign's cell on the party's row and the
 // guard further along it.
 MapSpec ArenaMap() {
-  MapSpec map;
-  map.groundPictures = {"grass.bmp"};
+  MapSpec map = RowEventMap(kWidth, kHeight, kRow, [](int32_t x) { return x == kSignX; }, "Sign");
   map.stamps = {"tree.bmp"};
-  map.width = kWidth;
-  map.height = kHeight;
-  for (int32_t x = 0; x < kWidth; ++x) {
-    if (x == kSignX) {
-      map.cells.push_back({1, "", kRow - 1});
-      map.cells.push_back({1, "Local:Sign", 0});
-      map.cells.push_back({1, "", kHeight - kRow - 2});
-    } else {
-      map.cells.push_back({1, "", kHeight - 1});
-    }
-  }
   LevelSpec trees;
   trees.mark = 1;
   trees.name = "trees";
@@ -77,10 +49,6 @@ MapSpec ArenaMap() {
   map.levels = {trees, main};
   map.characters = {{kGuardX, kRow, 7, "Guard", ""}};
   map.localEvents = {{"Sign", EventSpec({ChangeGlobalAction("visits", 2, "1")})}};
-  map.hasGround = true;
-  map.groundColumns = kWidth;
-  map.groundRows = kHeight;
-  for (int32_t x = 0; x < kWidth; ++x) map.ground.push_back({1, kHeight - 1});
   return map;
 }
 
@@ -107,27 +75,22 @@ NpcSpec Guard(int16_t stamina, int16_t minDamage, int16_t maxDamage) {
 }
 
 HarnessScenario Arena(const NpcSpec& guard) {
-  HarnessScenario scenario;
-  scenario.config.title = "Arena::arena-1";
-  scenario.config.globals = {"visits", "ended"};
-  scenario.config.moneyItemName = "gold.bmp";
   RecordSet records;
-  LocationSpec arena;
-  arena.kind = 10;
-  records.locations = {{"Arena", arena}};
   records.npcs = {{"Guard", guard}};
   records.events = {{"EndGame", EventSpec({ChangeGlobalAction("ended", 2, "1")})}};
-  scenario.folders = RecordFolders(records);
-  scenario.folders.push_back(FolderSpec{
-      "pictures",
+  HarnessScenario scenario = MapLocationScenario(
+      "Arena", records,
       {MemberSpec{"grass.bmp", BuildBitmapPicture(32, 32, 60, 130, 50)},
        MemberSpec{"tree.bmp", BuildBitmapPicture(24, 40, 20, 100, 30)},
        MemberSpec{"hero.bmp", BuildBitmapPicture(20, 28, 40, 60, 200)},
        MemberSpec{"guard.bmp", BuildBitmapPicture(20, 28, 180, 40, 40)},
        MemberSpec{"gold.bmp", BuildBitmapPicture(12, 12, 230, 200, 20)},
-       MemberSpec{"hero.zan", WalkerBytes("hero", "hero.bmp")},
-       MemberSpec{"guard.zan", WalkerBytes("guard", "guard.bmp")}}});
-  scenario.folders.push_back(FolderSpec{"maps", {MemberSpec{"arena.zma", BuildMapBytes(ArenaMap())}}});
+       MemberSpec{"hero.zan", WalkerAnimationBytes("hero", "hero.bmp")},
+       MemberSpec{"guard.zan", WalkerAnimationBytes("guard", "guard.bmp")}},
+      "arena.zma", ArenaMap());
+  scenario.config.title = "Arena::arena-1";
+  scenario.config.globals = {"visits", "ended"};
+  scenario.config.moneyItemName = "gold.bmp";
   return scenario;
 }
 
@@ -136,23 +99,15 @@ std::string Global(const std::string& name) {
   return variable != nullptr ? variable->value : "<undeclared>";
 }
 
-class MapFightCourse : public ::testing::Test {
+class MapFightCourse : public MapCourse<> {
  protected:
-  void TearDown() override {
-    harness_.Finish();
-    clock_.Stop();
-  }
-
   // Starts the engine on the arena, makes a strong hero on (kStartX, kRow)
-  // as a new game would and enters the map location.
+  // as a new game would and enters the map location; the draws from then
+  // on are seeded.
   void Enter(const NpcSpec& guard) {
-    harness_.WriteScenario(Arena(guard));
-    ASSERT_EQ(harness_.Start(), 0);
-    clock_.Start();
-    harness_.AtFrame(1, [] {
-      SeedRandom(5);
-      CreatePlayer();
-      Character& hero = *gPlayer;
+    ASSERT_NO_FATAL_FAILURE(StartCourse(Arena(guard)));
+    harness_.AtFrame(1, [] { SeedRandom(5); });
+    ASSERT_NO_FATAL_FAILURE(EnterAsNewHero("Arena", kStartX, kRow, [](Character& hero) {
       hero.baseMaxStamina = 200;
       hero.baseMinDamage = 10;
       hero.baseMaxDamage = 12;
@@ -160,57 +115,15 @@ class MapFightCourse : public ::testing::Test {
       hero.baseDexterity = 1000;
       hero.baseSpeed = 16;
       hero.baseEngageRange = 2;
-      hero.RecomputeValues();
-      hero.stamina = 200;
-      SetPlayerPictureName("hero.zan");
-      SetGameInProgress(true);
-      hero.SetTilePosition(kStartX, kRow);
-      if (Location* arena = FindLocationByName("Arena")) arena->Enter();
-    });
-    Frames(2);
-    ASSERT_NE(gCurrentMap, nullptr);
+    }));
     ASSERT_EQ(GetCurrentLocation(), FindLocationByName("Arena"));
     ASSERT_EQ(gCurrentMap->characters.size(), 1u);
     guard_ = gCurrentMap->characters.front();
   }
 
-  // Runs frames with the clock 40 ms further for each; false when the main
-  // loop ended.
-  bool Frames(int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-      clock_.Advance(40);
-      if (harness_.RunFrames(1) != 1) return false;
-    }
-    return true;
-  }
-
-  // Runs frames until done() holds, at most limit of them.
-  template <class Done>
-  bool FramesUntil(int32_t limit, Done done) {
-    for (int32_t i = 0; i < limit && !done(); ++i) {
-      if (!Frames(1)) return false;
-    }
-    return done();
-  }
-
   void Key(int32_t keycode, bool down) { harness_.PushKey(keycode, down); }
 
-  // The left button goes down over the cell and up two frames later.
-  void ClickCell(int32_t x, int32_t y) {
-    const host::ViewLayout layout = host::GetViewLayout(harness_.Window());
-    const host::Rect view = host::ViewRectInWindow(layout);
-    const int32_t scale = layout.viewWidth > 0 ? view.width / layout.viewWidth : 1;
-    const int32_t wx = view.x + (x * kCell + kCell / 2) * scale;
-    const int32_t wy = view.y + (y * kCell + kCell / 2) * scale;
-    host::test::PushMouseMotion(harness_.Window(), wx, wy);
-    host::test::PushMouseButton(harness_.Window(), 1, true, 1, wx, wy);
-    Frames(2);
-    host::test::PushMouseButton(harness_.Window(), 1, false, 1, wx, wy);
-  }
-
-  EngineHarness harness_;
   Character* guard_ = nullptr;
-  FakeFrameClock clock_;
 };
 
 TEST_F(MapFightCourse, TheHeroWalksFightsTheGuardAndTakesItsGold) {

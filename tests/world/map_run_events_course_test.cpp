@@ -9,18 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/data/text_utils.h"
-#include "core/locations/location.h"
-#include "core/records/record_lists.h"
 #include "core/rules/character.h"
-#include "core/saves/player_picture.h"
-#include "core/script/game_queries.h"
-#include "core/script/global_variables.h"
 #include "host/host_key_table.h"
-#include "tests/fixtures/engine_harness.h"
-#include "tests/fixtures/fake_frame_clock.h"
 #include "tests/fixtures/event_builder.h"
-#include "tests/fixtures/record_builder.h"
+#include "tests/fixtures/map_course.h"
 #include "tests/fixtures/world_builder.h"
 #include "world/map.h"
 
@@ -39,23 +31,9 @@ HarnessScenario RunScenario(const std::string& runEvent) {
   MapSpec map = FieldMapSpec(kSide, kSide);
   map.groundPictures = {"grass.bmp"};
   map.cells = {CellRun{1, runEvent, -1}};
-  HarnessScenario scenario;
+  HarnessScenario scenario = MapLocationScenario("Run", {}, GrassAndHeroPictures(), "run.zma", map);
   scenario.config.title = "Run::run-1";
   scenario.config.globals = {"steps", "others"};
-  RecordSet records;
-  LocationSpec run;
-  run.kind = 10;
-  records.locations = {{"Run", run}};
-  scenario.folders = RecordFolders(records);
-  scenario.folders.push_back(FolderSpec{
-      "pictures",
-      {MemberSpec{"grass.bmp", BuildBitmapPicture(32, 32, 60, 130, 50)},
-       MemberSpec{"hero.bmp", BuildBitmapPicture(20, 28, 40, 60, 200)},
-       MemberSpec{"hero.zan", BuildAnimationDefBytes(AnimationDefSpec(
-                                  "hero", {"hero.bmp"},
-                                  {PlainAnimation("stand", 0, 0, 1), PlainAnimation("strike", 0, 0, 1),
-                                   PlainAnimation("block", 0, 0, 1), PlainAnimation("attack", 0, 0, 1)}))}}});
-  scenario.folders.push_back(FolderSpec{"maps", {MemberSpec{"run.zma", BuildMapBytes(map)}}});
   scenario.folders.push_back(EventDefsFolder({
       {"Count", EventSpec({ChangeGlobalAction("steps", 2, "1")})},
       {"Swap", EventSpec({ChangeGlobalAction("steps", 2, "1"),
@@ -65,47 +43,16 @@ HarnessScenario RunScenario(const std::string& runEvent) {
   return scenario;
 }
 
-int32_t Global(const char* name) {
-  const GlobalVariable* variable = FindGlobalVariable(name);
-  return variable != nullptr ? ParseInteger(variable->value) : -1;
-}
-
-class MapRunEventsCourse : public ::testing::Test {
+class MapRunEventsCourse : public MapCourse<> {
  protected:
-  void TearDown() override {
-    harness_.Finish();
-    clock_.Stop();
-  }
-
   // Enters the map with the hero on (x, kRow).
   void Enter(const std::string& runEvent, int32_t x) {
-    harness_.WriteScenario(RunScenario(runEvent));
-    ASSERT_EQ(harness_.Start(), 0);
-    clock_.Start();
-    harness_.AtFrame(1, [x] {
-      CreatePlayer();
-      Character& hero = *gPlayer;
+    ASSERT_NO_FATAL_FAILURE(StartCourse(RunScenario(runEvent)));
+    EnterAsNewHero("Run", x, kRow, [](Character& hero) {
       hero.baseMaxStamina = 50;
       hero.baseSpeed = 16;
-      hero.RecomputeValues();
-      hero.stamina = 50;
-      SetPlayerPictureName("hero.zan");
-      SetGameInProgress(true);
-      hero.SetTilePosition(x, kRow);
-      if (Location* run = FindLocationByName("Run")) run->Enter();
     });
-    Frames(2);
-    ASSERT_NE(gCurrentMap, nullptr);
   }
-
-  void Frames(int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-      clock_.Advance(40);
-      harness_.RunFrames(1);
-    }
-  }
-
-  bool AtRest() const { return gPlayer != nullptr && !gPlayer->IsSpriteInMotion(); }
 
   // Holds the arrow key until the hero has entered the cell of column x,
   // lets it go and waits for the hero to rest; the cells entered on the way.
@@ -121,9 +68,6 @@ class MapRunEventsCourse : public ::testing::Test {
     Frames(2);
     return std::abs(gPlayer->tileX - from);
   }
-
-  EngineHarness harness_;
-  FakeFrameClock clock_;
 };
 
 // Every cell of the run holds the run's one event as its own, and every cell
@@ -142,9 +86,9 @@ TEST_F(MapRunEventsCourse, EveryCellOfTheRunHoldsItsOneEventAndRunsIt) {
   const int32_t entered = WalkPast(kVirtualRight, 6);
   EXPECT_GE(entered, 5);
   EXPECT_EQ(gPlayer->tileY, kRow);
-  EXPECT_EQ(Global("steps"), entered);
+  EXPECT_EQ(GlobalNumber("steps"), entered);
   Frames(5);
-  EXPECT_EQ(Global("steps"), entered) << "standing still runs nothing";
+  EXPECT_EQ(GlobalNumber("steps"), entered) << "standing still runs nothing";
 }
 
 // The run's event run for cell (3, 3) replaces that cell's event while it
@@ -154,15 +98,15 @@ TEST_F(MapRunEventsCourse, ACellThatReplacesItsEventLeavesItsNeighboursTheirs) {
   Enter("Swap", 2);
   const int32_t right = WalkPast(kVirtualRight, 5);
   ASSERT_GE(right, 3);
-  EXPECT_EQ(Global("steps"), right) << "every cell ran the run's event";
-  EXPECT_EQ(Global("others"), 0);
+  EXPECT_EQ(GlobalNumber("steps"), right) << "every cell ran the run's event";
+  EXPECT_EQ(GlobalNumber("others"), 0);
   EXPECT_NE(gCurrentMap->CellAt(3, kRow)->event, gCurrentMap->CellAt(4, kRow)->event);
   EXPECT_EQ(gCurrentMap->CellAt(2, kRow)->event, gCurrentMap->CellAt(4, kRow)->event);
 
   const int32_t left = WalkPast(kVirtualLeft, 2);
   ASSERT_GE(left, right);
-  EXPECT_EQ(Global("others"), 1) << "cell (3, 3) ran its new event";
-  EXPECT_EQ(Global("steps"), right + left - 1) << "every other cell still ran the run's event";
+  EXPECT_EQ(GlobalNumber("others"), 1) << "cell (3, 3) ran its new event";
+  EXPECT_EQ(GlobalNumber("steps"), right + left - 1) << "every other cell still ran the run's event";
 }
 
 }  // namespace

@@ -9,20 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/data/text_utils.h"
-#include "core/locations/location.h"
-#include "core/records/record_lists.h"
 #include "core/rules/character.h"
-#include "core/saves/player_picture.h"
-#include "core/script/game_queries.h"
-#include "core/script/global_variables.h"
 #include "host/host_key_table.h"
-#include "host/host_test_hooks.h"
-#include "host/host_view_layout.h"
-#include "host/host_window.h"
-#include "tests/fixtures/engine_harness.h"
-#include "tests/fixtures/fake_frame_clock.h"
-#include "tests/fixtures/record_builder.h"
+#include "tests/fixtures/map_course.h"
 #include "tests/fixtures/world_builder.h"
 #include "world/map.h"
 
@@ -33,124 +22,47 @@ constexpr int32_t kWidth = 14;
 constexpr int32_t kHeight = 7;
 constexpr int32_t kRow = 3;
 constexpr int32_t kStartX = 1;
-constexpr int32_t kCell = 32;
 constexpr uint16_t kVirtualRight = 0x27;
 
 
 // Open ground; every cell of the party's row right of its start holds the
 // local event "Step", which adds 1 to "steps".
 MapSpec RowMap() {
-  MapSpec map;
-  map.groundPictures = {"grass.bmp"};
-  map.width = kWidth;
-  map.height = kHeight;
-  for (int32_t x = 0; x < kWidth; ++x) {
-    if (x > kStartX) {
-      map.cells.push_back({1, "", kRow - 1});
-      map.cells.push_back({1, "Local:Step", 0});
-      map.cells.push_back({1, "", kHeight - kRow - 2});
-    } else {
-      map.cells.push_back({1, "", kHeight - 1});
-    }
-  }
+  MapSpec map = RowEventMap(kWidth, kHeight, kRow, [](int32_t x) { return x > kStartX; }, "Step");
   LevelSpec main;
   main.name = "main";
   map.levels = {main};
   map.localEvents = {{"Step", EventSpec({ChangeGlobalAction("steps", 2, "1")})}};
-  map.hasGround = true;
-  map.groundColumns = kWidth;
-  map.groundRows = kHeight;
-  for (int32_t x = 0; x < kWidth; ++x) map.ground.push_back({1, kHeight - 1});
   return map;
 }
 
 HarnessScenario RowScenario() {
-  HarnessScenario scenario;
+  HarnessScenario scenario = MapLocationScenario("Row", {}, GrassAndHeroPictures(), "row.zma", RowMap());
   scenario.config.title = "Row::row-1";
   scenario.config.globals = {"steps"};
-  RecordSet records;
-  LocationSpec row;
-  row.kind = 10;
-  records.locations = {{"Row", row}};
-  scenario.folders = RecordFolders(records);
-  scenario.folders.push_back(FolderSpec{
-      "pictures",
-      {MemberSpec{"grass.bmp", BuildBitmapPicture(32, 32, 60, 130, 50)},
-       MemberSpec{"hero.bmp", BuildBitmapPicture(20, 28, 40, 60, 200)},
-       MemberSpec{"hero.zan", BuildAnimationDefBytes(AnimationDefSpec(
-                                  "hero", {"hero.bmp"},
-                                  {PlainAnimation("stand", 0, 0, 1), PlainAnimation("strike", 0, 0, 1),
-                                   PlainAnimation("block", 0, 0, 1), PlainAnimation("attack", 0, 0, 1)}))}}});
-  scenario.folders.push_back(FolderSpec{"maps", {MemberSpec{"row.zma", BuildMapBytes(RowMap())}}});
   return scenario;
 }
 
-int32_t StepRuns() {
-  const GlobalVariable* variable = FindGlobalVariable("steps");
-  return variable != nullptr ? ParseInteger(variable->value) : -1;
-}
+int32_t StepRuns() { return GlobalNumber("steps"); }
 
-class MapStepCourse : public ::testing::TestWithParam<int16_t> {
+class MapStepCourse : public MapCourse<::testing::TestWithParam<int16_t>> {
  protected:
-  void TearDown() override {
-    harness_.Finish();
-    clock_.Stop();
-  }
-
   // Starts the engine on the row and enters it with the hero on
   // (kStartX, kRow) walking at the speed (pixels a frame).
   void Enter(int16_t speed) {
-    harness_.WriteScenario(RowScenario());
-    ASSERT_EQ(harness_.Start(), 0);
-    clock_.Start();
-    harness_.AtFrame(1, [speed] {
-      CreatePlayer();
-      Character& hero = *gPlayer;
+    ASSERT_NO_FATAL_FAILURE(StartCourse(RowScenario()));
+    ASSERT_NO_FATAL_FAILURE(EnterAsNewHero("Row", kStartX, kRow, [speed](Character& hero) {
       hero.baseMaxStamina = 50;
       hero.baseSpeed = speed;
-      hero.RecomputeValues();
-      hero.stamina = 50;
-      SetPlayerPictureName("hero.zan");
-      SetGameInProgress(true);
-      hero.SetTilePosition(kStartX, kRow);
-      if (Location* row = FindLocationByName("Row")) row->Enter();
-    });
-    Frames(2);
-    ASSERT_NE(gCurrentMap, nullptr);
+    }));
     ASSERT_EQ(gPlayer->speed, speed);
   }
-
-  bool Frames(int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-      clock_.Advance(40);
-      if (harness_.RunFrames(1) != 1) return false;
-    }
-    return true;
-  }
-
-  bool AtRest() const { return gPlayer != nullptr && !gPlayer->IsSpriteInMotion(); }
 
   // Frames until the hero's sprite rests, at most 40.
   void Rest() {
     for (int32_t i = 0; i < 40 && !AtRest(); ++i) Frames(1);
     ASSERT_TRUE(AtRest());
   }
-
-  // The left button goes down over the cell and up two frames later.
-  void ClickCell(int32_t x, int32_t y) {
-    const host::ViewLayout layout = host::GetViewLayout(harness_.Window());
-    const host::Rect view = host::ViewRectInWindow(layout);
-    const int32_t scale = layout.viewWidth > 0 ? view.width / layout.viewWidth : 1;
-    const int32_t wx = view.x + (x * kCell + kCell / 2) * scale;
-    const int32_t wy = view.y + (y * kCell + kCell / 2) * scale;
-    host::test::PushMouseMotion(harness_.Window(), wx, wy);
-    host::test::PushMouseButton(harness_.Window(), 1, true, 1, wx, wy);
-    Frames(2);
-    host::test::PushMouseButton(harness_.Window(), 1, false, 1, wx, wy);
-  }
-
-  EngineHarness harness_;
-  FakeFrameClock clock_;
 };
 
 // The arrow key held for 120 ms, three frames, walks a step or more; each

@@ -8,19 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/locations/location.h"
-#include "core/records/record_lists.h"
 #include "core/rules/character.h"
-#include "core/saves/player_picture.h"
-#include "core/script/game_queries.h"
-#include "core/script/global_variables.h"
-#include "host/host_test_hooks.h"
-#include "host/host_view_layout.h"
-#include "host/host_window.h"
-#include "presentation/graphics/scene.h"
-#include "tests/fixtures/engine_harness.h"
-#include "tests/fixtures/fake_frame_clock.h"
-#include "tests/fixtures/record_builder.h"
+#include "tests/fixtures/map_course.h"
 #include "tests/fixtures/world_builder.h"
 #include "world/map.h"
 #include "world/map_sprite.h"
@@ -59,79 +48,31 @@ MapSpec FieldMap(int16_t cell) {
 }
 
 HarnessScenario FieldScenario(const Hero& hero) {
-  HarnessScenario scenario;
-  scenario.config.title = "Field::field-1";
-  RecordSet records;
-  LocationSpec field;
-  field.kind = 10;
-  records.locations = {{"Field", field}};
-  scenario.folders = RecordFolders(records);
   // Every animation of the hero walks in four directions.
-  scenario.folders.push_back(FolderSpec{
-      "pictures",
+  HarnessScenario scenario = MapLocationScenario(
+      "Field", {},
       {MemberSpec{"grass.bmp", BuildBitmapPicture(hero.cell, hero.cell, 60, 130, 50)},
        MemberSpec{"hero.bmp", BuildBitmapPicture(12, 14, 40, 60, 200)},
        MemberSpec{"hero.zan", BuildAnimationDefBytes(AnimationDefSpec(
                                   "hero", {"hero.bmp"},
                                   {PlainAnimation("stand", 3, 0, 1), PlainAnimation("strike", 3, 0, 1),
                                    PlainAnimation("block", 3, 0, 1), PlainAnimation("attack", 3, 0, 1)},
-                                  hero.radius > 0 ? 1 : 0, hero.centreX, hero.centreY, hero.radius))}}});
-  scenario.folders.push_back(FolderSpec{"maps", {MemberSpec{"field.zma", BuildMapBytes(FieldMap(hero.cell))}}});
+                                  hero.radius > 0 ? 1 : 0, hero.centreX, hero.centreY, hero.radius))}},
+      "field.zma", FieldMap(hero.cell));
+  scenario.config.title = "Field::field-1";
   return scenario;
 }
 
-class PlayerClickCourse : public ::testing::TestWithParam<Hero> {
+class PlayerClickCourse : public MapCourse<::testing::TestWithParam<Hero>> {
  protected:
-  void TearDown() override {
-    harness_.Finish();
-    clock_.Stop();
-  }
-
   void Enter() {
-    harness_.WriteScenario(FieldScenario(GetParam()));
-    ASSERT_EQ(harness_.Start(), 0);
-    clock_.Start();
-    harness_.AtFrame(1, [] {
-      CreatePlayer();
-      Character& hero = *gPlayer;
+    ASSERT_NO_FATAL_FAILURE(StartCourse(FieldScenario(GetParam())));
+    ASSERT_NO_FATAL_FAILURE(EnterAsNewHero("Field", kStart, kStart, [](Character& hero) {
       hero.baseMaxStamina = 50;
       hero.baseSpeed = 8;
-      hero.RecomputeValues();
-      hero.stamina = 50;
-      SetPlayerPictureName("hero.zan");
-      SetGameInProgress(true);
-      hero.SetTilePosition(kStart, kStart);
-      if (Location* field = FindLocationByName("Field")) field->Enter();
-    });
-    Frames(2);
-    ASSERT_NE(gCurrentMap, nullptr);
+    }));
     ASSERT_NE(gPlayer->sprite, nullptr);
     ASSERT_EQ(gPlayer->sprite->GetCollisionRadius(), GetParam().radius);
-  }
-
-  void Frames(int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-      clock_.Advance(40);
-      harness_.RunFrames(1);
-    }
-  }
-
-  bool AtRest() const { return gPlayer != nullptr && !gPlayer->IsSpriteInMotion(); }
-
-  // The left button goes down over the cell's centre and up two frames later.
-  void ClickCell(int32_t x, int32_t y) {
-    const Map& map = *gCurrentMap;
-    const int32_t scrollX = gSceneInstance != nullptr ? gSceneInstance->scrollX : map.scrollX;
-    const int32_t scrollY = gSceneInstance != nullptr ? gSceneInstance->scrollY : map.scrollY;
-    const host::ViewLayout layout = host::GetViewLayout(harness_.Window());
-    const host::Rect view = host::ViewRectInWindow(layout);
-    const int32_t scale = layout.viewWidth > 0 ? view.width / layout.viewWidth : 1;
-    const int32_t wx = view.x + (map.viewRect.x + x * map.cellWidth + map.cellWidth / 2 - scrollX) * scale;
-    const int32_t wy = view.y + (map.viewRect.y + y * map.cellHeight + map.cellHeight / 2 - scrollY) * scale;
-    host::test::PushMouseMotion(harness_.Window(), wx, wy);
-    host::test::PushMouseButton(harness_.Window(), 1, true, 1, wx, wy);
-    Frames(2);
-    host::test::PushMouseButton(harness_.Window(), 1, false, 1, wx, wy);
   }
 
   // Clicks the cell and plays frames until the hero rests on it, at most 200.
@@ -140,9 +81,6 @@ class PlayerClickCourse : public ::testing::TestWithParam<Hero> {
     for (int32_t i = 0; i < 200 && !(gPlayer->tileX == x && gPlayer->tileY == y && AtRest()); ++i) Frames(1);
     Frames(2);
   }
-
-  EngineHarness harness_;
-  FakeFrameClock clock_;
 };
 
 // Four cells to the right, seven to the left, four down and seven up: the
