@@ -107,6 +107,12 @@ TEST_F(FileChooserTest, OpeningGivesTheFoldersReferenceAndTheName) {
   EXPECT_EQ(ref, 0);
 }
 
+std::string Repeated(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
 TEST_F(FileChooserTest, SavingSaysWhetherTheFileReallyExists) {
   Write("data/kq/saves/old.sav", "x");
   struct Case {
@@ -117,6 +123,8 @@ TEST_F(FileChooserTest, SavingSaysWhetherTheFileReallyExists) {
       {Saves() + "/old.sav", kPlatErrNone, 1},
       {Saves() + "/new.sav", kPlatErrNone, 0},
       {Saves() + "/missing/new.sav", kPlatErrNoPath, 0},
+      // 128 letters that are one byte each to the game and two on disk.
+      {Saves() + "/" + Repeated("\xC3\xA9", 128), kPlatErrNameTooLong, 0},
   };
   for (const Case& c : cases) {
     gScript.answer = c.answer;
