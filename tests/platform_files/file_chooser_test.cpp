@@ -233,6 +233,41 @@ TEST_F(HostChooserTest, KdialogAsksBeforeReplacingAFile) {
   host::ClearScriptedMessageBoxAnswers();
 }
 
+// The name proposed goes to the program as the disk would hold it, and the
+// question before a file is replaced names it so: a name in another script
+// is UTF-8 already, one of the game's own letters is made UTF-8.
+TEST_F(HostChooserTest, NamesGoToTheProgramAndTheQuestionAsTheDiskHoldsThem) {
+  kqtest::TempDir saves;
+  struct Row {
+    const char* proposed;  // the game's name
+    std::string disk;      // the same name on disk
+  };
+  const Row rows[] = {
+      {"\xD0\x94\xD0\xBE\xD0\xBC.sav", "\xD0\x94\xD0\xBE\xD0\xBC.sav"},  // Cyrillic
+      {"Caf\xE9.sav", "Caf\xC3\xA9.sav"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.disk);
+    ASSERT_TRUE(kqtest::WriteFileBytes(saves.Join(row.disk), "x"));
+    Program("zenity", Record() + "exit 1\n");
+    std::string chosen;
+    ::unlink(bin_.Join("args").c_str());
+    EXPECT_EQ(Run(PlatChooserMode::kSave, row.proposed, &chosen), kPlatErrCancelled);
+    EXPECT_EQ(Args().back(), "--filename=/start/" + row.disk);
+    ::unlink(bin_.Join("zenity").c_str());
+    ::unlink(bin_.Join("args").c_str());
+    Program("kdialog", Record() + "echo '" + saves.Join(row.disk) + "'\n");
+    host::SetScriptedMessageBoxAnswers({host::MessageBoxAnswer::kYes});
+    ASSERT_EQ(Run(PlatChooserMode::kSave, row.proposed, &chosen), kPlatErrNone);
+    EXPECT_EQ(chosen, saves.Join(row.disk));
+    EXPECT_EQ(Args(), (std::vector<std::string>{"--title", "Save \xC3\xA9", "--getsavefilename", "/start/" + row.disk}));
+    ASSERT_EQ(host::AskedMessageBoxes().size(), 1u);
+    EXPECT_EQ(host::AskedMessageBoxes()[0].shown, "\"" + row.disk + "\" already exists.\nDo you want to replace it?");
+    ::unlink(bin_.Join("kdialog").c_str());
+  }
+  host::ClearScriptedMessageBoxAnswers();
+}
+
 TEST_F(HostChooserTest, ScriptedAnswersOpenNoChooserAndAskBeforeReplacing) {
   // A zenity on PATH that would record a call: a script must never reach it.
   Program("zenity", Record() + "echo /never\n");
