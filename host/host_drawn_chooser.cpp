@@ -44,17 +44,6 @@ struct Layout {
   int32_t visibleRows = 0;
 };
 
-int CompareNames(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const int ca = (a[i] >= 'A' && a[i] <= 'Z') ? a[i] + 32 : static_cast<unsigned char>(a[i]);
-    const int cb = (b[i] >= 'A' && b[i] <= 'Z') ? b[i] + 32 : static_cast<unsigned char>(b[i]);
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  return a.compare(b);
-}
-
 std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
@@ -155,14 +144,7 @@ class DrawnChooser {
   // Runs the loop; the chosen path (as the disk names it) or empty after a
   // cancel. The keys let go meanwhile are let go in the game after it.
   std::string Run() {
-    bool changed = true;
-    while (!done_) {
-      if (changed) Draw();
-      Event e;
-      changed = WaitEvent(e, 10);
-      if (changed) Handle(e);
-      if (request_.idle) request_.idle(request_.idleUser);
-    }
+    detail::RunPanelLoop(done_, [this] { Draw(); }, [this](const Event& e) { Handle(e); }, [this] { Idle(); });
     return chosen_;
   }
 
@@ -210,7 +192,7 @@ class DrawnChooser {
       ::closedir(d);
       std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
         if (a.folder != b.folder) return a.folder;
-        return CompareNames(a.name, b.name) < 0;
+        return PlatNameLess(a.name, b.name);
       });
       entries_.insert(entries_.end(), found.begin(), found.end());
     }

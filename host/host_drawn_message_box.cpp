@@ -44,14 +44,7 @@ class DrawnMessageBox {
   }
 
   MessageBoxAnswer Run(const std::function<void()>& idle) {
-    bool changed = true;
-    while (!done_) {
-      if (changed) Draw();
-      Event e;
-      changed = WaitEvent(e, 10);
-      if (changed) Handle(e);
-      if (idle) idle();
-    }
+    detail::RunPanelLoop(done_, [this] { Draw(); }, [this](const Event& e) { Handle(e); }, idle);
     return answer_;
   }
 

@@ -154,4 +154,16 @@ bool PanelKeys::KeepRelease(const Event& e) {
   return true;
 }
 
+void RunPanelLoop(const bool& done, const std::function<void()>& draw, const std::function<void(const Event&)>& handle,
+                  const std::function<void()>& idle) {
+  bool changed = true;
+  while (!done) {
+    if (changed) draw();
+    Event e;
+    changed = WaitEvent(e, 10);
+    if (changed) handle(e);
+    if (idle) idle();
+  }
+}
+
 }  // namespace host::detail

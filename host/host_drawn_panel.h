@@ -4,6 +4,7 @@
 // game's last picture with the engine's text renderer, and the keys of their
 // loops, which act on a press and hand every key-up back to the game.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,5 +71,11 @@ class PanelKeys {
  private:
   std::vector<Event> releases_;
 };
+
+// A panel's modal loop: until done, it draws when an event has come (and
+// at first), waits up to 10 ms for the next event and hands it over, and
+// runs idle (when set) once a pass.
+void RunPanelLoop(const bool& done, const std::function<void()>& draw, const std::function<void(const Event&)>& handle,
+                  const std::function<void()>& idle);
 
 }  // namespace host::detail

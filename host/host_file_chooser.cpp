@@ -119,9 +119,11 @@ PlatError Answer(const std::string& chosen, char* path, size_t size) {
 bool MayTake(const PlatChooserRequest* r, const std::string& chosen) {
   struct stat st;
   if (r->mode != PlatChooserMode::kSave || chosen.empty() || ::stat(chosen.c_str(), &st) != 0) return true;
-  std::string name = PlatDiskNameToData(chosen.substr(chosen.find_last_of('/') + 1));
-  std::string question = "\"" + name + "\" already exists.\nDo you want to replace it?";
-  return ShowMessageBox(MessageBoxKind::kYesNoWarning, r->title, question) == MessageBoxAnswer::kYes;
+  // The name as the disk holds it, in UTF-8 as the program gave it.
+  const std::string name = chosen.substr(chosen.find_last_of('/') + 1);
+  const std::string question = "\"" + name + "\" already exists.\nDo you want to replace it?";
+  return ShowMessageBoxUtf8(MessageBoxKind::kYesNoWarning, PlatWindows1252ToUtf8(r->title), question) ==
+         MessageBoxAnswer::kYes;
 }
 
 PlatError RunZenity(const std::string& program, const PlatChooserRequest* r, char* path, size_t size) {
@@ -133,7 +135,7 @@ PlatError RunZenity(const std::string& program, const PlatChooserRequest* r, cha
     args.push_back("--confirm-overwrite");
   }
   // The folder alone (its name ends in '/') or the file proposed in it.
-  const std::string name = r->mode == PlatChooserMode::kOpenFolder ? "" : PlatWindows1252ToUtf8(r->defaultName);
+  const std::string name = r->mode == PlatChooserMode::kOpenFolder ? "" : PlatDataNameToDisk(r->defaultName);
   args.push_back("--filename=" + Join(start, name));
   std::string out;
   if (RunCapture(program, args, r, &out) != 0) return kPlatErrCancelled;
@@ -146,12 +148,12 @@ PlatError RunKdialog(const std::string& program, const PlatChooserRequest* r, ch
   for (;;) {
     std::vector<std::string> args = {"--title", title};
     if (r->mode == PlatChooserMode::kOpenFile) {
-      const std::string name = PlatWindows1252ToUtf8(r->defaultName);
+      const std::string name = PlatDataNameToDisk(r->defaultName);
       args.insert(args.end(), {"--getopenfilename", Join(start, name)});
     } else if (r->mode == PlatChooserMode::kOpenFolder) {
       args.insert(args.end(), {"--getexistingdirectory", start});
     } else {
-      args.insert(args.end(), {"--getsavefilename", Join(start, PlatWindows1252ToUtf8(r->defaultName))});
+      args.insert(args.end(), {"--getsavefilename", Join(start, PlatDataNameToDisk(r->defaultName))});
     }
     std::string out;
     if (RunCapture(program, args, r, &out) != 0) return kPlatErrCancelled;

@@ -76,11 +76,12 @@ MessageBoxAnswer ShowRealBox(MessageBoxKind kind, const std::string& title, cons
 
 namespace {
 
-// A scripted answer, when a script is set.
-std::optional<MessageBoxAnswer> ScriptedAnswer(MessageBoxKind kind, std::string_view title, std::string_view text) {
+// A scripted answer, when a script is set; shown is the text in UTF-8.
+std::optional<MessageBoxAnswer> ScriptedAnswer(MessageBoxKind kind, std::string_view title, std::string_view text,
+                                               std::string_view shown) {
   Script& s = TheScript();
   if (!s.answers) return std::nullopt;
-  s.asked.push_back(AskedMessageBox{kind, std::string(title), std::string(text)});
+  s.asked.push_back(AskedMessageBox{kind, std::string(title), std::string(text), std::string(shown)});
   if (s.next < s.answers->size()) return FitAnswer(kind, (*s.answers)[s.next++]);
   return DefaultAnswer(kind);
 }
@@ -97,13 +98,14 @@ MessageBoxAnswer Show(MessageBoxKind kind, const std::string& title, const std::
 }  // namespace
 
 MessageBoxAnswer ShowMessageBox(MessageBoxKind kind, std::string_view title, std::string_view text) {
-  if (const auto scripted = ScriptedAnswer(kind, title, text)) return *scripted;
-  return Show(kind, Windows1252ToUtf8(title), Windows1252ToUtf8(text), {});
+  const std::string shown = Windows1252ToUtf8(text);
+  if (const auto scripted = ScriptedAnswer(kind, title, text, shown)) return *scripted;
+  return Show(kind, Windows1252ToUtf8(title), shown, {});
 }
 
 MessageBoxAnswer ShowMessageBoxUtf8(MessageBoxKind kind, std::string_view title, std::string_view text,
                                     const std::function<void()>& idle) {
-  if (const auto scripted = ScriptedAnswer(kind, title, text)) return *scripted;
+  if (const auto scripted = ScriptedAnswer(kind, title, text, text)) return *scripted;
   return Show(kind, std::string(title), std::string(text), idle);
 }
 

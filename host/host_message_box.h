@@ -31,7 +31,8 @@ MessageBoxAnswer ShowMessageBoxUtf8(MessageBoxKind kind, std::string_view title,
 struct AskedMessageBox {
   MessageBoxKind kind;
   std::string title;
-  std::string text;
+  std::string text;   // as asked (Windows-1252, or UTF-8 for ShowMessageBoxUtf8)
+  std::string shown;  // the text in UTF-8, as the box is drawn from it
 };
 
 // Answers given in order to the next boxes; once used up, each box gets its

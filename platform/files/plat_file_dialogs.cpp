@@ -48,17 +48,21 @@ PlatError Choose(PlatChooserMode mode, const char* title, const char* defaultNam
   if (err != kPlatErrNone) return err;
   struct stat st;
   bool found = ::stat(path.c_str(), &st) == 0;
+  if (mode != PlatChooserMode::kSave && !found) return PlatErrorFromErrno(ENOENT, path.c_str());
   std::string folder = path;
   std::string name;
   if (!(mode == PlatChooserMode::kOpenFolder && found && S_ISDIR(st.st_mode))) {
     size_t slash = path.find_last_of('/');
     folder = slash == 0 ? "/" : path.substr(0, slash);
-    name = PlatDiskNameToData(path.substr(slash + 1));
-    // A name longer than a file's name may be is refused as a bad name, so
-    // that the caller can say why nothing was saved.
-    if (name.size() > kPlatMaxName) return kPlatErrBadName;
+    const std::string diskName = path.substr(slash + 1);
+    name = PlatDiskNameToData(diskName);
+    // The limit is the disk's, on the bytes it holds: a file there has its
+    // name, a new one is made with the UTF-8 form of the game's name, which
+    // may be twice as long. A name over it has a code of its own, so that
+    // the caller can say why nothing was saved.
+    const size_t onDisk = found ? diskName.size() : PlatDataNameToDisk(name).size();
+    if (name.size() > kPlatMaxName || onDisk > kPlatMaxName) return kPlatErrNameTooLong;
   }
-  if (mode != PlatChooserMode::kSave && !found) return PlatErrorFromErrno(ENOENT, path.c_str());
   struct stat folderStat;
   if (::stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) return kPlatErrNoPath;
   PlatFileSpec* spec = PlatNewEmptySpec();

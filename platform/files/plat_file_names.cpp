@@ -126,6 +126,10 @@ std::string PlatDiskNameToData(const std::string& name) {
   return changed ? out : name;
 }
 
+std::string PlatDataNameToDisk(const std::string& name) {
+  return PlatIsValidUtf8(name) ? name : PlatWindows1252ToUtf8(name);
+}
+
 void PlatFileTypeOfName(const char* name, PlatFourCharCode type, PlatFourCharCode* outType,
                         PlatFourCharCode* outCreator) {
   PlatFileType record;

@@ -23,6 +23,9 @@ std::string PlatWindows1252ToUtf8(const std::string& name);
 // A UTF-8 disk name whose characters all exist in Windows-1252 comes back in
 // that single-byte form; any other name comes back as it is.
 std::string PlatDiskNameToData(const std::string& name);
+// The name a new file of this data name gets on disk: a UTF-8 name as it
+// is, any other as the UTF-8 form of its Windows-1252 characters.
+std::string PlatDataNameToDisk(const std::string& name);
 // The type and creator codes of a file by its name's extension, else by its
 // type, else the default ????/???? (the file type table).
 void PlatFileTypeOfName(const char* name, PlatFourCharCode type, PlatFourCharCode* outType,

@@ -205,7 +205,10 @@ PlatError PlatWalkFolderTree(PlatDirRef dir, PlatWalkProc proc, void* user, uint
 
 // File choosers. On success the reference is a live reference of the chosen
 // file's folder (release it with PlatCloseDirRef) and the name is the file's
-// name (at most 255 characters); cancelling gives kPlatErrCancelled.
+// name (at most 255 bytes); cancelling gives kPlatErrCancelled. A chosen
+// name longer than 255 bytes as the disk holds it (or as a new file would
+// be made with it) gives kPlatErrNameTooLong; an open of a file that is not
+// there gives kPlatErrNoFile (or kPlatErrNoPath).
 // With the folder flag a folder is chosen and no name is given.
 enum class PlatChooseKind : uint8_t { kFile = 0, kFolder = 1 };
 PlatError PlatChooseFileToOpen(const char* prompt, PlatChooseKind kind, uint32_t unused,

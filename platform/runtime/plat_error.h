@@ -29,6 +29,7 @@ enum : PlatError {
   kPlatErrTooManyOpen = -7213,  // too many open files
   kPlatErrFileTooLarge = -7214, // the file would grow past the largest size the system allows it
   kPlatErrOutside = -7215,      // the item lies inside a confined folder as text, but a link leads it out
+  kPlatErrNameTooLong = -7216,  // a chosen name longer than the disk allows (255 bytes, as the disk holds it)
   kPlatErrGraphics = -7300,     // a graphics device call failed
   kPlatErrNotPicture = -7301,   // not a picture of a known format, or not the reader's format
   kPlatErrBadPicture = -7302,   // the picture data ends early or is damaged

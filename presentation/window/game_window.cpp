@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/host_text.h"
 #include "presentation/window/font_text_renderer.h"
 #include "presentation/window/program_pictures.h"
 
@@ -254,11 +255,18 @@ GameWindow* GetCurrentGameWindow() { return gCurrentGameWindow; }
 
 namespace {
 
+// How a box's text is written: the game's own texts are Windows-1252, a
+// file's name as the disk holds it is UTF-8.
+enum class BoxText : uint8_t { kWindows1252, kUtf8 };
+
 // A box changes the focus twice; the current window must not act on either.
-host::MessageBoxAnswer AskQuietly(host::MessageBoxKind kind, const std::string& text, const std::string& caption) {
+host::MessageBoxAnswer AskQuietly(host::MessageBoxKind kind, const std::string& text, const std::string& caption,
+                                  BoxText encoding = BoxText::kWindows1252) {
   GameWindow* window = gCurrentGameWindow;
   if (window) window->SetActive(false);
-  const host::MessageBoxAnswer answer = host::ShowMessageBox(kind, caption, text);
+  const host::MessageBoxAnswer answer =
+      encoding == BoxText::kUtf8 ? host::ShowMessageBoxUtf8(kind, host::Windows1252ToUtf8(caption), text)
+                                 : host::ShowMessageBox(kind, caption, text);
   if (window && window == gCurrentGameWindow) window->SetActive(true);
   return answer;
 }
@@ -275,4 +283,9 @@ bool AskYesNo(const std::string& text, const std::string& caption) {
 
 bool AskYesNoWarning(const std::string& text, const std::string& caption) {
   return AskQuietly(host::MessageBoxKind::kYesNoWarning, text, caption) == host::MessageBoxAnswer::kYes;
+}
+
+bool AskYesNoWarningUtf8(const std::string& text, const std::string& caption) {
+  return AskQuietly(host::MessageBoxKind::kYesNoWarning, text, caption, BoxText::kUtf8) ==
+         host::MessageBoxAnswer::kYes;
 }

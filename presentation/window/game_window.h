@@ -118,6 +118,9 @@ GameWindow* GetCurrentGameWindow();
 void ShowAlert(const std::string& text, const std::string& caption);
 bool AskYesNo(const std::string& text, const std::string& caption);
 bool AskYesNoWarning(const std::string& text, const std::string& caption);
+// The same with the text in UTF-8 (it names a file as the disk holds it);
+// the caption is still the game's own, Windows-1252.
+bool AskYesNoWarningUtf8(const std::string& text, const std::string& caption);
 
 // The depth a full-screen switch records for a wanted w x h x bits among the
 // desktop's modes: 32 tries 32, 24, 32, 16; 24 tries 24, 32, 16; other depths

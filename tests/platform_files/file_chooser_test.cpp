@@ -107,6 +107,12 @@ TEST_F(FileChooserTest, OpeningGivesTheFoldersReferenceAndTheName) {
   EXPECT_EQ(ref, 0);
 }
 
+std::string Repeated(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
 TEST_F(FileChooserTest, SavingSaysWhetherTheFileReallyExists) {
   Write("data/kq/saves/old.sav", "x");
   struct Case {
@@ -117,6 +123,8 @@ TEST_F(FileChooserTest, SavingSaysWhetherTheFileReallyExists) {
       {Saves() + "/old.sav", kPlatErrNone, 1},
       {Saves() + "/new.sav", kPlatErrNone, 0},
       {Saves() + "/missing/new.sav", kPlatErrNoPath, 0},
+      // 128 letters that are one byte each to the game and two on disk.
+      {Saves() + "/" + Repeated("\xC3\xA9", 128), kPlatErrNameTooLong, 0},
   };
   for (const Case& c : cases) {
     gScript.answer = c.answer;
@@ -222,6 +230,41 @@ TEST_F(HostChooserTest, KdialogAsksBeforeReplacingAFile) {
   ::unlink(bin_.Join("args").c_str());
   ASSERT_EQ(Run(PlatChooserMode::kOpenFolder, "", &chosen), kPlatErrNone);
   EXPECT_EQ(Args(), (std::vector<std::string>{"--title", "Save \xC3\xA9", "--getexistingdirectory", "/start"}));
+  host::ClearScriptedMessageBoxAnswers();
+}
+
+// The name proposed goes to the program as the disk would hold it, and the
+// question before a file is replaced names it so: a name in another script
+// is UTF-8 already, one of the game's own letters is made UTF-8.
+TEST_F(HostChooserTest, NamesGoToTheProgramAndTheQuestionAsTheDiskHoldsThem) {
+  kqtest::TempDir saves;
+  struct Row {
+    const char* proposed;  // the game's name
+    std::string disk;      // the same name on disk
+  };
+  const Row rows[] = {
+      {"\xD0\x94\xD0\xBE\xD0\xBC.sav", "\xD0\x94\xD0\xBE\xD0\xBC.sav"},  // Cyrillic
+      {"Caf\xE9.sav", "Caf\xC3\xA9.sav"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.disk);
+    ASSERT_TRUE(kqtest::WriteFileBytes(saves.Join(row.disk), "x"));
+    Program("zenity", Record() + "exit 1\n");
+    std::string chosen;
+    ::unlink(bin_.Join("args").c_str());
+    EXPECT_EQ(Run(PlatChooserMode::kSave, row.proposed, &chosen), kPlatErrCancelled);
+    EXPECT_EQ(Args().back(), "--filename=/start/" + row.disk);
+    ::unlink(bin_.Join("zenity").c_str());
+    ::unlink(bin_.Join("args").c_str());
+    Program("kdialog", Record() + "echo '" + saves.Join(row.disk) + "'\n");
+    host::SetScriptedMessageBoxAnswers({host::MessageBoxAnswer::kYes});
+    ASSERT_EQ(Run(PlatChooserMode::kSave, row.proposed, &chosen), kPlatErrNone);
+    EXPECT_EQ(chosen, saves.Join(row.disk));
+    EXPECT_EQ(Args(), (std::vector<std::string>{"--title", "Save \xC3\xA9", "--getsavefilename", "/start/" + row.disk}));
+    ASSERT_EQ(host::AskedMessageBoxes().size(), 1u);
+    EXPECT_EQ(host::AskedMessageBoxes()[0].shown, "\"" + row.disk + "\" already exists.\nDo you want to replace it?");
+    ::unlink(bin_.Join("kdialog").c_str());
+  }
   host::ClearScriptedMessageBoxAnswers();
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,18 +161,57 @@ TEST_F(DrawnChooserKeys, TheSecondSavesQuestionAnswersItsFocusedButton) {
   EXPECT_NE(std::filesystem::last_write_time(first), written) << "not saved over";
 }
 
-// A typed name longer than a file's name may be saves nothing and says so.
+// A typed name longer than a file's name may be saves nothing and says so,
+// before anything is made: the limit is on the bytes the disk holds, the
+// UTF-8 form of the name with ".qeb" added, not on the game's single-byte
+// form of it, which is shorter for a letter such as "\xE9".
 TEST_F(DrawnChooserKeys, ANameOverTheDisksLimitIsRefusedWithAWord) {
-  host::SetScriptedMessageBoxAnswers({});
-  std::vector<std::function<void()>> keys;
-  for (int32_t i = 0; i < 40; ++i) Press(keys, kBackspaceKey);
-  const std::string name(300, 'a');
-  for (size_t at = 0; at < name.size(); at += 30) keys.push_back([this, part = name.substr(at, 30)] { harness.PushText(part); });
-  Press(keys, kReturnKey);
-  ChooserSteps steps(keys);
-  EXPECT_EQ(SaveByKey(harness), "") << "a refused save says no word of its own";
-  ASSERT_EQ(harness.AskedMessageBoxes().size(), 1u);
-  EXPECT_EQ(harness.AskedMessageBoxes()[0].text, "The game was not saved: the name is longer than 255 bytes.");
+  const std::string saves = harness.Folder() + "/data/kq/saves";
+  const auto repeated = [](const std::string& letter, size_t n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) text += letter;
+    return text;
+  };
+  const std::string e = "\xC3\xA9";  // "e" with an acute accent, one byte to the game, two on disk
+  struct Row {
+    const char* what;
+    std::string typed;  // UTF-8, as the desktop's text input sends it
+    bool saved;
+  };
+  const Row rows[] = {
+      {"300 letters", std::string(300, 'a'), false},
+      {"200 accented letters: 200 bytes to the game, 400 on disk", repeated(e, 200), false},
+      {"126 accented letters: 256 bytes on disk once \".qeb\" is added", repeated(e, 126), false},
+      // 250 bytes on disk with ".qeb" (and its temporary file's ".tmp" fits too).
+      {"123 accented letters: 250 bytes on disk with \".qeb\"", repeated(e, 123), true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    host::SetScriptedMessageBoxAnswers({});
+    std::vector<std::function<void()>> keys;
+    // The name proposed goes first: the game saved last, or the first save's name.
+    for (size_t i = 0; i < gLastSavedGamePath.size() + 12; ++i) Press(keys, kBackspaceKey);
+    // The desktop sends text in pieces of whole characters.
+    for (size_t at = 0; at < row.typed.size(); at += 30) {
+      keys.push_back([this, part = row.typed.substr(at, 30)] { harness.PushText(part); });
+    }
+    Press(keys, kReturnKey);
+    ChooserSteps steps(keys);
+    std::set<std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(saves)) before.insert(entry.path().filename());
+    if (row.saved) {
+      EXPECT_EQ(SaveByKey(harness), SavedWord("village"));
+      EXPECT_TRUE(std::filesystem::exists(saves + "/" + row.typed + ".qeb"));
+      EXPECT_TRUE(harness.AskedMessageBoxes().empty());
+      continue;
+    }
+    EXPECT_EQ(SaveByKey(harness), "") << "a refused save says no word of its own";
+    ASSERT_EQ(harness.AskedMessageBoxes().size(), 1u);
+    EXPECT_EQ(harness.AskedMessageBoxes()[0].text, "The game was not saved: the name is longer than 255 bytes.");
+    std::set<std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(saves)) after.insert(entry.path().filename());
+    EXPECT_EQ(after, before) << "a file was made";
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -67,10 +68,13 @@ class ChooserKeys {
     }
     return *this;
   }
-  // Typed text comes as the desktop sends it, a few characters an event.
+  // Typed text comes as the desktop sends it, a few whole characters an event.
   ChooserKeys& Type(const std::string& text) {
-    for (size_t at = 0; at < text.size(); at += 8) {
-      steps_.push_back([this, part = text.substr(at, 8)] { harness_.PushText(part); });
+    for (size_t at = 0; at < text.size();) {
+      size_t end = std::min(text.size(), at + 8);
+      while (end < text.size() && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
+      steps_.push_back([this, part = text.substr(at, end - at)] { harness_.PushText(part); });
+      at = end;
     }
     return *this;
   }
@@ -186,6 +190,75 @@ TEST_F(SaveChooserTest, TheDrawnChooserSavesAgainWithReturnAfterASaveAndAfterAnO
   }
   EXPECT_EQ(ReplaceQuestionsAsked(harness), 3u);
   EXPECT_EQ(harness.AskedMessageBoxes().size(), 3u) << "nothing but the replace questions was asked";
+}
+
+// The question before a save replaces the file that has ".qeb" added to the
+// name typed names that file as the disk holds it, in UTF-8: its folder's
+// name and its own, in any script, read as they do on disk.
+TEST_F(SaveChooserTest, TheReplaceQuestionNamesTheFileAsTheDiskHoldsIt) {
+  const std::string folder = elsewhere + "/Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87";  // Polish letters
+  std::filesystem::create_directories(folder);
+  const char* const names[] = {"\xD0\x94\xD0\xBE\xD0\xBC",  // Cyrillic, none of it in the game's letters
+                               "Caf\xC3\xA9"};                  // one letter the game has a byte for
+  int32_t gold = 51;
+  for (const std::string name : names) {
+    SCOPED_TRACE(name);
+    const std::string file = folder + "/" + name + ".qeb";
+    ASSERT_TRUE(WriteFileBytes(file, "old"));
+    const size_t before = ReplaceQuestionsAsked(harness);
+    {
+      ChooserKeys keys(harness);
+      keys.Key(kBackspaceKey, 16).Type(folder + "/" + name).Key(kReturnKey);
+      gPlayer->gold = ++gold;
+      EXPECT_EQ(SaveByKey(harness), SavedWord("village"));
+      EXPECT_TRUE(keys.AllPressed());
+    }
+    EXPECT_EQ(GoldSavedIn(file), gold) << "the file was not saved over";
+    ASSERT_EQ(ReplaceQuestionsAsked(harness), before + 1);
+    EXPECT_EQ(harness.AskedMessageBoxes().back().shown, "\"" + file + kReplaceQuestionEnd);
+  }
+}
+
+// An open the file layer refuses is said, as a refused save is, and nothing
+// changes; a cancel says nothing.
+TEST_F(SaveChooserTest, ARefusedOpenIsSaidAndACancelIsNot) {
+  struct Row {
+    const char* what;
+    std::string answer;  // the chooser's; empty for a cancel
+    bool blockSaves;     // a file stands where the saves folder goes
+    std::string word;    // empty for none
+  };
+  const Row rows[] = {
+      {"a cancel", "", false, ""},
+      {"a file that is not there", elsewhere + "/gone.qeb", false, "The game was not opened: the file does not exist."},
+      {"a name longer than any file's", elsewhere + "/" + std::string(300, 'a') + ".qeb", false,
+       "The game was not opened: the file does not exist."},
+      {"no saves folder can be made", elsewhere + "/gone.qeb", true,
+       "The game was not opened: the chosen place cannot be used."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.blockSaves) {
+      std::filesystem::rename(saves, saves + ".away");
+      ASSERT_TRUE(WriteFileBytes(saves, "not a folder"));
+    }
+    harness.SetMessageBoxAnswers({});
+    harness.SetChooserAnswers({row.answer});
+    gPlayer->gold = 61;
+    PressKey(harness, wt::kOpenKey);
+    harness.RunFrames(4);
+    EXPECT_EQ(gPlayer->gold, 61) << "a game was opened";
+    if (row.word.empty()) {
+      EXPECT_TRUE(harness.AskedMessageBoxes().empty());
+    } else {
+      ASSERT_EQ(harness.AskedMessageBoxes().size(), 1u);
+      EXPECT_EQ(harness.AskedMessageBoxes()[0].text, row.word);
+    }
+    if (row.blockSaves) {
+      std::filesystem::remove(saves);
+      std::filesystem::rename(saves + ".away", saves);
+    }
+  }
 }
 
 // A stand-in for zenity that notes its arguments and answers as a player

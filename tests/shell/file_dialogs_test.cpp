@@ -14,8 +14,10 @@
 namespace {
 
 std::string gAnswer;  // the chosen absolute path; empty = cancelled
+PlatError gRefusal = kPlatErrNone;  // what the chooser gives instead of an answer
 
 PlatError FakeChooser(const PlatChooserRequest*, char* path, size_t size) {
+  if (gRefusal != kPlatErrNone) return gRefusal;
   if (gAnswer.empty()) return kPlatErrCancelled;
   std::strncpy(path, gAnswer.c_str(), size - 1);
   return kPlatErrNone;
@@ -28,6 +30,7 @@ class FileDialogsTest : public ::testing::Test {
     ASSERT_EQ(PlatInitFiles(), kPlatErrNone);
     PlatSetFileChooser(FakeChooser);
     gAnswer.clear();
+    gRefusal = kPlatErrNone;
   }
   void TearDown() override {
     PlatSetFileChooser(nullptr);
@@ -83,6 +86,51 @@ TEST_F(FileDialogsTest, OpenGivesTheChosenFileOrNothing) {
   EXPECT_EQ(stream->GetLength(), 5u);
   gAnswer.clear();
   EXPECT_EQ(ShowOpenDialog("Open", 0x71656253), nullptr);
+}
+
+// A refused choice is said with its own reason, for a save and for an open
+// alike; the length word goes with a name too long for the disk only (a
+// name the file layer cannot take for another reason is said so), and a
+// cancel says nothing.
+TEST_F(FileDialogsTest, EveryRefusalIsSaidWithItsOwnReason) {
+  std::string accented;
+  for (int i = 0; i < 128; ++i) accented += "\xC3\xA9";  // 128 bytes to the game, 256 on disk
+  struct Row {
+    const char* what;
+    std::string answer;
+    PlatError refusal;
+    const char* saveWord;  // after "The game was not saved: "; null for none
+    const char* openWord;  // after "The game was not opened: "; null for none
+  };
+  const Row rows[] = {
+      {"a name too long for the disk", dir.Join(accented), kPlatErrNone, "the name is longer than 255 bytes.",
+       "the file does not exist."},
+      {"a name the chooser cannot take", "", kPlatErrBadName, "the name cannot be a file's name.",
+       "the name cannot be a file's name."},
+      {"a chooser that failed", "", kPlatErrIO, "the chosen place cannot be used.",
+       "the chosen place cannot be used."},
+      {"a cancel", "", kPlatErrCancelled, nullptr, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    gAnswer = row.answer;
+    gRefusal = row.refusal;
+    for (const bool save : {true, false}) {
+      host::SetScriptedMessageBoxAnswers({});
+      const std::unique_ptr<DataStream> stream =
+          save ? ShowSaveDialog("Save", "game", "qeb") : ShowOpenDialog("Open", 0x71656253);
+      EXPECT_EQ(stream, nullptr);
+      const char* word = save ? row.saveWord : row.openWord;
+      const auto& asked = host::AskedMessageBoxes();
+      if (word == nullptr) {
+        EXPECT_TRUE(asked.empty()) << save;
+        continue;
+      }
+      ASSERT_EQ(asked.size(), 1u) << save;
+      EXPECT_EQ(asked[0].kind, host::MessageBoxKind::kOk);
+      EXPECT_EQ(asked[0].text, std::string(save ? "The game was not saved: " : "The game was not opened: ") + word);
+    }
+  }
 }
 
 // Every chooser answer leaves a live folder reference behind it: the stream
