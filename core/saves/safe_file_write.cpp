@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/data/data_path.h"
+#include "platform/files/plat_file_names.h"
 
 namespace {
 
@@ -37,13 +38,30 @@ PlatError WriteTemporary(PlatDirRef folder, const std::string& tempName, std::sp
   return rc != kPlatErrNone ? rc : closed;
 }
 
+// "<name>.tmp", unless that is longer than a name on disk may be (a name of
+// 252 to 255 bytes): then a hidden name of its own, made from the name, so
+// that a stale one an interrupted save left is still found and removed.
+std::string TemporaryNameOf(const std::string& name) {
+  const std::string plain = name + ".tmp";
+  if (PlatDataNameToDisk(plain).size() <= kPlatMaxName) return plain;
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : name) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= 1099511628211ull;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string temp = ".save-";
+  for (int shift = 60; shift >= 0; shift -= 4) temp += kHex[(hash >> shift) & 0xF];
+  return temp + ".tmp";
+}
+
 }  // namespace
 
 PlatError WriteFileSafely(PlatDirRef directory, std::string_view path, std::span<const uint8_t> bytes) {
   std::string folderPath, name;
   SplitFolderAndFile(folderPath, name, std::string(path));
-  const std::string tempName = name + ".tmp";
-  if (name.empty() || tempName.size() > kPlatMaxName) return kPlatErrBadName;
+  if (name.empty() || PlatDataNameToDisk(name).size() > kPlatMaxName) return kPlatErrBadName;
+  const std::string tempName = TemporaryNameOf(name);
   PlatDirRef folder = directory;
   if (!folderPath.empty()) {
     const PlatError rc = PlatOpenDirRef(directory, folderPath.c_str(), &folder);

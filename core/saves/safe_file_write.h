@@ -1,6 +1,7 @@
 #pragma once
 // Replaces a file on disk without ever leaving it half written: the bytes go
-// to "<name>.tmp" beside it (whatever stands at that name, a link too, is
+// to "<name>.tmp" beside it (for a name too long for that, a hidden
+// ".save-<hash>.tmp"; whatever stands at that name, a link too, is
 // removed first and never followed), which is flushed to the
 // disk, closed and renamed over the file; then the folder itself is flushed so
 // that the rename survives a crash. Any failure up to the rename removes the

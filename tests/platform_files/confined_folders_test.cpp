@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "core/saves/safe_file_write.h"
@@ -298,6 +299,46 @@ TEST_F(ConfinedFoldersTest, AStaleLinkAtTheTemporaryNameIsRemovedNotFollowed) {
     EXPECT_NE(::lstat(Path("saves/slot.tmp").c_str(), &st), 0) << "the temporary name is left";
     EXPECT_EQ(Read("outside/secret"), "secret");
     EXPECT_EQ(Read("saves/other"), "other game");
+  }
+}
+
+// A name whose "<name>.tmp" would be longer than a name on disk may be is
+// saved all the same, through a shorter temporary name, and nothing is left
+// beside it; a name itself too long for the disk is refused unwritten. The
+// game's names are single-byte, so an accented letter takes two bytes on disk.
+TEST_F(ConfinedFoldersTest, ANameTooLongForItsTemporaryNameIsStillSaved) {
+  const std::string e(1, '\xE9');  // "é" in the game's names
+  const struct {
+    std::string name;
+    std::string disk;
+    PlatError want;
+  } cases[] = {
+      {std::string(251, 'a'), std::string(251, 'a'), kPlatErrNone},
+      {std::string(252, 'b'), std::string(252, 'b'), kPlatErrNone},
+      {std::string(255, 'c'), std::string(255, 'c'), kPlatErrNone},
+      {[&] { std::string n; for (int i = 0; i < 126; ++i) n += e; return n; }(),
+       [] { std::string n; for (int i = 0; i < 126; ++i) n += "\xC3\xA9"; return n; }(), kPlatErrNone},
+      {std::string(256, 'd'), std::string(256, 'd'), kPlatErrBadName},
+      {[&] { std::string n; for (int i = 0; i < 128; ++i) n += e; return n; }(),
+       [] { std::string n; for (int i = 0; i < 128; ++i) n += "\xC3\xA9"; return n; }(), kPlatErrBadName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name.size() << " bytes in the game, " << c.disk.size() << " on disk");
+    ASSERT_EQ(::mkdir(Path("long").c_str(), 0755), 0);
+    const std::string bytes = "a save of " + std::to_string(c.disk.size());
+    const std::span<const uint8_t> span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_EQ(WriteFileSafely(dir_, "long/" + c.name, span), c.want);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("long"))) {
+      left.push_back(entry.path().filename().string());
+    }
+    if (c.want == kPlatErrNone) {
+      EXPECT_EQ(left, std::vector<std::string>{c.disk}) << "the saved file alone";
+      EXPECT_EQ(Read("long/" + c.disk), bytes);
+    } else {
+      EXPECT_TRUE(left.empty()) << "nothing is written";
+    }
+    std::filesystem::remove_all(Path("long"));
   }
 }
 
