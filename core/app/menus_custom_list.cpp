@@ -56,6 +56,17 @@ void ReadCustomMenuList(DataStream& stream, int32_t slot) {
   }
 }
 
+void ReadCustomMenuLists(DataStream& stream) {
+  const int32_t count = static_cast<int16_t>(stream.ReadInt16());
+  for (int32_t i = 0; i < count; ++i) {
+    if (i < kCustomMenuSlots) {
+      ReadCustomMenuList(stream, i);
+    } else {
+      CustomMenuList surplus(stream);
+    }
+  }
+}
+
 void FreeCustomMenus() {
   for (auto& list : gCustomMenus) list.reset();
 }

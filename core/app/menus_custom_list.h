@@ -63,4 +63,8 @@ extern std::array<std::unique_ptr<CustomMenuList>, kCustomMenuSlots> gCustomMenu
 CustomMenuList* GetCustomMenuList(int32_t slot);
 // Reads a record into the slot: into the list already there, else a new one.
 void ReadCustomMenuList(DataStream& stream, int32_t slot);
+// Reads a count (signed 16 bits) and that many records into slots 0, 1, 2;
+// surplus lists are read and dropped, so that the fields after them stay in
+// place (the scenario's options and a plugin's both hold such a run).
+void ReadCustomMenuLists(DataStream& stream);
 void FreeCustomMenus();

@@ -42,19 +42,6 @@ std::string PluginsFolder() { return gPluginsFolder.empty() ? std::string("Plugi
 
 int32_t ReadSigned16(DataStream& stream) { return static_cast<int16_t>(stream.ReadInt16()); }
 
-void MergeCustomMenus(DataStream& stream) {
-  const int32_t count = ReadSigned16(stream);
-  for (int32_t i = 0; i < count; ++i) {
-    if (i < kCustomMenuSlots) {
-      ReadCustomMenuList(stream, i);
-    } else {
-      // Surplus lists are read and dropped, so the fields after them stay in
-      // place.
-      CustomMenuList surplus(stream);
-    }
-  }
-}
-
 void MergeOptionsFrom(DataStream& stream) {
   if (ReadSigned16(stream) != 6 || stream.GetError() != 0) return;
   std::string text;
@@ -75,7 +62,7 @@ void MergeOptionsFrom(DataStream& stream) {
   }
   stream.ReadShiftedString(text, ShiftDirection::kAdd);
   stream.Skip(kSettingsBytes);
-  MergeCustomMenus(stream);
+  ReadCustomMenuLists(stream);
   stream.ReadShiftedString(text, ShiftDirection::kSubtract);
   stream.ReadInt16();
   stream.ReadShiftedString(text, ShiftDirection::kAdd);

@@ -61,19 +61,6 @@ void ReadPluginSwitches(DataStream& stream) {
   }
 }
 
-// The engine has three menu slots; surplus lists are read into a scratch list
-// and dropped so that the fields after them stay in place.
-void ReadCustomMenus(DataStream& stream) {
-  const int32_t count = ReadSigned16(stream);
-  for (int32_t i = 0; i < count; ++i) {
-    if (i < kCustomMenuSlots) {
-      ReadCustomMenuList(stream, i);
-    } else {
-      CustomMenuList surplus(stream);
-    }
-  }
-}
-
 // Layout 21's picture is the lists' scroll bar, scanned for transparency.
 void LoadScrollBarPicture() {
   const InterfaceLayout* layout = GetInterfaceLayout(kScrollBarLayout);
@@ -130,7 +117,7 @@ bool ReadOptionsFrom(DataStream& stream) {
   const int32_t width = ReadSigned16(stream);
   const int32_t height = ReadSigned16(stream);
   SetShowMenuBar(ReadSigned16(stream) != 0);
-  ReadCustomMenus(stream);
+  ReadCustomMenuLists(stream);
 
   std::string pictureName;
   stream.ReadShiftedString(pictureName, ShiftDirection::kSubtract);

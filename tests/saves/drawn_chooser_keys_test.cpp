@@ -20,7 +20,7 @@
 #include "host/host_types.h"
 #include "platform/files/plat_files.h"
 #include "presentation/dialogs/dialog.h"
-#include "presentation/screens/inventory_dialog.h"
+#include "tests/fixtures/inventory_press.h"
 #include "tests/fixtures/test_paths.h"
 #include "tests/saves/sample_saves_support.h"
 #include "world/map.h"
@@ -106,17 +106,7 @@ TEST_F(DrawnChooserKeys, CtrlLetGoInsideTheChooserLeavesTheKeysWorking) {
   harness.PushKey(ctrl, true, host::kModCtrl);
   harness.RunFrames(4);
   EXPECT_FALSE(IsControlHeld());
-  bool opened = false;
-  const int32_t watching = harness.Watch([&] {
-    if (!opened && dynamic_cast<InventoryDialog*>(harness.TopDialog()) != nullptr) {
-      opened = true;
-      harness.HoldKey(kEscapeKey, 2);
-    }
-  });
-  harness.HoldKey('i', 2);
-  harness.RunFrames(8);
-  harness.StopWatching(watching);
-  EXPECT_TRUE(opened) << "'i' opened nothing";
+  EXPECT_TRUE(PressOpensTheInventory(harness, [this] { harness.HoldKey('i', 2); }, 8)) << "'i' opened nothing";
 }
 
 // The second save proposes the first one's file: Return asks "replace it?",
