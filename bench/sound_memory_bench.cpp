@@ -111,16 +111,22 @@ void BM_SoundLoadPeak(benchmark::State& state) {
     std::ofstream out((base / "Sounds" / "cue.aiff").string(), std::ios::binary);
     out.write(file.data(), static_cast<std::streamsize>(file.size()));
   }
-  PlatInitFiles();
+  // The host has one sound manager at a time: one that an earlier
+  // benchmark's engine keeps open serves as well, and so do its files.
+  const std::string baseBefore = gScenarioBaseFolder;
+  host::SoundManager* const managerBefore = gSoundManager;
+  const bool engineUp = managerBefore != nullptr;
+  if (!engineUp) PlatInitFiles();
   gScenarioBaseFolder = base.string() + "/";
-  auto manager = host::SoundManager::Open(host::AudioOutput::kManual);
-  gSoundManager = manager.get();
+  auto manager = managerBefore == nullptr ? host::SoundManager::Open(host::AudioOutput::kManual) : nullptr;
+  if (manager != nullptr) gSoundManager = manager.get();
   const int64_t peak = PeakRise(state, "the sound did not load",
                                 [] { return std::unique_ptr<SoundEffect>(LoadSoundByName("cue")); });
   Report(state, peak, KeptBytes(c));
-  gSoundManager = nullptr;
+  gSoundManager = managerBefore;
+  gScenarioBaseFolder = baseBefore;
   manager.reset();
-  PlatShutdownFiles();
+  if (!engineUp) PlatShutdownFiles();
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
 }
