@@ -2,7 +2,7 @@
 // keyboard dead, through the host's real event path in the sample's village:
 // a tap or a click whose press and release fall in one frame acts as one held
 // longer does, once; Ctrl and Alt in every order leave the hot keys and the
-// walk working.
+// walk working, and an arrow let go under either stops the walk.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/app/input_state.h"
+#include "core/app/message_pump.h"
 #include "core/locations/location.h"
 #include "core/rules/character.h"
 #include "core/script/global_variables.h"
@@ -148,6 +149,65 @@ TEST_F(MapPresses, CtrlAndAltInEveryOrderLeaveTheKeyboardWorking) {
     harness.HoldKey(arrow, 6);
     harness.RunFrames(6 + kSettleFrames);
     EXPECT_NE(gPlayer->tileX, from) << "the arrow did not walk";
+  }
+}
+
+
+// A Left tap of about 120 ms (7 frames) given with Alt or Ctrl held, the
+// modifier going down before the arrow and up after it, and the keyboard
+// reread (as the clock has it every 2 s) while the arrow is down: the arrow
+// is let go with the modifier still down, and the hero walks no further than
+// the same tap without a modifier takes him, never on to the map's edge 3
+// cells away. Nothing is left open, and a plain tap afterwards walks as before.
+TEST_F(MapPresses, AnArrowLetGoUnderAModifierStopsTheWalk) {
+  constexpr int32_t kTapFrames = 7;
+  auto tap = [this](int32_t keycode, uint8_t modifiers) {
+    harness.PushKey(keycode, true, modifiers);
+    harness.RunFrames(2);
+    harness.DueKeyboardReread();
+    harness.RunFrames(kTapFrames - 2);
+    harness.PushKey(keycode, false, modifiers);
+  };
+  // The tap without a modifier, there and back: how far it walks.
+  const int32_t start = gPlayer->tileX;
+  tap(RightKeycode(), 0);
+  harness.RunFrames(kSettleFrames);
+  const int32_t plain = gPlayer->tileX - start;
+  ASSERT_GE(plain, 1) << "the plain tap did not walk";
+  ASSERT_LT(plain, start) << "the map's west edge is too near to tell a walk that goes on";
+  tap(LeftKeycode(), 0);
+  harness.RunFrames(kSettleFrames);
+  ASSERT_EQ(gPlayer->tileX, start);
+  const struct {
+    const char* what;
+    uint16_t virtualKey;
+    uint8_t modifier;
+  } rows[] = {
+      {"Alt", 0x12, host::kModAlt},
+      {"Ctrl", 0x11, host::kModCtrl},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const int32_t from = gPlayer->tileX;
+    const int32_t modifierKey = host::KeycodeFromVirtualKey(row.virtualKey);
+    harness.PushKey(modifierKey, true, row.modifier);
+    harness.RunFrames(1);
+    tap(LeftKeycode(), row.modifier);
+    harness.RunFrames(1);
+    harness.PushKey(modifierKey, false);
+    harness.RunFrames(2 * kSettleFrames);
+    const int32_t walked = from - gPlayer->tileX;
+    EXPECT_GE(walked, 0);
+    EXPECT_LE(walked, plain) << "the arrow let go under the modifier walked on";
+    EXPECT_EQ(IsKeyDown(kKeyLeft), 0) << "the arrow is still held for the game";
+    EXPECT_EQ(gPlayer->tileY, wt::kPathRow);
+    EXPECT_EQ(harness.TopDialog(), nullptr);
+    EXPECT_EQ(gPendingMenuCommand, 0) << "a menu command came of it";
+    // The keyboard works on: a plain tap walks as far as before.
+    const int32_t back = gPlayer->tileX;
+    tap(RightKeycode(), 0);
+    harness.RunFrames(kSettleFrames);
+    EXPECT_EQ(gPlayer->tileX, back + plain);
   }
 }
 
