@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -26,6 +28,10 @@ struct Writer {
   AVPacket* packet = av_packet_alloc();
   SwsContext* sws = nullptr;
   bool inOrder = false;  // packets written as they come, not interleaved
+  // Audio decoding stamps are held back by this (in the stream's time base)
+  // until the stamps step back, so that they rise through the step.
+  int64_t audioHoldBack = 0;
+  int64_t lastAudioPts = INT64_MIN;
   ~Writer() {
     sws_freeContext(sws);
     av_packet_free(&packet);
@@ -46,6 +52,11 @@ struct Writer {
       if (packet->duration == 0 && ctx->codec_type == AVMEDIA_TYPE_VIDEO) packet->duration = 1;
       av_packet_rescale_ts(packet, ctx->time_base, stream->time_base);
       packet->stream_index = stream->index;
+      if (stream == audioStream && audioHoldBack > 0 && packet->pts != AV_NOPTS_VALUE) {
+        if (packet->pts < lastAudioPts) audioHoldBack = 0;
+        lastAudioPts = packet->pts;
+        packet->dts = packet->pts - audioHoldBack;
+      }
       if ((inOrder ? av_write_frame(oc, packet) : av_interleaved_write_frame(oc, packet)) < 0) return false;
     }
   }
@@ -55,9 +66,13 @@ AVPixelFormat RawFormatFor(const std::string& container) {
   return container == "avi" ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_RGB24;
 }
 
-void FillAudio(AVFrame* frame, int64_t first, const TestClipSpec& spec) {
+// Fills the frame from sample first of the sound on; the samples stamped
+// before overlapEnd (from the frame's own stamp on) are at the overlap's level.
+void FillAudio(AVFrame* frame, int64_t first, const TestClipSpec& spec, int64_t overlapEnd = INT64_MIN) {
   for (int i = 0; i < frame->nb_samples; ++i) {
-    const double v = ((first + i) / 50) % 2 == 0 ? spec.audioLevel : -spec.audioLevel;
+    const bool over = frame->pts + i < overlapEnd && spec.audioOverlapLevel > 0;
+    const double level = over ? spec.audioOverlapLevel : spec.audioLevel;
+    const double v = ((first + i) / 50) % 2 == 0 ? level : -level;
     for (int c = 0; c < spec.audioChannels; ++c) {
       switch (frame->format) {
         case AV_SAMPLE_FMT_S16:
@@ -98,7 +113,11 @@ std::vector<uint8_t> TestClipPicture(const TestClipSpec& spec, int32_t frame) {
   return out;
 }
 
-bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
+// Writes the clip from picture firstPicture on (a part of a clip written as
+// two files); the audio stamped before overlapEnd is the overlap, and
+// audioEnd gets the stamp after the last sample.
+bool WriteClip(const std::string& path, const TestClipSpec& spec, int32_t firstPicture, int64_t overlapEnd,
+               int64_t* audioEnd) {
   av_log_set_level(AV_LOG_QUIET);
   Writer w;
   if (avformat_alloc_output_context2(&w.oc, nullptr, spec.container.c_str(), path.c_str()) < 0) return false;
@@ -152,6 +171,10 @@ bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
     avcodec_parameters_from_context(w.audioStream->codecpar, w.audio);
     w.audioStream->time_base = w.audio->time_base;
   }
+  if (withAudio && spec.audioOverlapSeconds > 0) {
+    w.audioHoldBack = av_rescale_q(std::llround(spec.audioOverlapSeconds * spec.audioRate), w.audio->time_base,
+                                   w.audioStream->time_base);
+  }
   if (avio_open(&w.oc->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return false;
   if (avformat_write_header(w.oc, nullptr) < 0) return false;
 
@@ -165,8 +188,12 @@ bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
   const int64_t audioFirst = std::llround(spec.audioStartSeconds * spec.audioRate);
   const int64_t gapAt = spec.audioGapSeconds > 0 ? std::llround(spec.audioGapAtSeconds * spec.audioRate) : audioTotal;
   const int64_t gapFrames = std::llround(spec.audioGapSeconds * spec.audioRate);
+  const int64_t stepAt = spec.audioOverlapSeconds > 0 ? std::llround(spec.audioGapAtSeconds * spec.audioRate) : audioTotal;
+  const int64_t stepFrames = std::llround(spec.audioOverlapSeconds * spec.audioRate);
   // The time stamp of the audio sample n of the sound.
-  auto audioStamp = [&](int64_t n) { return audioFirst + n + (n >= gapAt ? gapFrames : 0); };
+  auto audioStamp = [&](int64_t n) {
+    return audioFirst + n + (n >= gapAt ? gapFrames : 0) - (n >= stepAt ? stepFrames : 0);
+  };
   w.inOrder = spec.videoAheadSeconds != 0.0;
   while (ok && ((withVideo && videoNext < spec.frames) || (withAudio && audioNext < audioTotal))) {
     const double videoTime = withVideo && videoNext < spec.frames
@@ -183,7 +210,7 @@ bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
         ok = false;
         break;
       }
-      const std::vector<uint8_t> bgr = TestClipPicture(spec, videoNext);
+      const std::vector<uint8_t> bgr = TestClipPicture(spec, firstPicture + videoNext);
       std::vector<uint8_t> rgb(bgr.size());
       for (size_t i = 0; i < bgr.size(); i += 3) {
         rgb[i] = bgr[i + 2];
@@ -207,9 +234,12 @@ bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
       frame->sample_rate = spec.audioRate;
       av_channel_layout_copy(&frame->ch_layout, &w.audio->ch_layout);
       frame->nb_samples = static_cast<int>(std::min<int64_t>(audioChunk, audioTotal - audioNext));
-      // The frame before the gap ends at it (an encoder of one frame size pads it out).
-      if (audioNext < gapAt) {
-        frame->nb_samples = static_cast<int>(std::min<int64_t>(frame->nb_samples, gapAt - audioNext));
+      // The frame before the gap or the step ends at it (an encoder of one
+      // frame size pads it out).
+      for (const int64_t edge : {gapAt, stepAt}) {
+        if (audioNext < edge) {
+          frame->nb_samples = static_cast<int>(std::min<int64_t>(frame->nb_samples, edge - audioNext));
+        }
       }
       if (w.audio->frame_size > 0 && !(w.audio->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
         frame->nb_samples = audioChunk;  // the last frame padded with more of the wave
@@ -218,9 +248,12 @@ bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
         ok = false;
         break;
       }
-      FillAudio(frame, audioNext, spec);
       frame->pts = audioStamp(audioNext);
+      // The sound before the step ends where the first frame after it begins.
+      if (audioNext >= stepAt && overlapEnd == INT64_MIN) overlapEnd = audioFirst + audioNext;
+      FillAudio(frame, audioNext, spec, overlapEnd);
       audioNext += frame->nb_samples;
+      if (audioEnd != nullptr) *audioEnd = frame->pts + frame->nb_samples;
       ok = avcodec_send_frame(w.audio, frame) >= 0 && w.Drain(w.audio, w.audioStream);
     }
   }
@@ -230,6 +263,46 @@ bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
   }
   if (av_write_trailer(w.oc) < 0) ok = false;
   return ok;
+}
+
+// A transport stream whose audio stamps step back is two streams joined end
+// to end, as files cut from two recordings are: the part before the step and
+// the part after it, each written as a file of its own, the second's bytes
+// after the first's.
+bool WriteJoinedClip(const std::string& path, const TestClipSpec& spec) {
+  const int64_t stepAt = std::llround(spec.audioGapAtSeconds * spec.audioRate);
+  const int64_t total = static_cast<int64_t>(spec.audioSeconds * spec.audioRate);
+  if (stepAt <= 0 || stepAt >= total || spec.audioGapSeconds > 0) return false;
+  const double stepTime = spec.audioStartSeconds + spec.audioGapAtSeconds;
+  // The pictures due before the step go in the first part.
+  const auto before = static_cast<int32_t>(
+      std::clamp<double>(std::ceil((stepTime - spec.videoStartSeconds) * spec.fps - 1e-9), 0, spec.frames));
+  TestClipSpec first = spec;
+  first.audioSeconds = double(stepAt) / spec.audioRate;
+  first.audioOverlapSeconds = 0;
+  first.frames = before;
+  TestClipSpec second = spec;
+  second.audioSeconds = double(total - stepAt) / spec.audioRate;
+  second.audioStartSeconds = stepTime - spec.audioOverlapSeconds;
+  second.audioOverlapSeconds = 0;
+  second.videoStartSeconds = spec.videoStartSeconds + double(before) / spec.fps;
+  second.frames = spec.frames - before;
+  int64_t firstEnd = INT64_MIN;
+  const std::string secondPath = path + ".second";
+  bool ok = WriteClip(path, first, 0, INT64_MIN, &firstEnd) && WriteClip(secondPath, second, before, firstEnd, nullptr);
+  if (ok) {
+    std::ifstream in(secondPath, std::ios::binary);
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << in.rdbuf();
+    ok = in.good() && out.good();
+  }
+  std::remove(secondPath.c_str());
+  return ok;
+}
+
+bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
+  if (spec.audioOverlapSeconds > 0 && spec.container == "mpegts") return WriteJoinedClip(path, spec);
+  return WriteClip(path, spec, 0, INT64_MIN, nullptr);
 }
 
 }  // namespace host::test

@@ -36,6 +36,14 @@ struct TestClipSpec {
   // gapAtSeconds of the sound (0: none). The sound's length stays audioSeconds.
   double audioGapAtSeconds = 0.0;
   double audioGapSeconds = 0.0;
+  // The audio's time stamps step back by this at audioGapAtSeconds of the
+  // sound (0: none), as where two recordings were joined: the sound stamped
+  // over what came before lasts this long and is at audioOverlapLevel (0:
+  // audioLevel). A transport stream is written as two files joined end to
+  // end; other containers keep each packet's stamp, with the decoding stamps
+  // before the step held back so that they still rise.
+  double audioOverlapSeconds = 0.0;
+  double audioOverlapLevel = 0.0;
 };
 
 // False when the container or a codec is not available, or writing failed.

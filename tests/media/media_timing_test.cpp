@@ -1,11 +1,13 @@
 // The host's player over clips written by the test encoder with the linked
 // libraries: both streams timed from the file's start, streams the probe
-// meets late, a looping transport stream's first pictures, every container
-// the libraries read, the box of an anamorphic or turned movie, and a movie
-// whose pictures nobody takes keeping its sound. The clock is injected, or
+// meets late, sound stamped over what was already played, a looping
+// transport stream's first pictures, every container the libraries read, the
+// box of an anamorphic or turned movie, and a movie whose pictures nobody
+// takes keeping its sound. The clock is injected, or
 // it is the manual mixer's samples pulled by the test.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -51,13 +53,16 @@ struct Heard {
   // The longest silence between two sounds: its first frame and its length.
   int64_t quietAt = -1;
   int64_t quietFrames = 0;
+  int64_t lastSound = -1;  // the last frame that was not silent
+  int64_t loud = 0;  // frames louder than the pull was told to count
 };
 
-Heard PullToTheEnd(host::SoundManager& manager, host::MediaPlayer& player, int64_t limitFrames) {
+Heard PullToTheEnd(host::SoundManager& manager, host::MediaPlayer& player, int64_t limitFrames,
+                   int32_t loudAbove = INT16_MAX) {
   constexpr int32_t kBlock = 441;
   Heard heard;
   std::vector<int16_t> out(kBlock * 2);
-  int64_t lastSound = -1;
+  int64_t& lastSound = heard.lastSound;
   while (heard.pulled < limitFrames) {
     if (!WaitFor([&] { return player.AudioFramesAhead() >= kBlock || player.AudioAllQueued(); })) break;
     if (player.AudioFramesAhead() == 0) break;  // the end
@@ -72,6 +77,7 @@ Heard PullToTheEnd(host::SoundManager& manager, host::MediaPlayer& player, int64
         }
         lastSound = at;
         ++heard.sounding;
+        if (std::abs(out[static_cast<size_t>(i) * 2]) > loudAbove) ++heard.loud;
       }
     }
     heard.pulled += kBlock;
@@ -189,6 +195,55 @@ TEST_F(MediaTimingTest, AGapInsideTheSoundIsSilence) {
     EXPECT_NEAR(heard.quietFrames, 2 * host::kMixRate, host::kMixRate * 3 / 100);
     EXPECT_GE(heard.sounding, host::kMixRate * 298 / 100);
     EXPECT_NEAR(heard.pulled, 5 * host::kMixRate, host::kMixRate * 5 / 100);
+    player.reset();
+    manager.reset();
+  }
+}
+
+// Sound whose stamps step back 0.5 s at 1 s, as where two recordings were
+// joined, is placed by its stamps: the stretch stamped over what was played
+// is dropped, and the rest plays at its own time, not 0.5 s late. The
+// dropped stretch is louder than the rest, so that hearing it, or hearing it
+// added to what it overlaps, shows.
+TEST_F(MediaTimingTest, SoundStampedOverWhatWasPlayedIsDropped) {
+  const struct {
+    const char* what;
+    const char* file;
+    const char* container;
+    const char* video;
+    const char* audio;
+    int32_t frameSamples;  // the encoder's audio frame: the stretch one dropped frame may leave silent
+  } rows[] = {
+      {"matroska, flac", "overlap.mkv", "matroska", "mpeg4", "flac", 4608},
+      {"mpegts, mp2", "overlap.ts", "mpegts", "mpeg2video", "mp2", 1152},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestClipSpec spec = Clip(row.container, row.video, row.audio);
+    spec.frames = 125;  // 5 s of pictures
+    spec.audioSeconds = 3.0;
+    spec.audioGapAtSeconds = 1.0;
+    spec.audioOverlapSeconds = 0.5;
+    spec.audioOverlapLevel = 0.5;
+    const std::string path = dir.Join(row.file);
+    HeardClip clip;
+    ASSERT_NO_FATAL_FAILURE(WriteAndOpen(path, spec, clip));
+    auto& manager = clip.manager;
+    auto& player = clip.player;
+    player->Start();
+    // Louder than the ordinary level (0.25) can ring to, short of the overlap's (0.5).
+    const Heard heard = PullToTheEnd(*manager, *player, 8 * host::kMixRate, 3 * 32767 / 8);
+    const int64_t frame = row.frameSamples;
+    EXPECT_LT(heard.firstSound, host::kMixRate / 100);
+    // The sound is 2.5 s long without the overlap, and goes on to its end,
+    // padded to a whole encoder frame.
+    EXPECT_GE(heard.sounding, host::kMixRate * 5 / 2 - frame);
+    EXPECT_LE(heard.sounding, host::kMixRate * 5 / 2 + frame);
+    EXPECT_GE(heard.lastSound, host::kMixRate * 5 / 2 - frame);
+    EXPECT_LE(heard.lastSound, host::kMixRate * 5 / 2 + frame);
+    // At most what a frame overlapping the sound before, dropped whole, leaves.
+    EXPECT_LE(heard.quietFrames, frame);
+    EXPECT_LE(heard.loud, host::kMixRate / 100) << "the overlapped stretch was heard";
     player.reset();
     manager.reset();
   }
