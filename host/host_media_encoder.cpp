@@ -194,6 +194,8 @@ bool WriteClip(const std::string& path, const TestClipSpec& spec, int32_t firstP
   auto audioStamp = [&](int64_t n) {
     return audioFirst + n + (n >= gapAt ? gapFrames : 0) - (n >= stepAt ? stepFrames : 0);
   };
+  // The stamp after the last audio sample written.
+  int64_t soundEnd = audioFirst;
   w.inOrder = spec.videoAheadSeconds != 0.0;
   while (ok && ((withVideo && videoNext < spec.frames) || (withAudio && audioNext < audioTotal))) {
     const double videoTime = withVideo && videoNext < spec.frames
@@ -249,15 +251,16 @@ bool WriteClip(const std::string& path, const TestClipSpec& spec, int32_t firstP
         break;
       }
       frame->pts = audioStamp(audioNext);
-      // The sound before the step ends where the first frame after it begins.
-      if (audioNext >= stepAt && overlapEnd == INT64_MIN) overlapEnd = audioFirst + audioNext;
+      // What is stamped before the end of the sound written before the step overlaps it.
+      if (audioNext >= stepAt && overlapEnd == INT64_MIN) overlapEnd = soundEnd;
       FillAudio(frame, audioNext, spec, overlapEnd);
       audioNext += frame->nb_samples;
-      if (audioEnd != nullptr) *audioEnd = frame->pts + frame->nb_samples;
+      soundEnd = frame->pts + frame->nb_samples;
       ok = avcodec_send_frame(w.audio, frame) >= 0 && w.Drain(w.audio, w.audioStream);
     }
   }
   av_frame_free(&frame);
+  if (audioEnd != nullptr) *audioEnd = soundEnd;
   for (auto [ctx, stream] : {std::pair{w.video, w.videoStream}, std::pair{w.audio, w.audioStream}}) {
     if (ok && ctx != nullptr) ok = avcodec_send_frame(ctx, nullptr) >= 0 && w.Drain(ctx, stream);
   }
@@ -272,7 +275,7 @@ bool WriteClip(const std::string& path, const TestClipSpec& spec, int32_t firstP
 bool WriteJoinedClip(const std::string& path, const TestClipSpec& spec) {
   const int64_t stepAt = std::llround(spec.audioGapAtSeconds * spec.audioRate);
   const int64_t total = static_cast<int64_t>(spec.audioSeconds * spec.audioRate);
-  if (stepAt <= 0 || stepAt >= total || spec.audioGapSeconds > 0) return false;
+  if (stepAt <= 0 || stepAt >= total) return false;
   const double stepTime = spec.audioStartSeconds + spec.audioGapAtSeconds;
   // The pictures due before the step go in the first part.
   const auto before = static_cast<int32_t>(
@@ -301,6 +304,8 @@ bool WriteJoinedClip(const std::string& path, const TestClipSpec& spec) {
 }
 
 bool WriteTestClip(const std::string& path, const TestClipSpec& spec) {
+  // A gap and a step back at the same place would only move the sound after it.
+  if (spec.audioOverlapSeconds > 0 && spec.audioGapSeconds > 0) return false;
   if (spec.audioOverlapSeconds > 0 && spec.container == "mpegts") return WriteJoinedClip(path, spec);
   return WriteClip(path, spec, 0, INT64_MIN, nullptr);
 }
