@@ -179,15 +179,18 @@ std::vector<Step> IntoTheForest() {
   return {Press(kRight), UntilPlace(wt::kForestLocation), Release(kRight), Frames(10)};
 }
 
-// Back west into the village, whose map comes back from its file (its people
-// where the file puts them, in the game played through and in the game
-// opened alike): the villager and the dog, each pressed where it stands,
-// answer; the shop sells a potion for the last of the gold, and then has a
-// word for the empty purse; a potion dropped from the inventory says so.
-// The party first leaves the path north, so that its way to the villager
-// crosses neither the well nor the altar; it leaves by the cell the game was
-// saved on (a cell in view at a time, north of the well and the altar), back into the
-// forest onto the cell the first arrival took.
+// Back west into the village: the villager and the dog, each pressed where
+// it stands, answer; the shop sells a potion for the last of the gold, and
+// then has a word for the empty purse; a potion dropped from the inventory
+// says so. The party first leaves the path north, so that its way to the
+// villager crosses neither the well nor the altar; it leaves by the cell the
+// game was saved on (a cell in view at a time, north of the well and the
+// altar), back into the forest onto the cell the first arrival took. The
+// village's people walk on from where the game left them, which differs
+// between the game played through and the game opened, and so do their
+// random draws: the draws start afresh in the forest, and that step takes
+// the frame the first arrival's checkpoint took, so that the forest's
+// torches burn as they did on the way to the gate before.
 std::vector<Step> BackInTheVillage() {
   constexpr wt::Cell kOffThePath{19, 7};
   constexpr wt::Cell kNorthOfTheWell{wt::kWellCell.x - 4, wt::kPathRow - 2};

@@ -161,15 +161,15 @@ void TheShopAndTheFight(std::vector<Step>& steps) {
                 });
 }
 
-// Back among the village's people: the villager and the dog, each pressed
-// where it is drawn (the dog follows the party about), answer; the shop
-// sells a potion for the last of the gold, and the next buy gets the word
-// for an empty purse; one of the two potions, dropped from the inventory,
-// says so.
+// Back among the village's people: the villager and the dog, which follows
+// the party about, each pressed where it is drawn, answer; the shop sells a
+// potion for the last of the gold, and the next buy gets the word for an
+// empty purse; one of the two potions, dropped from the inventory, says so.
+// The ways cross the path well away from the well and the altar: north
+// east of the altar, and back in short legs north of the path, each too
+// short to stray down onto it.
 void ThePeopleAndTheLastGold(std::vector<Step>& steps) {
   Append(steps, {
-                    // East of the altar, north off the path: the way to
-                    // the villager crosses neither the well nor the altar.
                     FindParty(Place::kVillage),
                     WalkTo(Place::kVillage, Cell{20, 12}),
                     WalkTo(Place::kVillage, Cell{20, 7}),
@@ -182,6 +182,8 @@ void ThePeopleAndTheLastGold(std::vector<Step>& steps) {
                     SeeNoMore("dog", kEventDialog),
                     FindParty(Place::kVillage),
                     PressThing(Thing::kDoor, "shop", kShopTabs),
+                    // The potion chosen again for the second buy, as a
+                    // player does once the first has gone through.
                     ClickRow(kqtest::kShopLayout, "items", kShopPotionRow),
                     ClickArea(kqtest::kShopLayout, "trade"),
                     ClickRow(kqtest::kShopLayout, "items", kShopPotionRow),
@@ -202,7 +204,9 @@ void ThePeopleAndTheLastGold(std::vector<Step>& steps) {
                     // North of the path to the altar's east, where the way
                     // on into the forest begins.
                     FindParty(Place::kVillage),
-                    WalkTo(Place::kVillage, Cell{17, 8}),
+                    WalkTo(Place::kVillage, Cell{9, 6}),
+                    WalkTo(Place::kVillage, Cell{13, 6}),
+                    WalkTo(Place::kVillage, Cell{17, 7}),
                 });
 }
 
