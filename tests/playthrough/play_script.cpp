@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -78,6 +80,23 @@ const Character* FindLiving(std::string_view name) {
   return nullptr;
 }
 
+// The character of the current map of that definition's name, living or not,
+// without case: a map whose entry took a character off by name holds its
+// people's names in lower case.
+const Character* FindPerson(std::string_view name) {
+  if (gCurrentMap == nullptr) return nullptr;
+  const auto same = [name](const std::string& other) {
+    return other.size() == name.size() &&
+           std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  for (const Character* c : gCurrentMap->characters) {
+    if (same(c->definitionName)) return c;
+  }
+  return nullptr;
+}
+
 std::string PlaceName() {
   const Location* place = GetCurrentLocation();
   return place != nullptr ? place->GetName() : std::string();
@@ -113,6 +132,7 @@ bool PlayScript::Ready(const Step& step) const {
     case Act::kUntilPlace: return PlaceName() == step.text;
     case Act::kUntilCell: return PlayerStillOn(step.x, step.y);
     case Act::kStrike: return FindLiving(step.text) == nullptr;
+    case Act::kTalk: return harness_.TopDialog() != nullptr;
     default: return true;
   }
 }
@@ -157,6 +177,7 @@ void PlayScript::Carry(const Step& step) {
     case Act::kPressCell: PressCell(step.x, step.y); break;
     case Act::kUntilCell: break;
     case Act::kStrike: break;
+    case Act::kTalk: break;
     case Act::kMenu: harness_.ChooseMenuItem(static_cast<size_t>(step.code), static_cast<size_t>(step.x)); break;
     case Act::kMoviePicture: WaitForMoviePicture(); break;
   }
@@ -225,6 +246,17 @@ void PlayScript::StrikeAt(std::string_view character) {
   PressCell(x, y);
 }
 
+void PlayScript::PressPerson(std::string_view person) {
+  const Character* who = FindPerson(person);
+  if (who == nullptr) {
+    Fail("the map holds no " + std::string(person));
+    return;
+  }
+  int32_t x = 0, y = 0;
+  who->GetTilePosition(x, y);
+  PressCell(x, y);
+}
+
 void PlayScript::WaitForMoviePicture() {
   // The decoder works on a thread of its own at its own pace; the picture due
   // by the virtual clock is the same whenever it comes, since that clock
@@ -262,6 +294,9 @@ void PlayScript::Pump() {
     return;
   } else if (step.act == Act::kStrike && waited_ % kStrikeEvery == 1 && harness_.TopDialog() == nullptr) {
     StrikeAt(step.text);
+  } else if (step.act == Act::kTalk && waited_ % kStrikeEvery == 1) {
+    // Pressed again while no word has come: the person may have moved.
+    PressPerson(step.text);
   }
   harness_.AtFrame(harness_.FramesRun() + pause, [this] { Pump(); });
 }

@@ -49,6 +49,7 @@ enum class Act : uint8_t {
   kStrike,      // presses the button over the character `text` until it is down
   kMenu,        // chooses item `x` of the menu `code` in the menu strip
   kMoviePicture,  // waits in real time (the virtual clock stands still) for the current movie's picture
+  kTalk,        // presses the person `text` where it stands, again while no dialog shows, until one opens
 };
 
 struct Step {
@@ -91,6 +92,7 @@ inline Step ListRowNamed(Screen on, int32_t control, std::string_view text) {
 inline Step PressCell(int32_t x, int32_t y) { return Step{Act::kPressCell, Screen::kNoDialog, 0, x, y, {}, 4}; }
 inline Step UntilCell(int32_t x, int32_t y) { return Step{Act::kUntilCell, Screen::kAny, 0, x, y, {}, 1}; }
 inline Step Strike(std::string_view character) { return Step{Act::kStrike, Screen::kAny, 0, 0, 0, character, 4}; }
+inline Step TalkTo(std::string_view person) { return Step{Act::kTalk, Screen::kAny, 0, 0, 0, person, 4}; }
 inline Step Menu(int32_t menu, int32_t item) { return Step{Act::kMenu, Screen::kNoDialog, menu, item, 0, {}, 8}; }
 inline Step MoviePicture(Screen on) { return Step{Act::kMoviePicture, on, 0, 0, 0, {}, 2}; }
 inline Step UntilPlace(std::string_view place) {
@@ -128,6 +130,7 @@ class PlayScript {
   void PressAt(int32_t viewX, int32_t viewY);
   void PressCell(int32_t x, int32_t y);
   void StrikeAt(std::string_view character);
+  void PressPerson(std::string_view person);
   void WaitForMoviePicture();
   void Fail(const std::string& why);
 
@@ -145,7 +148,8 @@ class PlayScript {
 // fight may last longer.
 inline constexpr int32_t kScriptPatience = 600;
 inline constexpr int32_t kFightPatience = 1800;
-// A strike is pressed again every so many frames while the fight goes on.
+// A strike is pressed again every so many frames while the fight goes on,
+// and a person while no word has come.
 inline constexpr int32_t kStrikeEvery = 10;
 // How long a movie's decoder may take for its first picture, in real time.
 inline constexpr int32_t kMovieDecodeMs = 10000;

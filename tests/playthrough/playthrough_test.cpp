@@ -56,6 +56,10 @@ TEST(Playthrough, SavedQuitAndOpenedAgainTheGameGoesOnAsPlayedThrough) {
       EXPECT_EQ(SnapshotDifferences(SavedPart(other->second.state), SavedPart(seen.state)), "");
       continue;
     }
+    if (AmongTheVillagePeople(name)) {
+      EXPECT_EQ(SnapshotDifferences(WithoutThePeople(other->second.state), WithoutThePeople(seen.state)), "");
+      continue;
+    }
     EXPECT_EQ(screentest::CompareWithGolden(seen.frame, GoldenName(counterpart)), "");
     EXPECT_EQ(SnapshotDifferences(other->second.state, seen.state), "");
   }

@@ -18,6 +18,7 @@ using host::test::ArrowKey;
 
 constexpr int32_t kReturn = 13;
 const int32_t kRight = host::test::ArrowKeycode(ArrowKey::kRight);
+const int32_t kLeft = host::test::ArrowKeycode(ArrowKey::kLeft);
 
 // The race and the class choice's list and OK, and the creation screen's OK.
 constexpr int32_t kChoiceList = 0;
@@ -27,6 +28,7 @@ constexpr int32_t kCreationOk = 27;
 constexpr int32_t kInventoryItems = 1;
 constexpr int32_t kInventoryUse = 4;
 constexpr int32_t kInventoryClose = 2;
+constexpr int32_t kInventoryDrop = 3;
 constexpr int32_t kBookSpells = 3;
 constexpr int32_t kShopItems = 5;
 constexpr int32_t kShopLeave = 6;
@@ -172,14 +174,48 @@ std::vector<Step> TheGrove() {
           Key(kReturn, Screen::kEvent), Frames(20)};
 }
 
-// The east edge into the forest, the gate's dialog and its ending.
+// Through the east edge into the forest, as the arrow held walks.
+std::vector<Step> IntoTheForest() {
+  return {Press(kRight), UntilPlace(wt::kForestLocation), Release(kRight), Frames(10)};
+}
+
+// Back west into the village: the villager and the dog, each pressed where
+// it stands, answer; the shop sells a potion for the last of the gold, and
+// then has a word for the empty purse; a potion dropped from the inventory
+// says so. The party first leaves the path north, so that its way to the
+// villager crosses neither the well nor the altar; it leaves by the cell the
+// game was saved on (a cell in view at a time, north of the well and the
+// altar), back into the forest onto the cell the first arrival took. The
+// village's people walk on from where the game left them, which differs
+// between the game played through and the game opened, and so do their
+// random draws: the draws start afresh in the forest, and that step takes
+// the frame the first arrival's checkpoint took, so that the forest's
+// torches burn as they did on the way to the gate before.
+std::vector<Step> BackInTheVillage() {
+  constexpr wt::Cell kOffThePath{19, 7};
+  constexpr wt::Cell kNorthOfTheWell{wt::kWellCell.x - 4, wt::kPathRow - 2};
+  constexpr wt::Cell kNorthOfTheAltar{wt::kAltarCell.x + 1, wt::kPathRow - 2};
+  return Joined({{Press(kLeft), UntilPlace(wt::kVillageLocation), Release(kLeft), Frames(10),
+                  PressCell(kOffThePath.x, kOffThePath.y), UntilCell(kOffThePath.x, kOffThePath.y),
+                  TalkTo(wt::kVillager), Checkpoint("villager", Screen::kEvent), Key(kReturn, Screen::kEvent),
+                  Frames(4), TalkTo(wt::kDog), Checkpoint("dog", Screen::kEvent), Key(kReturn, Screen::kEvent),
+                  Frames(4), PressCell(wt::kDoorCell.x, wt::kDoorCell.y),
+                  ListRowNamed(Screen::kShop, kShopItems, wt::kPotion), Control(Screen::kShop, kShopTrade),
+                  Control(Screen::kShop, kShopTrade), Checkpoint("penniless", Screen::kEvent),
+                  Key(kReturn, Screen::kEvent), Control(Screen::kShop, kShopLeave), UntilPlace(wt::kVillageLocation),
+                  Key('i'), ListRowNamed(Screen::kInventory, kInventoryItems, wt::kPotion),
+                  Control(Screen::kInventory, kInventoryDrop), Checkpoint("potion dropped", Screen::kEvent),
+                  Key(kReturn, Screen::kEvent), Control(Screen::kInventory, kInventoryClose),
+                  PressCell(kNorthOfTheWell.x, kNorthOfTheWell.y), UntilCell(kNorthOfTheWell.x, kNorthOfTheWell.y),
+                  PressCell(kNorthOfTheAltar.x, kNorthOfTheAltar.y), UntilCell(kNorthOfTheAltar.x, kNorthOfTheAltar.y),
+                  PressCell(kSaveCell.x, kSaveCell.y), UntilCell(kSaveCell.x, kSaveCell.y)},
+                 IntoTheForest(), {Reseed()}});
+}
+
+// The east edge into the forest, back to the village and out again, the
+// gate's dialog and its ending.
 std::vector<Step> AfterTheSave() {
-  return {
-      Press(kRight),
-      UntilPlace(wt::kForestLocation),
-      Release(kRight),
-      Frames(10),
-      Checkpoint("forest"),
+  return Joined({IntoTheForest(), {Checkpoint("forest")}, BackInTheVillage(), {
       // The path is clear up to the gate.
       Press(kRight),
       Release(kRight, Screen::kEvent),
@@ -192,7 +228,7 @@ std::vector<Step> AfterTheSave() {
       UntilPlace(wt::kTitleLocation),
       Frames(4),
       Checkpoint("ending"),
-  };
+  }});
 }
 
 }  // namespace
@@ -231,6 +267,17 @@ std::vector<Step> OpenedAndPlayedOn() {
 }
 
 std::string CheckpointAfterOpening(const std::string& name) { return name == "opened" ? "saved" : name; }
+
+bool AmongTheVillagePeople(std::string_view checkpoint) {
+  return checkpoint == "villager" || checkpoint == "dog" || checkpoint == "penniless" ||
+         checkpoint == "potion dropped";
+}
+
+GameSnapshot WithoutThePeople(GameSnapshot snapshot) {
+  snapshot = SavedPart(std::move(snapshot));
+  snapshot.erase("cell");
+  return snapshot;
+}
 
 std::string BeatenWolfGoneCharacters() { return std::string(wt::kVillager) + ", " + wt::kDog; }
 
@@ -277,7 +324,17 @@ const std::vector<CheckpointExpectation>& Checkpoints() {
       // map's loading, it takes the hero one cell on from the arrival.
       {"forest", {{"location", wt::kForestLocation}, {"cell", CellText({wt::kForestArrival.x + 1, wt::kForestArrival.y})},
                   {"level", std::to_string(wt::kLevelAfterFight)}}},
-      {"gate", {{"location", wt::kForestLocation}, {"cell", CellText(wt::kGateCell)}}},
+      // Back in the village each person answers; the shop's potion takes the
+      // last gold, and the next buy finds the purse empty; the word of a
+      // potion dropped shows while both are still carried, and one is gone
+      // by the gate.
+      {"villager", {{"location", wt::kVillageLocation}, {"global " + std::string(wt::kWolfGlobal), wt::kWolfBeaten}}},
+      {"dog", {{"location", wt::kVillageLocation}}},
+      {"penniless", {{"location", wt::kShopLocation}, {"gold", "0"}, {"inventory", carried + ", " + kBoughtSword + ", " + wt::kPotion}}},
+      {"potion dropped",
+       {{"location", wt::kVillageLocation}, {"gold", "0"}, {"inventory", carried + ", " + kBoughtSword + ", " + wt::kPotion}}},
+      {"gate", {{"location", wt::kForestLocation}, {"cell", CellText(wt::kGateCell)},
+                {"inventory", std::string(wt::kGreatsword) + ", " + kBoughtSword + ", " + wt::kPotion}}},
       {"farewell", {{"global " + std::string(wt::kEndingGlobal), wt::kEndingReached}}},
       {"ending",
        {{"location", wt::kTitleLocation}, {"player", "no"}, {"global " + std::string(wt::kEndingGlobal), wt::kEndingReached},

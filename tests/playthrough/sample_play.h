@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/playthrough/game_snapshot.h"
 #include "tests/playthrough/play_script.h"
 
 namespace playtest {
@@ -34,6 +35,14 @@ inline constexpr std::string_view kSavedPlace = "Village";
 // The checkpoint of the straight run that a checkpoint of the reopened run
 // stands for ("opened" is "saved").
 std::string CheckpointAfterOpening(const std::string& name);
+
+// The checkpoints back in the village after the forest. The village's people
+// walk on from where the game left them, which differs between the game
+// played through and the game opened (whose village came from its file), and
+// so does the party's way among them: there a reopened run holds the same
+// game but for the map's people and the party's cell.
+bool AmongTheVillagePeople(std::string_view checkpoint);
+GameSnapshot WithoutThePeople(GameSnapshot snapshot);
 
 const std::vector<CheckpointExpectation>& Checkpoints();
 // The village's people once the wolf is beaten, as "map characters" lists them.
