@@ -269,10 +269,10 @@ std::vector<InARow> CallersInARow() {
   // The crossroads keep the village to return to, and once the trap is set
   // return there: the village's link opens the game saved with that entry
   // kept, which stays the opened game's own.
+  const ActionSpec backOrKeep{"", "Co", {std::string(kTrap) + ",is equal to,set", "0", "", "back", "keep"}};
   InARow back = Row("the return to the previous place", 2, crossroads,
                     {{kCrossroadsEvent,
-                      EventSpec({ActionSpec{"", "Co", {std::string(kTrap) + ",is equal to,set", "0", "", "back", "keep"}}},
-                                {CallAction("GoBack", "back"), ActionSpec{"keep", "Sa", {}}})},
+                      EventSpec({backOrKeep}, {CallAction("GoBack", "back"), ActionSpec{"keep", "Sa", {}}})},
                      {"GoBack", EventSpec({TraceStep("start"), ActionSpec{"", "R", {}}, TraceStep("went on")})}},
                     {}, "onload 'Village' 'VillageLink'\r\n");
   for (NamedEvent& link : WhenTrapSet("VillageLink", EventSpec({Engine(2)}))) back.events.push_back(std::move(link));
@@ -310,9 +310,9 @@ std::vector<InARow> CallersInARow() {
 // The save is made in the village; the trap set afterwards, in the old game
 // alone, lets the row's event replace the game. Whatever the caller would run
 // after it (the place's other events and links, the shop, a second open, a
-// save, the new game's screens) does not run in the game that
-// follows: the event marks its start once, only a new game asks the player
-// anything, and an opened game keeps its own place, values and return stack.
+// save, the new game's screens) does not run in the game that follows: the
+// event marks its start once, only a new game asks the player anything, and
+// an opened game keeps its own place, values and return stack.
 TEST(GameChange, EveryCallerInARowGoesNoFurtherOnceAnEventReplacedTheGame) {
   for (const InARow& row : CallersInARow()) {
     SCOPED_TRACE(testing::Message() << row.caller << ", Eng " << row.code);
@@ -352,7 +352,9 @@ TEST(GameChange, EveryCallerInARowGoesNoFurtherOnceAnEventReplacedTheGame) {
       EXPECT_FALSE(IsGameInProgress());
       EXPECT_EQ(Place(), wt::kTitleLocation);
     } else {
-      EXPECT_EQ(gTrace, row.code == 2 ? (std::vector<std::string>{"start", "exit"}) : std::vector<std::string>{"start"});
+      const std::vector<std::string> ran =
+          row.code == 2 ? std::vector<std::string>{"start", "exit"} : std::vector<std::string>{"start"};
+      EXPECT_EQ(gTrace, ran);
       EXPECT_TRUE(IsGameInProgress());
       EXPECT_EQ(Place(), wt::kVillageLocation);
       EXPECT_EQ(Trap(), "");

@@ -2,9 +2,10 @@
 // item used in the inventory, a spell cast from the book, the shop's event
 // for a purchase the player cannot pay, a choice in an event's dialog. (The
 // character sheet runs no event: during a game it only shows the player, and
-// the menus wait while the event that opened it runs.) The old game's screens leave the
-// scene before the opened game's place loads (the place's loading frames
-// draw nothing of them), and nothing of the event that opened runs on.
+// the menus wait while the event that opened it runs.) The old game's
+// screens leave the scene before the opened game's place loads (the place's
+// loading frames draw nothing of them), and nothing of the event that opened
+// runs on.
 #include <gtest/gtest.h>
 
 #include <string>
