@@ -51,6 +51,7 @@ void StartChangedSample(EngineHarness& harness, const SampleChanges& changes) {
   std::vector<FolderSpec> folders = SampleFolders();
   ConfigSpec config = SampleConfig();
   for (const std::string& global : changes.globals) config.globals.push_back(global);
+  for (const HotKeySpec& key : changes.hotKeys) config.hotKeys.push_back(key);
   PutMember(folders, "", MemberSpec{"config", BuildConfigBytes(config)});
   for (const MemberSpec& member : EventDefsFolder(changes.events).members) PutMember(folders, "events/defs", member);
   for (const auto& [name, item] : changes.items) PutMember(folders, kItemsFolder, MemberSpec{name, BuildItemBytes(item)});

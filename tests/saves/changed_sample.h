@@ -1,16 +1,18 @@
 #pragma once
 // The sample with records and events of a test's own put in or over its own
 // (an item whose use runs an event, a spell cast from the book, a shop whose
-// "cannot pay" event does something else, more globals, more plugin links),
-// started as a player starts it and a new game begun in the village with its
-// people held still; a save made by the village's key; the screens an event
-// can run from, opened by their keys and answered as a player answers them.
+// "cannot pay" event does something else, more globals, hot keys and plugin
+// links), started as a player starts it and a new game begun in the village
+// with its people held still; a save made by the village's key; the screens
+// an event can run from, opened by their keys and answered as a player
+// answers them.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/fixtures/config_builder.h"
 #include "tests/fixtures/engine_harness.h"
 #include "tests/fixtures/event_builder.h"
 #include "tests/fixtures/record_builder.h"
@@ -25,6 +27,8 @@ struct SampleChanges {
   std::vector<std::pair<std::string, SpellSpec>> spells;
   std::vector<std::pair<std::string, LocationSpec>> locations;
   std::vector<std::string> globals;
+  // More of the scenario's hot keys.
+  std::vector<HotKeySpec> hotKeys;
   // Lines added to the plugin's "Plugin.dat".
   std::string pluginCommands;
 };

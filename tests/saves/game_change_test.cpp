@@ -3,14 +3,21 @@
 // ("Eng 7") asked for in a nested call, a dialog's branch or an item's use
 // lets no further action of the old game's events run; a place whose entry event opens a game leaves
 // the rest of its entry, and the open that entered it its exit hook, to the
-// opened game, so that the opened place's link and hook run once.
+// opened game, so that the opened place's link and hook run once. Every other
+// caller that runs events in a row (a place's entry of each kind, its plugin
+// links, the return to the previous place, the new game's, the save's and
+// the open's hooks) goes no further once one of them replaced the game.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app/game_state.h"
 #include "core/locations/location.h"
+#include "core/locations/location_return.h"
 #include "core/records/record_lists.h"
 #include "core/rules/character.h"
 #include "core/script/global_variables.h"
@@ -43,6 +50,7 @@ constexpr int32_t kChoiceOk = 2;
 constexpr int32_t kCreationOk = 27;
 
 std::string Mark() { return FindGlobalVariable(kMark)->value; }
+std::string Trap() { return FindGlobalVariable(kTrap)->value; }
 std::string Place() { return GetCurrentLocation() != nullptr ? GetCurrentLocation()->GetName() : ""; }
 
 ActionSpec Engine(int32_t code, const std::string& label = "") {
@@ -197,6 +205,166 @@ TEST(GameChange, AnOpenInAPlacesEntryLeavesTheRestToTheOpenedGame) {
   EXPECT_EQ(harness.TopDialog(), nullptr);
   EXPECT_TRUE(harness.AskedMessageBoxes().empty());
   EXPECT_EQ(harness.Finish(), 0);
+}
+
+// The event that replaces the game in a caller's row: it marks its start, and
+// would mark that it went on.
+EventSpec Replacing(int32_t code) { return EventSpec({TraceStep("start"), Engine(code), TraceStep("went on")}); }
+EventSpec Traced(const std::string& what) { return EventSpec({TraceStep(what)}); }
+
+// An event that runs then only while the trap is set: a hook or a link that
+// also runs when the save is made beforehand, or in the opened game.
+std::vector<NamedEvent> WhenTrapSet(const std::string& name, EventSpec then) {
+  return {{name, EventSpec({ActionSpec{"", "Co", {std::string(kTrap) + ",is equal to,set", "0", "", "spring", ""}}},
+                           {CallAction(name + "Sprung", "spring")})},
+          {name + "Sprung", std::move(then)}};
+}
+
+// A place of its own whose entry runs the named event, then its inline one.
+LocationSpec PlaceEntered(int16_t kind, const std::string& entry, EventSpec inlineEntry) {
+  LocationSpec place;
+  place.kind = kind;
+  place.entryEventName = entry;
+  place.entryEvent = std::move(inlineEntry);
+  return place;
+}
+
+LocationSpec BazaarEntered(const std::string& entry, EventSpec inlineEntry = {}) {
+  LocationSpec bazaar = SampleLocation(kBazaarName);
+  bazaar.entryEventName = entry;
+  bazaar.entryEvent = std::move(inlineEntry);
+  return bazaar;
+}
+
+// A caller that runs events in a row, and the event in it that replaces the
+// game; the crossroads key leads where the row says.
+struct InARow {
+  const char* caller = "";
+  int32_t code = 0;
+  int32_t key = 0;
+  std::vector<NamedEvent> events;
+  std::vector<std::pair<std::string, LocationSpec>> locations;
+  std::string pluginCommands;
+  // Done before the save is made.
+  std::function<void(EngineHarness&)> beforeSave;
+  // The entries the opened game's return stack keeps.
+  size_t returnsLeft = 0;
+};
+
+InARow Row(const char* caller, int32_t code, int32_t key, std::vector<NamedEvent> events,
+          std::vector<std::pair<std::string, LocationSpec>> locations = {}, std::string pluginCommands = "") {
+  InARow row;
+  row.caller = caller;
+  row.code = code;
+  row.key = key;
+  row.events = std::move(events);
+  row.locations = std::move(locations);
+  row.pluginCommands = std::move(pluginCommands);
+  return row;
+}
+
+std::vector<InARow> CallersInARow() {
+  const auto toward = [](const std::string& place) { return NamedEvent{kCrossroadsEvent, EventSpec({Enter(place)})}; };
+  const int32_t crossroads = kCrossroadsKey[0];
+  // The crossroads keep the village to return to, and once the trap is set
+  // return there: the village's link opens the game saved with that entry
+  // kept, which stays the opened game's own.
+  const ActionSpec backOrKeep{"", "Co", {std::string(kTrap) + ",is equal to,set", "0", "", "back", "keep"}};
+  InARow back = Row("the return to the previous place", 2, crossroads,
+                    {{kCrossroadsEvent,
+                      EventSpec({backOrKeep}, {CallAction("GoBack", "back"), ActionSpec{"keep", "Sa", {}}})},
+                     {"GoBack", EventSpec({TraceStep("start"), ActionSpec{"", "R", {}}, TraceStep("went on")})}},
+                    {}, "onload 'Village' 'VillageLink'\r\n");
+  for (NamedEvent& link : WhenTrapSet("VillageLink", EventSpec({Engine(2)}))) back.events.push_back(std::move(link));
+  back.beforeSave = [](EngineHarness& harness) {
+    PressAndAnswer(harness, kCrossroadsKey[0], [](Dialog*) {}, [] { return true; });
+  };
+  back.returnsLeft = 1;
+  InARow save = Row("the save's hook", 2, wt::kSaveKey, WhenTrapSet("SaveGameEnter", Replacing(2)));
+  save.events.push_back({"SaveGameExit", Traced("saved")});
+  return {
+      Row("an event place's entry", 2, crossroads,
+          {toward("Hall"), {"EnterHall", Replacing(2)}, {"Hall", Traced("the hall's own event")}},
+          {{"Hall", PlaceEntered(4, "EnterHall", Traced("the hall's inline entry"))}}),
+      Row("a picture place's entry", 6, crossroads,
+          {toward("Gallery"), {"EnterGallery", Replacing(6)}, {"GalleryLink", Traced("the gallery's link")}},
+          {{"Gallery", PlaceEntered(0, "EnterGallery", Traced("the gallery's inline entry"))}},
+          "onload 'Gallery' 'GalleryLink'\r\n"),
+      Row("a shop's entry", 2, crossroads, {toward(kBazaarName), {"EnterBazaar", Replacing(2)}},
+          {{kBazaarName, BazaarEntered("EnterBazaar", Traced("the bazaar's inline entry"))}}),
+      Row("a shop's plugin links", 5, crossroads,
+          {toward(kBazaarName), {"BazaarLink", Replacing(5)}, {"EnterBazaar", Traced("the bazaar's entry")}},
+          {{kBazaarName, BazaarEntered("EnterBazaar")}}, "onload 'Bazaar' 'BazaarLink'\r\n"),
+      Row("a place's plugin links", 2, crossroads,
+          {toward(wt::kForestLocation), {"FirstLink", Replacing(2)}, {"SecondLink", Traced("the next link")}}, {},
+          "onload 'Forest' 'FirstLink'\r\nonload 'Forest' 'SecondLink'\r\n"),
+      back,
+      // The new game the crossroads begin opens a game in its hook.
+      Row("a new game's hook", 2, crossroads,
+          {{kCrossroadsEvent, EventSpec({Engine(5)})}, {"NewGame", Replacing(2)}}),
+      save,
+      Row("the open's hook", 6, wt::kOpenKey, WhenTrapSet("OpenGameEnter", Replacing(6))),
+  };
+}
+
+// The save is made in the village; the trap set afterwards, in the old game
+// alone, lets the row's event replace the game. Whatever the caller would run
+// after it (the place's other events and links, the shop, a second open, a
+// save, the new game's screens) does not run in the game that follows: the
+// event marks its start once, only a new game asks the player anything, and
+// an opened game keeps its own place, values and return stack.
+TEST(GameChange, EveryCallerInARowGoesNoFurtherOnceAnEventReplacedTheGame) {
+  for (const InARow& row : CallersInARow()) {
+    SCOPED_TRACE(testing::Message() << row.caller << ", Eng " << row.code);
+    VirtualClock clock;
+    EngineHarness harness;
+    const ScopedTrace trace;
+    SampleChanges changes;
+    changes.globals = {kTrap};
+    changes.events = row.events;
+    changes.events.push_back({"OpenGameExit", Traced("exit")});
+    changes.locations = row.locations;
+    changes.pluginCommands = row.pluginCommands;
+    ASSERT_NO_FATAL_FAILURE(StartChangedSample(harness, changes));
+    if (row.beforeSave) row.beforeSave(harness);
+    const std::string village = SampleSavesFolder(harness) + "/village.qeb";
+    ASSERT_TRUE(SaveByTheKey(harness, village));
+    FindGlobalVariable(kTrap)->value = "set";
+
+    gTrace.clear();
+    // A second open or a save that went on would take the second answer.
+    const std::string elsewhere = SampleSavesFolder(harness) + "/elsewhere.qeb";
+    harness.SetChooserAnswers({village, elsewhere});
+    bool asked = false;
+    PressAndAnswer(
+        harness, row.key,
+        [&](Dialog* top) {
+          asked = asked || top != nullptr;
+          AnswerNewGameScreens(harness, top);
+        },
+        [&] { return row.code == 6 ? !IsGameInProgress() : IsGameInProgress() && Trap().empty(); });
+    // Only a new game asks the player anything: its screens.
+    EXPECT_EQ(asked, row.code == 5);
+    EXPECT_EQ(harness.TopDialog(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+    if (row.code == 6) {
+      EXPECT_EQ(gTrace, std::vector<std::string>{"start"});
+      EXPECT_FALSE(IsGameInProgress());
+      EXPECT_EQ(Place(), wt::kTitleLocation);
+    } else {
+      const std::vector<std::string> ran =
+          row.code == 2 ? std::vector<std::string>{"start", "exit"} : std::vector<std::string>{"start"};
+      EXPECT_EQ(gTrace, ran);
+      EXPECT_TRUE(IsGameInProgress());
+      EXPECT_EQ(Place(), wt::kVillageLocation);
+      EXPECT_EQ(Trap(), "");
+      if (row.code == 2) {
+        EXPECT_EQ(gLocationStack.size(), row.returnsLeft);
+      }
+    }
+    EXPECT_TRUE(harness.AskedMessageBoxes().empty());
+    EXPECT_EQ(harness.Finish(), 0);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // A game opened by an event that runs from one of the game's screens: an
 // item used in the inventory, a spell cast from the book, the shop's event
-// for a purchase the player cannot pay. The old game's screens leave the
-// scene before the opened game's place loads (the place's loading frames
-// draw nothing of them), and nothing of the event that opened runs on.
+// for a purchase the player cannot pay, a choice in an event's dialog. (The
+// character sheet runs no event: during a game it only shows the player, and
+// the menus wait while the event that opened it runs.) The old game's
+// screens leave the scene before the opened game's place loads (the place's
+// loading frames draw nothing of them), and nothing of the event that opened
+// runs on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +17,7 @@
 #include "core/script/global_variables.h"
 #include "host/host_message_box.h"
 #include "presentation/dialogs/dialog.h"
+#include "presentation/screens/event_dialog.h"
 #include "presentation/screens/inventory_dialog.h"
 #include "presentation/screens/shop_dialog.h"
 #include "presentation/screens/spell_book_dialog.h"
@@ -31,6 +35,9 @@ namespace wt = walkthrough;
 constexpr const char* kMark = "mark";
 constexpr int32_t kInventoryUse = 4;
 constexpr int32_t kShopTrade = 7;
+constexpr int32_t kFirstChoice = 1;
+// The key of the event that asks which way.
+constexpr char kAskKey = 'k';
 
 std::string Mark() { return FindGlobalVariable(kMark)->value; }
 
@@ -45,10 +52,16 @@ SampleChanges OpeningScreens() {
   changes.events = {{"ReadScroll", OpensThenGoesOn()},
                     {"CastRecall", OpensThenGoesOn()},
                     {"ShortOfGold", OpensThenGoesOn()},
+                    // The first choice's branch opens; the key's event would
+                    // go on after the asking event.
+                    {"AskWay", EventSpec({CallAction("Ask"), ChangeGlobalAction(kMark, 1, "went on")})},
+                    {"Ask", EventSpec({ActionSpec{"", "D", {"", "Which way?", "Back", "back", "", "", "", "", "", ""}}},
+                                      {ActionSpec{"back", "Eng", {"2"}}})},
                     // The crossroads key leads into the bazaar.
                     {kCrossroadsEvent, EventSpec({ActionSpec{"", "Te", {kBazaarName, "", ""}}})}};
   changes.items = {{"Scroll", ItemUsedBy("ReadScroll")}};
   changes.spells = {{"Recall", SpellCastBy("CastRecall")}};
+  changes.hotKeys = {{std::string(1, kAskKey), 0, "AskWay"}};
   LocationSpec bazaar = SampleLocation(kBazaarName);
   bazaar.cannotPayMarker = ":::";
   bazaar.cannotPayEvent = EventSpec({CallAction("ShortOfGold")});
@@ -71,6 +84,8 @@ TEST(OpenFromScreens, TheOldGamesScreensLeaveBeforeTheOpenedGameLoads) {
        [](Dialog* d) { return dynamic_cast<SpellBookDialog*>(d) != nullptr; }, wt::kCastControl},
       {"a purchase the shop's event answers", kCrossroadsKey[0], [] { gPlayer->gold = 0; },
        [](Dialog* d) { return dynamic_cast<ShopDialog*>(d) != nullptr; }, kShopTrade},
+      {"a choice in an event's dialog", kAskKey, [] {},
+       [](Dialog* d) { return dynamic_cast<EventDialog*>(d) != nullptr; }, kFirstChoice},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
