@@ -160,33 +160,47 @@ TEST_F(MediaTimingTest, TheLaterStreamWaitsForItsTime) {
   }
 }
 
+// The clips of the tests of sound joined inside a movie: 3 s of sound in 5 s
+// of pictures, joined at 1 s, in containers that keep each stretch's stamps.
+struct JoinedSoundClip {
+  const char* what;
+  const char* extension;
+  const char* container;
+  const char* video;
+  const char* audio;
+  int32_t frameSamples;  // the encoder's audio frame
+};
+constexpr JoinedSoundClip kJoinedSoundClips[] = {
+    {"matroska, flac", ".mkv", "matroska", "mpeg4", "flac", 4608},
+    {"mpegts, mp2", ".ts", "mpegts", "mpeg2video", "mp2", 1152},
+};
+
+// Writes the clip with the join the caller sets, plays it to its end and
+// tells what was heard (samples above `loud` counted as loud).
+template <class Join>
+void HearJoined(const JoinedSoundClip& row, const kqtest::TempDir& dir, const std::string& kind, Join join, int32_t loud,
+                Heard* heard) {
+  TestClipSpec spec = Clip(row.container, row.video, row.audio);
+  spec.frames = 125;  // 5 s of pictures
+  spec.audioSeconds = 3.0;
+  spec.audioGapAtSeconds = 1.0;
+  join(spec);
+  HeardClip clip;
+  ASSERT_NO_FATAL_FAILURE(WriteAndOpen(dir.Join(kind + row.extension), spec, clip));
+  clip.player->Start();
+  *heard = PullToTheEnd(*clip.manager, *clip.player, 8 * host::kMixRate, loud);
+  clip.player.reset();
+  clip.manager.reset();
+}
+
 // A 2 s gap inside the sound stays a gap: the sound after it plays at its own
 // time, not 2 s early, and none of it is lost.
 TEST_F(MediaTimingTest, AGapInsideTheSoundIsSilence) {
-  const struct {
-    const char* what;
-    const char* file;
-    const char* container;
-    const char* video;
-    const char* audio;
-  } rows[] = {
-      {"matroska, flac", "gap.mkv", "matroska", "mpeg4", "flac"},
-      {"mpegts, mp2", "gap.ts", "mpegts", "mpeg2video", "mp2"},
-  };
-  for (const auto& row : rows) {
+  for (const JoinedSoundClip& row : kJoinedSoundClips) {
     SCOPED_TRACE(row.what);
-    TestClipSpec spec = Clip(row.container, row.video, row.audio);
-    spec.frames = 125;  // 5 s of pictures
-    spec.audioSeconds = 3.0;
-    spec.audioGapAtSeconds = 1.0;
-    spec.audioGapSeconds = 2.0;
-    const std::string path = dir.Join(row.file);
-    HeardClip clip;
-    ASSERT_NO_FATAL_FAILURE(WriteAndOpen(path, spec, clip));
-    auto& manager = clip.manager;
-    auto& player = clip.player;
-    player->Start();
-    const Heard heard = PullToTheEnd(*manager, *player, 8 * host::kMixRate);
+    Heard heard;
+    ASSERT_NO_FATAL_FAILURE(HearJoined(
+        row, dir, "gap", [](TestClipSpec& spec) { spec.audioGapSeconds = 2.0; }, INT16_MAX, &heard));
     EXPECT_LT(heard.firstSound, host::kMixRate / 100);
     // The gap begins at the end of the encoder's frame holding the first
     // second's end (flac frames are 4608 samples long, mp2 ones 1152).
@@ -195,8 +209,6 @@ TEST_F(MediaTimingTest, AGapInsideTheSoundIsSilence) {
     EXPECT_NEAR(heard.quietFrames, 2 * host::kMixRate, host::kMixRate * 3 / 100);
     EXPECT_GE(heard.sounding, host::kMixRate * 298 / 100);
     EXPECT_NEAR(heard.pulled, 5 * host::kMixRate, host::kMixRate * 5 / 100);
-    player.reset();
-    manager.reset();
   }
 }
 
@@ -206,33 +218,17 @@ TEST_F(MediaTimingTest, AGapInsideTheSoundIsSilence) {
 // dropped stretch is louder than the rest, so that hearing it, or hearing it
 // added to what it overlaps, shows.
 TEST_F(MediaTimingTest, SoundStampedOverWhatWasPlayedIsDropped) {
-  const struct {
-    const char* what;
-    const char* file;
-    const char* container;
-    const char* video;
-    const char* audio;
-    int32_t frameSamples;  // the encoder's audio frame: the stretch one dropped frame may leave silent
-  } rows[] = {
-      {"matroska, flac", "overlap.mkv", "matroska", "mpeg4", "flac", 4608},
-      {"mpegts, mp2", "overlap.ts", "mpegts", "mpeg2video", "mp2", 1152},
-  };
-  for (const auto& row : rows) {
+  for (const JoinedSoundClip& row : kJoinedSoundClips) {
     SCOPED_TRACE(row.what);
-    TestClipSpec spec = Clip(row.container, row.video, row.audio);
-    spec.frames = 125;  // 5 s of pictures
-    spec.audioSeconds = 3.0;
-    spec.audioGapAtSeconds = 1.0;
-    spec.audioOverlapSeconds = 0.5;
-    spec.audioOverlapLevel = 0.5;
-    const std::string path = dir.Join(row.file);
-    HeardClip clip;
-    ASSERT_NO_FATAL_FAILURE(WriteAndOpen(path, spec, clip));
-    auto& manager = clip.manager;
-    auto& player = clip.player;
-    player->Start();
+    Heard heard;
     // Louder than the ordinary level (0.25) can ring to, short of the overlap's (0.5).
-    const Heard heard = PullToTheEnd(*manager, *player, 8 * host::kMixRate, 3 * 32767 / 8);
+    ASSERT_NO_FATAL_FAILURE(HearJoined(
+        row, dir, "overlap",
+        [](TestClipSpec& spec) {
+          spec.audioOverlapSeconds = 0.5;
+          spec.audioOverlapLevel = 0.5;
+        },
+        3 * 32767 / 8, &heard));
     const int64_t frame = row.frameSamples;
     EXPECT_LT(heard.firstSound, host::kMixRate / 100);
     // The sound is 2.5 s long without the overlap, and goes on to its end,
@@ -244,8 +240,6 @@ TEST_F(MediaTimingTest, SoundStampedOverWhatWasPlayedIsDropped) {
     // At most what a frame overlapping the sound before, dropped whole, leaves.
     EXPECT_LE(heard.quietFrames, frame);
     EXPECT_LE(heard.loud, host::kMixRate / 100) << "the overlapped stretch was heard";
-    player.reset();
-    manager.reset();
   }
 }
 
