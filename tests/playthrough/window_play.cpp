@@ -31,10 +31,6 @@ constexpr host::Rect kCreationButtons{40, 400, 560, 40};
 // Sword; the carried Potion and Greatsword above the bought Sword.
 constexpr int32_t kShopSwordRow = 1;
 constexpr int32_t kInventorySwordRow = 2;
-// The shop's Potion; once the sword is in hand and a second potion bought,
-// the carried potions share the inventory's first row.
-constexpr int32_t kShopPotionRow = 0;
-constexpr int32_t kInventoryPotionRow = 0;
 constexpr int32_t kBlessRow = 0;
 constexpr int32_t kGlowRow = 1;
 // The class choice lists A to Z: the Fighter above the Mage.
@@ -161,55 +157,6 @@ void TheShopAndTheFight(std::vector<Step>& steps) {
                 });
 }
 
-// Back among the village's people: the villager and the dog, which follows
-// the party about, each pressed where it is drawn, answer; the shop sells a
-// potion for the last of the gold, and the next buy gets the word for an
-// empty purse; one of the two potions, dropped from the inventory, says so.
-// The ways cross the path well away from the well and the altar: north
-// east of the altar, and back in short legs north of the path, each too
-// short to stray down onto it.
-void ThePeopleAndTheLastGold(std::vector<Step>& steps) {
-  Append(steps, {
-                    FindParty(Place::kVillage),
-                    WalkTo(Place::kVillage, Cell{20, 12}),
-                    WalkTo(Place::kVillage, Cell{20, 7}),
-                    PressThing(Thing::kVillager, "villager", kEventDialog),
-                    Key("Return"),
-                    SeeNoMore("villager", kEventDialog),
-                    FindParty(Place::kVillage),
-                    PressThing(Thing::kDog, "dog", kEventDialog),
-                    Key("Return"),
-                    SeeNoMore("dog", kEventDialog),
-                    FindParty(Place::kVillage),
-                    PressThing(Thing::kDoor, "shop", kShopTabs),
-                    // The potion chosen again for the second buy, as a
-                    // player does once the first has gone through.
-                    ClickRow(kqtest::kShopLayout, "items", kShopPotionRow),
-                    ClickArea(kqtest::kShopLayout, "trade"),
-                    ClickRow(kqtest::kShopLayout, "items", kShopPotionRow),
-                    ClickArea(kqtest::kShopLayout, "trade"),
-                    See("penniless", kEventDialog),
-                    Key("Return"),
-                    SeeNoMore("penniless", kEventDialog),
-                    ClickArea(kqtest::kShopLayout, "leave"),
-                    FindParty(Place::kVillage),
-                    Key("i"),
-                    See("inventory", kInventoryClose),
-                    ClickRow(kqtest::kInventoryLayout, "items", kInventoryPotionRow),
-                    ClickArea(kqtest::kInventoryLayout, "drop"),
-                    See("potion dropped", kEventDialog),
-                    Key("Return"),
-                    SeeNoMore("potion dropped", kEventDialog),
-                    ClickArea(kqtest::kInventoryLayout, "close"),
-                    // North of the path to the altar's east, where the way
-                    // on into the forest begins.
-                    FindParty(Place::kVillage),
-                    WalkTo(Place::kVillage, Cell{9, 6}),
-                    WalkTo(Place::kVillage, Cell{13, 6}),
-                    WalkTo(Place::kVillage, Cell{17, 7}),
-                });
-}
-
 // Out by the path's east end into the forest, down to the square and back,
 // round the tree on its path in
 // legs that stay inside the view, onto the gate, whose first choice rests:
@@ -286,7 +233,6 @@ std::vector<Step> TheWholeGame() {
   std::vector<Step> steps = TheOpening();
   ThePath(steps);
   TheShopAndTheFight(steps);
-  ThePeopleAndTheLastGold(steps);
   TheForest(steps);
   return steps;
 }

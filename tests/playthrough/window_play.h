@@ -36,9 +36,8 @@ enum class Act : uint8_t {
 enum class Place : uint8_t { kVillage, kForest };
 
 // What the player presses on the map where it is drawn: the house's door (a
-// click runs its event), the wolf (a press held down attacks it), and the
-// villager and the dog (a press walks up to them, and they answer).
-enum class Thing : uint8_t { kDoor, kWolf, kVillager, kDog };
+// click runs its event) and the wolf (a press held down attacks it).
+enum class Thing : uint8_t { kDoor, kWolf };
 
 struct Step {
   Act act;

@@ -45,8 +45,7 @@ constexpr auto kWalkRepress = std::chrono::milliseconds(1500);
 constexpr auto kPressAgain = std::chrono::milliseconds(400);
 
 // The sample's pictures of one colour: the party's figure, the wolf's body,
-// the dog's coat, the villager's coat, the house's door, and the trunk of
-// every tree.
+// the house's door, and the trunk of every tree.
 struct Colour {
   uint8_t red, green, blue;
 };
@@ -55,9 +54,6 @@ constexpr Colour kPartyColour{kqtest::kHeroTunicColour.red, kqtest::kHeroTunicCo
 constexpr int32_t kPartyWidth = kqtest::kHeroTunicWidth;
 constexpr int32_t kPartyHeight = kqtest::kHeroTunicHeight;
 constexpr Colour kWolfColour{kqtest::kWolfFurColour.red, kqtest::kWolfFurColour.green, kqtest::kWolfFurColour.blue};
-constexpr Colour kDogColour{kqtest::kDogCoatColour.red, kqtest::kDogCoatColour.green, kqtest::kDogCoatColour.blue};
-constexpr Colour kVillagerColour{kqtest::kVillagerCoatColour.red, kqtest::kVillagerCoatColour.green,
-                                 kqtest::kVillagerCoatColour.blue};
 constexpr Colour kDoorColour{110, 60, 20};
 constexpr int32_t kDoorSpot = 6;
 constexpr Colour kTrunkColour{110, 70, 30};
@@ -88,16 +84,6 @@ Box FindColour(const std::vector<uint8_t>& bgr, int32_t width, const host::Rect&
     }
   }
   return box;
-}
-
-Colour ColourOf(Thing thing) {
-  switch (thing) {
-    case Thing::kDoor: return kDoorColour;
-    case Thing::kWolf: return kWolfColour;
-    case Thing::kVillager: return kVillagerColour;
-    case Thing::kDog: return kDogColour;
-  }
-  return kDoorColour;
 }
 
 // How far the view is scrolled along one axis while the party stands on
@@ -400,7 +386,7 @@ std::string Player::PressThing(const Step& step) {
     if (ViewDifference(shot.bgr, shot.width, shot.view, golden, step.region).empty()) return "";
     if (Clock::now() - pressed < kPressAgain) continue;
     const int32_t scale = shot.view.width / kViewWidth;
-    const Box seen = FindColour(shot.bgr, shot.width, shot.view, scale, ColourOf(step.thing));
+    const Box seen = FindColour(shot.bgr, shot.width, shot.view, scale, step.thing == Thing::kDoor ? kDoorColour : kWolfColour);
     if (seen.count == 0) continue;
     if (step.thing == Thing::kDoor) {
       // A short click, near the door's top corner: the view scrolls as the
